@@ -1,0 +1,2 @@
+// Views of this area, by the names the side menu's sections use.
+export {};

@@ -1,0 +1,125 @@
+// Builds the served tree app/ from the subsystem folders.
+// Every module script is its own file in /scripts/; imports between them stay
+// imports of the served file ("./tarifas.js"), so the main page's bundle and the
+// booking page load the very same rule code that Node tests import.
+import { build } from 'esbuild';
+import { cp, mkdir, rm, access } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+
+// Served name → source file of each module script of the main page.
+export const MODULOS = {
+  tarifas: 'rules/tarifas.js',
+  negocio: 'rules/negocio.js',
+  bonos: 'rules/bonos.js',
+  datos: 'data/datos.js',
+  fiestas: 'parties/fiestas.js',
+  campamentos: 'parties/campamentos.js',
+  cafe: 'cafe/cafe.js',
+  informes: 'till/informes.js',
+  nube: 'cloud/nube.js',
+  firebase: 'cloud/firebase.js',
+  reservas: 'reservar/reservas.js',
+  importar: 'import/importar.js',
+  guia: 'settings/guia.js',
+  vuelta: 'reservar/vuelta.js',
+};
+
+// Scripts bundled on their own (not module scripts of the main page).
+const SCRIPTS = {
+  'scripts/app.js': 'frame/app.js',
+  'w.js': 'reservar/w.js',
+  'reservar/reservar.js': 'reservar/reservar.js',
+  'creador/creador.js': 'creador/creador.js',
+};
+
+// Files copied as they are: served path → source.
+const COPIAS = {
+  'index.html': 'frame/index.html',
+  'css/app.css': 'frame/app.css',
+  'vuelta.html': 'reservar/vuelta.html',
+  'reservar/index.html': 'reservar/index.html',
+  'reservar/reservar.css': 'reservar/reservar.css',
+  'creador/index.html': 'creador/index.html',
+  'creador/creador.css': 'creador/creador.css',
+  'assets/fonts/inter-latin-wght-normal.woff2':
+    'node_modules/@fontsource-variable/inter/files/inter-latin-wght-normal.woff2',
+  'assets/fonts/instrument-serif-latin-400-normal.woff2':
+    'node_modules/@fontsource/instrument-serif/files/instrument-serif-latin-400-normal.woff2',
+  'assets/fonts/instrument-serif-latin-400-italic.woff2':
+    'node_modules/@fontsource/instrument-serif/files/instrument-serif-latin-400-italic.woff2',
+  'assets/ostrel-studio-logo-512.png': 'assets/ostrel-studio-logo-512.png',
+  'assets/carga-os.png': 'assets/carga-os.png',
+};
+
+const existe = (f) => access(path.join(raiz, f)).then(() => true, () => false);
+
+async function presentes(tabla) {
+  const fuera = {};
+  for (const [servida, fuente] of Object.entries(tabla)) {
+    if (await existe(fuente)) fuera[servida] = fuente;
+  }
+  return fuera;
+}
+
+// Any import that resolves to another module script's source becomes an
+// external import of its served file, relative to the importer's served place.
+function modulosExternos(fuentes, servida) {
+  const porFuente = new Map(Object.entries(fuentes).map(([n, f]) => [path.join(raiz, f), n]));
+  return {
+    name: 'modulos-externos',
+    setup(b) {
+      b.onResolve({ filter: /^\.\.?\// }, (args) => {
+        const destino = path.resolve(args.resolveDir, args.path);
+        const nombre = porFuente.get(destino);
+        if (!nombre) return null;
+        const desde = path.dirname(servida);
+        let rel = path.relative(desde, `scripts/${nombre}.js`);
+        if (!rel.startsWith('.')) rel = './' + rel;
+        return { path: rel, external: true };
+      });
+    },
+  };
+}
+
+export async function construir(salida = path.join(raiz, 'app')) {
+  await rm(salida, { recursive: true, force: true });
+  await mkdir(salida, { recursive: true });
+
+  const modulos = await presentes(MODULOS);
+  const scripts = await presentes(SCRIPTS);
+  const entradas = {};
+  for (const [nombre, fuente] of Object.entries(modulos)) entradas[`scripts/${nombre}.js`] = fuente;
+  Object.assign(entradas, scripts);
+
+  // One esbuild run per entry, so a module script is never inlined into another.
+  for (const [servida, fuente] of Object.entries(entradas)) {
+    const nombre = path.basename(servida, '.js');
+    const otros = Object.fromEntries(Object.entries(modulos).filter(([n]) => n !== nombre || !servida.startsWith('scripts/')));
+    await build({
+      entryPoints: [path.join(raiz, fuente)],
+      outfile: path.join(salida, servida),
+      bundle: true,
+      format: 'esm',
+      target: 'es2022',
+      minify: false,
+      legalComments: 'inline',
+      charset: 'utf8',
+      logLevel: 'warning',
+      plugins: [modulosExternos(otros, servida)],
+    });
+  }
+
+  for (const [servida, fuente] of Object.entries(await presentes(COPIAS))) {
+    await mkdir(path.dirname(path.join(salida, servida)), { recursive: true });
+    await cp(path.join(raiz, fuente), path.join(salida, servida));
+  }
+  return salida;
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const salida = await construir(process.argv[2] ? path.resolve(process.argv[2]) : undefined);
+  console.log(`app/ construido en ${path.relative(process.cwd(), salida) || '.'}`);
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The project's one entry point for a fresh Debian 12 machine:
+#   tools/dev.sh start   install what is missing, build, start the desktop program
+#   tools/dev.sh test    install what is missing, build, run every test
+#   tools/dev.sh bench   install what is missing, build, run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PAQUETES=(
+  build-essential cmake pkg-config git
+  libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev libgtest-dev
+  xvfb xauth dbus dbus-x11 chromium
+)
+
+como_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+instalar() {
+  local faltan=()
+  command -v node >/dev/null || faltan+=(nodejs npm)
+  for p in "${PAQUETES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
+  done
+  if [ ${#faltan[@]} -gt 0 ]; then
+    echo "Instalando: ${faltan[*]}"
+    como_root apt-get update -qq
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+  fi
+  if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    npm ci --no-audit --no-fund
+  fi
+}
+
+construir() {
+  npm run --silent build
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)"
+}
+
+case "${1:-}" in
+  start)
+    instalar; construir
+    exec build/shell/ostrel-brin
+    ;;
+  test)
+    instalar; construir
+    node tools/pruebas.mjs
+    (cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2)
+    ;;
+  bench)
+    instalar; construir
+    node bench/run.mjs
+    ;;
+  *)
+    echo "uso: tools/dev.sh start|test|bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,46 @@
+// Browser tests: Debian's Chromium driven by playwright-core, headless, against
+// the built app/ served on loopback. Page errors fail the test that caused them.
+import { chromium } from 'playwright-core';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { servir } from './servir.mjs';
+
+export const APP = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'app');
+
+const BANDERAS = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+// Starts the host and the browser once per test file.
+// Returns { url, browser, pagina(opciones), cerrar }.
+export async function abrirNavegador({ raiz = APP } = {}) {
+  const host = await servir(raiz);
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: BANDERAS,
+  });
+  return {
+    url: host.url,
+    browser,
+    // A fresh page in a context of its own (own storage); `errores` collects
+    // uncaught page errors. Options go to browser.newContext.
+    async pagina(opciones = {}) {
+      const contexto = await browser.newContext({
+        locale: 'es-ES',
+        timezoneId: 'Europe/Madrid',
+        viewport: { width: 1440, height: 900 },
+        ...opciones,
+      });
+      const page = await contexto.newPage();
+      page.errores = [];
+      page.on('pageerror', (e) => page.errores.push(String(e)));
+      return page;
+    },
+    async cerrar() {
+      await browser.close();
+      await host.cerrar();
+    },
+  };
+}
