@@ -1,0 +1,70 @@
+// Family vouchers (days, entries, minutes) that pay stays at checkout. The
+// family is never changed here: the checkout writes the balances back when it
+// charges.
+import { precioEstancia, aplicarBono } from './tarifas.js';
+
+const MAX_DIAS_USADOS = 60;
+
+const num = (v) => Number(v) || 0;
+
+// Which voucher covers each child's stay and the balances that would remain.
+// Order of use per child: a day already paid today, a new day, an entry,
+// minutes; one kind per child.
+export function cobroConBonos(ninos, fam, tarifa, hoy, usar = true) {
+  let bonoDias = num(fam?.bonoDias);
+  let bonoEntradas = num(fam?.bonoEntradas);
+  let bonoMin = num(fam?.bonoMin);
+  const diasUsados = Array.isArray(fam?.diasUsados) ? [...fam.diasUsados] : [];
+  const detalle = [];
+  for (const n of ninos || []) {
+    const m = Math.max(0, Math.floor(num(n.minutos)));
+    const d = { nombre: n.nombre, minutos: m, precio: 0, cubre: null, minBono: 0 };
+    const clave = `${hoy}:${n.nombre}`;
+    if (!usar) {
+      d.precio = precioEstancia(m, tarifa);
+    } else if (diasUsados.includes(clave)) {
+      d.cubre = 'dia';
+    } else if (bonoDias > 0) {
+      bonoDias -= 1;
+      diasUsados.push(clave);
+      d.cubre = 'dia';
+    } else if (bonoEntradas > 0) {
+      bonoEntradas -= 1;
+      d.cubre = 'entrada';
+    } else if (bonoMin > 0) {
+      const { minutosACobrar, bonoRestante } = aplicarBono(m, bonoMin);
+      bonoMin = bonoRestante;
+      // Minutes left over are priced as a stay of their own length.
+      d.precio = minutosACobrar > 0 ? precioEstancia(minutosACobrar, tarifa) : 0;
+      d.cubre = 'minutos';
+      d.minBono = m - minutosACobrar;
+    } else {
+      d.precio = precioEstancia(m, tarifa);
+    }
+    detalle.push(d);
+  }
+  return {
+    detalle,
+    bonos: { bonoDias, bonoEntradas, bonoMin, diasUsados: diasUsados.slice(-MAX_DIAS_USADOS) },
+  };
+}
+
+// True when the family has any balance left or day keys on record.
+export function tieneBono(fam) {
+  if (!fam) return false;
+  const suma = num(fam.bonoDias) + num(fam.bonoEntradas) + num(fam.bonoMin);
+  return suma > 0 || (Array.isArray(fam.diasUsados) && fam.diasUsados.length > 0);
+}
+
+// "3 días · 8 entradas · 120 min"; empty when nothing is left.
+export function textoBonos(fam) {
+  if (!fam) return '';
+  const partes = [];
+  const dias = num(fam.bonoDias);
+  const entradas = num(fam.bonoEntradas);
+  const min = num(fam.bonoMin);
+  if (dias !== 0) partes.push(`${dias} día${dias > 1 ? 's' : ''}`);
+  if (entradas !== 0) partes.push(`${entradas} entrada${entradas > 1 ? 's' : ''}`);
+  if (min !== 0) partes.push(`${min} min`);
+  return partes.join(' · ');
+}
