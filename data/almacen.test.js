@@ -1,0 +1,224 @@
+import { test, mock, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+
+// The page's day is fixed when the state loads, so the clock is set first.
+const AHORA = new Date(2026, 2, 29, 18, 30).getTime(); // the day summer time starts
+mock.timers.enable({ apis: ['Date'], now: AHORA });
+const { D, E, CAT, clon, ponerModo, diaPagina } = await import('./estado.js');
+const { EJEMPLO } = await import('./datos.js');
+const A = await import('./almacen.js');
+const V = await import('./ventas.js');
+
+class Almacen {
+  constructor() { this.m = new Map(); this.escrituras = 0; }
+  getItem(k) { return this.m.has(k) ? this.m.get(k) : null; }
+  setItem(k, v) { this.escrituras++; this.m.set(k, String(v)); }
+  removeItem(k) { this.m.delete(k); }
+}
+const Roto = {
+  getItem() { throw new Error('SecurityError'); },
+  setItem() { throw new Error('QuotaExceededError'); },
+  removeItem() { throw new Error('SecurityError'); },
+};
+function ponerAlmacen(a) {
+  Object.defineProperty(globalThis, 'localStorage', { value: a, configurable: true, writable: true });
+}
+function almacenQueNoSeDeja() {
+  Object.defineProperty(globalThis, 'localStorage', { get() { throw new Error('SecurityError'); }, configurable: true });
+}
+let almacen;
+let entradas;
+beforeEach(() => {
+  almacen = new Almacen();
+  ponerAlmacen(almacen);
+  entradas = 0;
+  A.ganchos.entrarApp = () => { entradas++; };
+  A.ganchos.subir = () => {};
+  ponerModo(null);
+  E.ajustes = { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false };
+  E.fondo = 15000;
+});
+
+const instantanea = () => JSON.parse(JSON.stringify(A.copiaLocal()));
+
+test('the demo starts from the untouched demo park and enters the program', () => {
+  D.familias.length = 0;
+  A.iniciarEjemplo();
+  assert.equal(almacen.getItem(A.MODO), 'ejemplo');
+  assert.equal(entradas, 1);
+  assert.deepEqual(E.dentro, EJEMPLO.dentro);
+  assert.notEqual(E.dentro, EJEMPLO.dentro, 'a copy, never the demo copy itself');
+  assert.deepEqual(D.familias, EJEMPLO.familias);
+  assert.deepEqual(D.parque, EJEMPLO.parque);
+  assert.deepEqual(E.ventas, []);
+  assert.ok(E.fiestas.every((f) => f.extras === 0));
+});
+
+test('a day\'s work survives a reload on the same day', () => {
+  A.iniciarEjemplo();
+  E.dentro = E.dentro.slice(2);
+  V.nuevaVenta({ total: 1400, metodo: 'efectivo', modulo: 'Entradas', quien: 'Martina y Pau', familia: 'f1',
+    lineas: [{ nombre: 'Estancia', precio: 1400, iva: 21, cantidad: 1 }] });
+  D.familias[0].puntos += 14;
+  E.ticket = [{ nombre: 'Agua', base: 'Agua', precio: 150, iva: 10, cantidad: 1 }];
+  E.ajustes.imprimirAuto = true;
+  E.fondo = 20000;
+  CAT.mesas = 11;
+  D.tarifas.finde.minimo = 700;
+  E.cierres = [{ id: 'z1' }];
+  E.equipo = [{ id: 'e1', nombre: 'Marta', papel: 'duena', pin: 'abc' }];
+  V.siguienteTicket(); V.siguienteTicket();
+  A.guardar();
+  const guardado = instantanea();
+  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, diaPagina);
+  assert.deepEqual(Object.keys(JSON.parse(almacen.getItem(A.CLAVE))), [
+    'dia', 'numTicket', 'dentro', 'fiestas', 'ventas', 'ticket', 'ajustes', 'canales', 'webColor', 'familias',
+    'tarifas', 'productos', 'catalogo', 'cuentas', 'comandas', 'cierres', 'equipo', 'fondo', 'campamentos',
+  ]);
+
+  // A reload: the demo park again, then the snapshot over it.
+  V.ponerNumTicket(2381);
+  E.fondo = 15000;
+  E.ajustes = { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false };
+  A.iniciarEjemplo();
+  assert.deepEqual(instantanea(), guardado);
+  assert.equal(V.numTicket, guardado.numTicket);
+  assert.equal(CAT.salas, D.salas, 'the catalogue lists are still the park data\'s lists');
+});
+
+test('a snapshot of another day is ignored and stays stored until the next save', () => {
+  A.iniciarEjemplo();
+  const viejo = { ...instantanea(), dia: '2026-03-28', ventas: [{ id: 'v', hora: 1, total: 1 }], dentro: [] };
+  almacen.setItem(A.CLAVE, JSON.stringify(viejo));
+  A.iniciarEjemplo();
+  assert.deepEqual(E.ventas, []);
+  assert.deepEqual(E.dentro, EJEMPLO.dentro);
+  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, '2026-03-28');
+  A.guardar();
+  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, diaPagina);
+});
+
+test('a snapshot lacking members, or holding them in the wrong shape, is completed with defaults', () => {
+  const casos = [
+    { dia: diaPagina },
+    { dia: diaPagina, dentro: null, fiestas: 'x', ventas: {}, ticket: 3, ajustes: [], canales: 'no', webColor: 5,
+      familias: null, tarifas: 'x', productos: {}, catalogo: 'x', cuentas: {}, comandas: 1, cierres: null,
+      equipo: 'e', fondo: 'mucho', campamentos: null, numTicket: '9' },
+  ];
+  for (const c of casos) {
+    A.iniciarEjemplo();
+    const base = instantanea();
+    E.ticket = [{ nombre: 'Agua', precio: 150, iva: 10, cantidad: 1 }];
+    E.cuentas = [{ id: 'm1' }];
+    E.comandas = [{ id: 'k' }];
+    E.cierres = [{ id: 'z' }];
+    E.equipo = [{ id: 'e1' }];
+    almacen.setItem(A.CLAVE, JSON.stringify(c));
+    assert.equal(A.cargar(), true);
+    const tras = instantanea();
+    for (const k of ['ticket', 'cuentas', 'comandas', 'cierres', 'equipo']) assert.deepEqual(tras[k], [], k);
+    for (const k of ['dentro', 'fiestas', 'ventas', 'ajustes', 'canales', 'webColor', 'familias', 'tarifas',
+      'productos', 'catalogo', 'fondo', 'campamentos', 'numTicket']) {
+      assert.deepEqual(tras[k], base[k], k);
+    }
+    // The program goes on: a sale and a save work on the completed state.
+    V.nuevaVenta({ total: 150, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' });
+    A.guardar();
+    assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).ventas.length, base.ventas.length + 1);
+  }
+});
+
+test('stored switches and channels are laid over the current ones', () => {
+  A.iniciarEjemplo();
+  E.ajustes.imprimirEntrada = true;
+  almacen.setItem(A.CLAVE, JSON.stringify({ dia: diaPagina, ajustes: { wa5: false }, canales: {}, fondo: 0, numTicket: 0 }));
+  V.ponerNumTicket(2390);
+  A.cargar();
+  assert.deepEqual(E.ajustes, { wa5: false, recordatorio: true, imprimirAuto: false, imprimirEntrada: true });
+  assert.deepEqual(E.canales, { fiestas: true });
+  assert.equal(E.fondo, 0);
+  assert.equal(V.numTicket, 2390, 'a stored 0 leaves the counter');
+});
+
+test('unreadable snapshots are ignored', () => {
+  for (const texto of ['{no es json', 'null', '42', '[]', JSON.stringify({ dia: null })]) {
+    A.iniciarEjemplo();
+    const base = instantanea();
+    almacen.setItem(A.CLAVE, texto);
+    assert.equal(A.cargar(), false, texto);
+    assert.deepEqual(instantanea(), base);
+  }
+});
+
+test('storage that throws never stops the program and leaves the state in memory', () => {
+  for (const romper of [() => ponerAlmacen(Roto), almacenQueNoSeDeja, () => ponerAlmacen(undefined)]) {
+    romper();
+    assert.doesNotThrow(() => A.iniciarEjemplo());
+    assert.equal(entradas > 0, true);
+    const base = instantanea();
+    V.nuevaVenta({ total: 150, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' });
+    assert.doesNotThrow(() => A.guardar());
+    assert.equal(E.ventas.length, base.ventas.length + 1);
+    ponerModo('nube');
+    assert.doesNotThrow(() => A.guardar());
+    assert.doesNotThrow(() => A.cargar());
+    ponerModo('ejemplo');
+    entradas = 0;
+  }
+});
+
+test('saving: nothing without a mode; in cloud mode only the sync and the open ticket', () => {
+  A.guardar();
+  assert.equal(almacen.escrituras, 0);
+  let subidas = 0;
+  A.ganchos.subir = () => { subidas++; };
+  ponerModo('nube');
+  E.ticket = [{ nombre: 'Café', base: 'Café', precio: 140, iva: 10, cantidad: 2 }];
+  A.guardar();
+  assert.equal(subidas, 1);
+  assert.deepEqual([...almacen.m.keys()], [A.TICKET]);
+  assert.deepEqual(JSON.parse(almacen.getItem(A.TICKET)), E.ticket);
+});
+
+test('aplicar loads a data set and leaves settings, shift and screen state alone', () => {
+  A.iniciarEjemplo();
+  E.web.senal = 1234;
+  E.pedidos = [{ id: 'pd1' }];
+  E.importaciones = [{ id: 'imp1' }];
+  E.turno = 'e1';
+  E.filtro = 'dentro';
+  E.ticket = [{ nombre: 'Agua' }];
+  const familias = D.familias;
+  A.aplicar({ dentro: [], fiestas: [], familias: [], tarifas: { finde: clon(EJEMPLO.tarifas.finde) },
+    parque: { nombre: 'Parque nuevo', ciudad: '' } });
+  assert.deepEqual(D.parque, { nombre: 'Parque nuevo', ciudad: '' });
+  assert.equal(D.familias, familias);
+  assert.deepEqual(D.familias, []);
+  assert.deepEqual(E.ticket, []);
+  assert.deepEqual(D.productos, EJEMPLO.productos, 'the demo products when the set has none');
+  assert.deepEqual(D.salas, EJEMPLO.catalogo.salas);
+  assert.deepEqual([E.web.senal, E.pedidos, E.importaciones, E.turno, E.filtro],
+    [1234, [{ id: 'pd1' }], [{ id: 'imp1' }], 'e1', 'dentro']);
+  E.turno = null;
+  E.filtro = 'todos';
+});
+
+test('the demo reset takes two presses and then writes nothing before the reload', () => {
+  A.iniciarEjemplo();
+  A.guardar();
+  const boton = { dataset: {}, textContent: 'Volver al ejemplo' };
+  let recargas = 0;
+  Object.defineProperty(globalThis, 'location', { value: { reload() { recargas++; } }, configurable: true });
+  assert.equal(A.reiniciar(boton), false);
+  assert.equal(boton.textContent, 'Pulsa otra vez para borrarlo');
+  A.guardar();
+  assert.notEqual(almacen.getItem(A.CLAVE), null, 'the first press removes nothing');
+  // A redraw brings a fresh button: that press is a first one again.
+  assert.equal(A.reiniciar({ dataset: {}, textContent: '' }), false);
+  assert.equal(A.reiniciar(boton), true);
+  assert.equal(recargas, 1);
+  assert.equal(almacen.getItem(A.CLAVE), null);
+  A.guardar();
+  assert.equal(almacen.getItem(A.CLAVE), null);
+  assert.equal(almacen.getItem(A.MODO), 'ejemplo');
+});

@@ -1,0 +1,139 @@
+// The running program's state: the park data `D` (the demo park module's own
+// records, changed in place), the catalogue `CAT` over D's lists, the state `E`
+// and the mode variables. Screens read and change them directly.
+import * as datos from './datos.js';
+
+// Default web booking settings. The booking rules module owns this table; it is
+// kept here until that module exists so that `E.web` starts from it.
+const WEB_POR_DEFECTO = {
+  franjas: [['11:00', '13:00'], ['17:00', '19:00']],
+  senal: 5000,
+  antelacion: 2,
+  hasta: 90,
+};
+
+// Park data. Every member is the module's own object: never rebound, only
+// changed in place, so that every holder of a reference sees the change.
+export const D = {
+  parque: datos.parque,
+  tarifas: datos.tarifas,
+  familias: datos.familias,
+  productos: datos.productos,
+  salas: datos.salas,
+  paquetes: datos.paquetes,
+  premios: datos.premios,
+  proveedores: datos.proveedores,
+  mesas: datos.mesas,
+  dentro: datos.dentro,
+  fiestas: datos.fiestas,
+  campamentos: datos.campamentos,
+  caja: datos.caja,
+  ventasHora: datos.ventasHora,
+  historialVentas: datos.historialVentas,
+};
+
+// The editable catalogue: its four lists are D's lists.
+export const CAT = {
+  salas: D.salas,
+  paquetes: D.paquetes,
+  premios: D.premios,
+  mesas: D.mesas,
+  proveedores: D.proveedores,
+};
+
+// Catalogue of a new cloud park. `premios` is the live reward list on purpose:
+// a copy taken later holds the rewards of that moment. No `proveedores`, so a
+// new park keeps the suppliers it has.
+export const CATALOGO_NUEVO = {
+  salas: [{ id: 's1', nombre: 'Sala de fiestas', color: '#ff5b3d', capacidad: 20 }],
+  paquetes: [
+    { id: 'p1', nombre: 'Básico', precio: 1200, incluye: '2 h de juego · merienda' },
+    { id: 'p2', nombre: 'Completo', precio: 1600, incluye: '2 h · merienda · animador · tarta' },
+  ],
+  mesas: 6,
+  premios: D.premios,
+};
+
+// Deep copy through JSON text (records hold only plain data).
+export function clon(x) {
+  return x === undefined ? undefined : JSON.parse(JSON.stringify(x));
+}
+
+// Replaces a list's contents keeping the list itself.
+export function reemplazar(lista, nuevos) {
+  if (lista === nuevos) return lista;
+  const copia = Array.from(nuevos);
+  lista.length = 0;
+  for (const x of copia) lista.push(x);
+  return lista;
+}
+
+// Merges a catalogue record into CAT: lists by contents, tables when a number.
+export function ponerCatalogo(c) {
+  if (!c || typeof c !== 'object') return;
+  for (const k of ['salas', 'paquetes', 'premios', 'proveedores']) {
+    if (Array.isArray(c[k])) reemplazar(CAT[k], c[k]);
+  }
+  if (typeof c.mesas === 'number' && Number.isFinite(c.mesas)) CAT.mesas = c.mesas;
+}
+
+function dosCifras(n) { return String(n).padStart(2, '0'); }
+
+// The page's day text, fixed at load: a page left open past midnight keeps it.
+const cargada = new Date();
+export const diaPagina = `${cargada.getFullYear()}-${dosCifras(cargada.getMonth() + 1)}-${dosCifras(cargada.getDate())}`;
+
+// Fresh state with the defaults of a page load.
+export function estadoInicial() {
+  return {
+    dentro: [],
+    fiestas: [],
+    cuentas: [],
+    comandas: [],
+    cierres: [],
+    equipo: [],
+    turno: null,
+    cobros: null,
+    fondo: 15000,
+    ventas: [],
+    ticket: [],
+    destino: 'barra',
+    catTpv: 'Todo',
+    cafeTab: 'vender',
+    qInv: '',
+    diaFiestas: diaPagina,
+    filtro: 'todos',
+    famSel: null,
+    ninosSel: new Set(),
+    qFam: '',
+    nuevaFam: false,
+    avisoWa: true,
+    qFamilias: '',
+    contado: '',
+    tarifaEdit: 'finde',
+    simMin: 75,
+    webColor: '#ff5b3d',
+    canales: { fiestas: true },
+    web: clon(WEB_POR_DEFECTO),
+    importaciones: [],
+    campamentos: [],
+    fiestasTab: 'cumples',
+    diaLista: null,
+    pedidos: [],
+    ordenarTpv: false,
+    cajaTab: 'hoy',
+    informe: null,
+    ajustes: { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false },
+  };
+}
+
+export const E = estadoInicial();
+
+// Running mode: null, 'ejemplo' or 'nube'. Live bindings; change them only
+// through the setters.
+export let modo = null;
+// Signed-in account of cloud mode ({ uid, email, displayName }) or null.
+export let usuario = null;
+
+export function ponerModo(m) { modo = m ?? null; }
+export function ponerUsuario(u) { usuario = u ?? null; }

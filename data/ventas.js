@@ -1,0 +1,80 @@
+// Sale records: the one writer of `E.ventas`, the identifiers of sales, kitchen
+// orders and closings, the bounds of today and the ticket counter.
+import { totalTicket } from '../rules/tarifas.js';
+import { D, E } from './estado.js';
+import { turno } from './turno.js';
+
+const DIA = 86400000;
+
+// Ticket counter of this page: the first ticket printed is T-2382.
+export let numTicket = 2381;
+export function ponerNumTicket(n) { numTicket = n; }
+// Next ticket number, counted.
+export function siguienteTicket() { return ++numTicket; }
+
+// The account holder's name, or empty text.
+export function persona() {
+  const p = D.parque && D.parque.persona;
+  return typeof p === 'string' ? p : '';
+}
+
+// A random UUID, or where the web view has none, base-36 time, a hyphen and
+// up to 8 random base-36 characters.
+export function nuevoId() {
+  const c = globalThis.crypto;
+  if (c && typeof c.randomUUID === 'function') {
+    try { return c.randomUUID(); } catch { /* not a secure context */ }
+  }
+  return Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10);
+}
+
+// Milliseconds of today's local midnight.
+export function inicioHoy() {
+  const d = new Date();
+  return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
+}
+
+// n exact 24-hour days before today's midnight.
+export function inicioDias(n) {
+  return inicioHoy() - n * DIA;
+}
+
+// Today's sales in stored order.
+export function ventasHoy() {
+  const desde = inicioHoy();
+  return E.ventas.filter((v) => v && v.hora >= desde);
+}
+
+// Compact copy of a ticket line; the category comes from the line or from the
+// product of that name, and is left out when neither has one.
+function compacta(l) {
+  const nombre = l.base ?? l.nombre;
+  const c = { n: nombre, c: l.cantidad, t: l.precio * l.cantidad, iva: l.iva };
+  let cat = l.cat;
+  if (!cat) {
+    const p = D.productos.find((x) => x && x.nombre === nombre);
+    cat = p && p.cat;
+  }
+  if (cat) c.cat = cat;
+  return c;
+}
+
+// Records a sale and returns it. It trusts the caller's total and does not save.
+export function nuevaVenta(v) {
+  const { lineas, ...campos } = v;
+  const m = turno();
+  const venta = {
+    id: nuevoId(),
+    hora: Date.now(),
+    cajero: m && typeof m.nombre === 'string' ? m.nombre : persona(),
+  };
+  for (const [k, x] of Object.entries(campos)) {
+    if (k !== 'id' && k !== 'hora' && k !== 'cajero' && k !== 'iva') venta[k] = x;
+  }
+  if (Array.isArray(lineas) && lineas.length > 0) {
+    venta.iva = totalTicket(lineas).desglose;
+    venta.lineas = lineas.map(compacta);
+  }
+  E.ventas.push(venta);
+  return venta;
+}
