@@ -130,7 +130,9 @@ export function aplicar(x) {
   E.ticket = [];
   reemplazar(D.productos, clon(esLista(x.productos) ? x.productos : EJEMPLO.productos));
   ponerCatalogo(clon(x.catalogo ?? EJEMPLO.catalogo));
-  if (esLista(x.familias)) reemplazar(D.familias, x.familias);
+  // A set without families has none: the demo families must not stay behind
+  // in a new cloud park, whose first upload would store them.
+  reemplazar(D.familias, esLista(x.familias) ? x.familias : []);
   if (esObjeto(x.tarifas)) Object.assign(D.tarifas, x.tarifas);
   for (const k of Object.keys(D.parque)) delete D.parque[k];
   if (esObjeto(x.parque)) Object.assign(D.parque, x.parque);

@@ -203,6 +203,15 @@ test('aplicar loads a data set and leaves settings, shift and screen state alone
   E.filtro = 'todos';
 });
 
+test('a data set without families leaves none behind', () => {
+  A.iniciarEjemplo();
+  assert.ok(D.familias.length > 0);
+  const familias = D.familias;
+  A.aplicar({ dentro: [], fiestas: [], tarifas: clon(EJEMPLO.tarifas), parque: { nombre: 'Parque nuevo' } });
+  assert.equal(D.familias, familias, 'the same list');
+  assert.deepEqual(D.familias, []);
+});
+
 test('the demo reset takes two presses and then writes nothing before the reload', () => {
   A.iniciarEjemplo();
   A.guardar();

@@ -3,21 +3,19 @@
 // one month of invented sales. No page and no program state: its records are
 // made once at load with times relative to that moment, and the main page
 // uses them as its live park data.
-import { totalTicket, redondear } from '../rules/tarifas.js';
+import { totalTicket, redondear, diaLocal } from '../rules/tarifas.js';
 
 const MIN = 60000;
 const HORA = 3600000;
 const DIA = 86400000;
 
-function dosCifras(n) { return String(n).padStart(2, '0'); }
-function diaTexto(d) { return `${d.getFullYear()}-${dosCifras(d.getMonth() + 1)}-${dosCifras(d.getDate())}`; }
 // Local calendar day `n` days after the load day (never 24-hour steps).
 function diaDesde(ahora, n) {
   const d = new Date(ahora);
-  return diaTexto(new Date(d.getFullYear(), d.getMonth(), d.getDate() + n));
+  return diaLocal(new Date(d.getFullYear(), d.getMonth(), d.getDate() + n));
 }
 function cumpleDe(ahora, edad, mes, dia) {
-  return `${new Date(ahora).getFullYear() - edad}-${dosCifras(mes)}-${dosCifras(dia)}`;
+  return diaLocal(new Date(new Date(ahora).getFullYear() - edad, mes - 1, dia));
 }
 function linea(nombre, precio, cat) {
   return { nombre, base: nombre, precio, iva: 10, cantidad: 1, cat };
@@ -279,9 +277,34 @@ function aleatorio(semilla) {
   };
 }
 
+// A generated sale of one line, with the VAT entry of that line.
+function ventaDeUnaLinea(hora, metodo, modulo, quien, linea) {
+  const { total, desglose } = totalTicket([{ precio: linea.t, cantidad: 1, iva: linea.iva }]);
+  return { hora, total, metodo, modulo, quien, iva: desglose, lineas: [linea] };
+}
+
+// One invented sale of a day: its time, its method, then an entry or a café
+// product. Without café products the café draws are still taken (so the rest
+// of the month stays the same) but make no sale.
+function ventaInventada(azar, medianoche, finde, cafe) {
+  const hora = medianoche + (16 + 5 * azar()) * HORA;
+  const metodo = azar() < 0.55 ? 'tarjeta' : (azar() < 0.75 ? 'efectivo' : 'bizum');
+  if (azar() < 0.5) {
+    const total = finde ? 1050 : 900;
+    return ventaDeUnaLinea(hora, metodo, 'Entradas', 'Entrada', { n: 'Estancia', c: 1, t: total, iva: 21 });
+  }
+  const rp = azar();
+  const rc = azar();
+  if (cafe.length === 0) return null;
+  const p = cafe[Math.floor(rp * cafe.length)];
+  const c = 1 + Math.floor(2 * rc);
+  const linea = { n: p.nombre, c, t: p.precio * c, iva: p.iva || 10 };
+  if (p.cat) linea.cat = p.cat;
+  return ventaDeUnaLinea(hora, metodo, 'Cafetería', 'Barra', linea);
+}
+
 // One month of invented sales, those with `hora` in [desde, hasta]. The same
-// for a given day and product list. Without café products (none, or only
-// "Tienda") the café draws are still taken but make no sale.
+// for a given day and product list.
 export function generarVentas(desde, hasta, ahora, lista) {
   const azar = aleatorio(7);
   const cafe = lista.filter((p) => p && p.cat !== 'Tienda');
@@ -294,31 +317,8 @@ export function generarVentas(desde, hasta, ahora, lista) {
     const finde = dia.getDay() === 0 || dia.getDay() === 6;
     const n = redondear((finde ? 26 : 12) * (0.75 + 0.5 * azar()));
     for (let i = 0; i < n; i++) {
-      const hora = medianoche + (16 + 5 * azar()) * HORA;
-      const metodo = azar() < 0.55 ? 'tarjeta' : (azar() < 0.75 ? 'efectivo' : 'bizum');
-      if (azar() < 0.5) {
-        const total = finde ? 1050 : 900;
-        fuera.push({
-          hora, total, metodo, modulo: 'Entradas', quien: 'Entrada',
-          iva: totalTicket([{ precio: total, cantidad: 1, iva: 21 }]).desglose,
-          lineas: [{ n: 'Estancia', c: 1, t: total, iva: 21 }],
-        });
-      } else {
-        const rp = azar();
-        const rc = azar();
-        if (cafe.length === 0) continue;
-        const p = cafe[Math.floor(rp * cafe.length)];
-        const c = 1 + Math.floor(2 * rc);
-        const total = p.precio * c;
-        const iva = p.iva || 10;
-        const l = { n: p.nombre, c, t: total, iva };
-        if (p.cat) l.cat = p.cat;
-        fuera.push({
-          hora, total, metodo, modulo: 'Cafetería', quien: 'Barra',
-          iva: totalTicket([{ precio: p.precio, cantidad: c, iva }]).desglose,
-          lineas: [l],
-        });
-      }
+      const venta = ventaInventada(azar, medianoche, finde, cafe);
+      if (venta) fuera.push(venta);
     }
     if (finde) {
       fuera.push({ hora: medianoche + 19 * HORA, total: 22000, metodo: 'tarjeta', modulo: 'Fiestas', quien: 'Fiesta' });

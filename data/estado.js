@@ -2,6 +2,7 @@
 // records, changed in place), the catalogue `CAT` over D's lists, the state `E`
 // and the mode variables. Screens read and change them directly.
 import * as datos from './datos.js';
+import { diaLocal } from '../rules/tarifas.js';
 
 // Default web booking settings. The booking rules module owns this table; it is
 // kept here until that module exists so that `E.web` starts from it.
@@ -77,11 +78,8 @@ export function ponerCatalogo(c) {
   if (typeof c.mesas === 'number' && Number.isFinite(c.mesas)) CAT.mesas = c.mesas;
 }
 
-function dosCifras(n) { return String(n).padStart(2, '0'); }
-
 // The page's day text, fixed at load: a page left open past midnight keeps it.
-const cargada = new Date();
-export const diaPagina = `${cargada.getFullYear()}-${dosCifras(cargada.getMonth() + 1)}-${dosCifras(cargada.getDate())}`;
+export const diaPagina = diaLocal(new Date());
 
 // Fresh state with the defaults of a page load.
 export function estadoInicial() {

@@ -87,10 +87,12 @@ export function moverStock(productos, lineas, signo = -1, motivo = 'venta', en =
   for (const l of lineas || []) {
     if (!l) continue;
     const nombres = [nombreDe(l), ...(Array.isArray(l.partes) ? l.partes : [])];
+    // An unreadable quantity moves nothing: a NaN stock would be saved as null,
+    // which reads as "not tracked".
+    const cant = signo * (Number(l.cantidad) || 0) || 0;
     for (const n of nombres) {
       const p = mapa.get(n);
       if (!p || p.stock == null) continue;
-      const cant = signo * l.cantidad;
       p.stock += cant;
       anotarMov(p, cant, motivo, en);
       if (p.stock <= (p.minimo || 0) && !bajos.includes(p)) bajos.push(p);

@@ -85,6 +85,12 @@ test('moverStock: the example of stock at its minimum; arrivals add up', () => {
   // Stock may go below zero.
   moverStock([p], [{ nombre: 'Agua', cantidad: 30 }]);
   assert.equal(p.stock, -2);
+  // An unreadable quantity moves nothing; the stock stays a number, still tracked.
+  for (const cantidad of [undefined, 'x', null]) {
+    moverStock([p], [{ nombre: 'Agua', cantidad }], 1, 'pedido');
+    assert.equal(p.stock, -2, String(cantidad));
+    assert.equal(JSON.parse(JSON.stringify(p)).stock, -2);
+  }
 });
 
 test('anotarMov: keeps the last 40 movements, oldest first, stock untouched', () => {

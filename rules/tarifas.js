@@ -13,7 +13,7 @@ export function redondear(x) {
 }
 
 // Local calendar day as yyyy-mm-dd (never the UTC day).
-function diaLocal(d) {
+export function diaLocal(d) {
   const m = String(d.getMonth() + 1).padStart(2, '0');
   const dd = String(d.getDate()).padStart(2, '0');
   return `${String(d.getFullYear()).padStart(4, '0')}-${m}-${dd}`;
