@@ -1,0 +1,91 @@
+// A stand-in page for Node tests of the party screens: the few elements the
+// frame writes into (panel, toast, view, menu) and any field a test puts in.
+// Import it before any screen module.
+const elementos = new Map();
+
+function elemento(props = {}) {
+  const clases = new Set();
+  return {
+    innerHTML: '', textContent: '', value: '', dataset: {}, hidden: false,
+    classList: {
+      add: (...c) => c.forEach((x) => clases.add(x)),
+      remove: (...c) => c.forEach((x) => clases.delete(x)),
+      toggle: (c, si = !clases.has(c)) => (si ? clases.add(c) : clases.delete(c), si),
+      contains: (c) => clases.has(c),
+    },
+    focus() { globalThis.document.activeElement = this; },
+    select() {},
+    setAttribute() {},
+    getAttribute() { return null; },
+    ...props,
+  };
+}
+
+export function reiniciarPagina() {
+  elementos.clear();
+  for (const id of ['#panel', '#aviso', '#vista', '#menu']) elementos.set(id, elemento());
+}
+
+// Puts a field (or anything a selector should find) on the page.
+export function poner(selector, props = {}) {
+  const el = elemento(props);
+  elementos.set(selector, el);
+  return el;
+}
+
+export const panel = () => elementos.get('#panel').innerHTML;
+export const vista = () => elementos.get('#vista').innerHTML;
+export const aviso = () => elementos.get('#aviso').innerHTML.replace(/<[^>]*>/g, '');
+export const panelAbierto = () => elementos.get('#panel').classList.contains('abierto');
+
+globalThis.document = {
+  activeElement: null,
+  body: {},
+  querySelector: (s) => elementos.get(s) ?? null,
+  querySelectorAll: () => [],
+  getElementById: (id) => elementos.get('#' + id) ?? null,
+  documentElement: elemento(),
+};
+globalThis.location = { hash: '#/fiestas' };
+reiniciarPagina();
+
+// A small park: two rooms, a plain package and a group of two, no staff.
+export async function cargarParque({ fiestas = [] } = {}) {
+  await import('../frame/rutas.js'); // the frame first, as the page loads it
+  const { E, D, CAT } = await import('../data/estado.js');
+  const llenar = (lista, nuevos) => { lista.length = 0; lista.push(...nuevos); };
+  llenar(CAT.salas, [
+    { id: 's1', nombre: 'Sala Órbita', color: '#ff5b3d', capacidad: 25 },
+    { id: 's2', nombre: 'Zona Luna', color: '#7fd1a1', capacidad: 12 },
+  ]);
+  llenar(CAT.paquetes, [
+    { id: 'p1', nombre: 'Órbita', precio: 1500, incluye: '2 h · merienda' },
+    { id: 'p4', nombre: 'Mínimo 10 niños', precio: 0, fijo: 11000, hasta: 10, grupo: 'cumple', incluye: 'hasta 10' },
+    { id: 'p5', nombre: 'Estándar', precio: 1090, desde: 11, grupo: 'cumple', semi: 500, incluye: 'desde 11' },
+  ]);
+  D.parque.nombre = 'Planeta Brinco';
+  D.parque.direccion = 'Calle Mayor 3, Teruel';
+  D.parque.persona = 'Rosa';
+  E.fiestas = fiestas;
+  E.ventas = [];
+  E.equipo = [];
+  E.turno = null;
+  E.diaFiestas = '2026-12-16';
+  E.vistaFiestas = 'dia';
+  E.fiestasTab = 'cumples';
+  reiniciarPagina();
+  return { E, D, CAT };
+}
+
+// A party of 12 children in Órbita (p1): 180,00 €.
+export function fiesta(extra = {}) {
+  return {
+    id: 'c1', cumpleaneros: [{ nombre: 'Lucía', edad: 6 }], cumple: 'Lucía', edad: 6,
+    dia: '2026-12-16', inicio: '17:00', fin: '19:00', sala: 's1', paquete: 'p1',
+    ninos: 12, semi: 0, confirmados: 3, familia: null, tutor: 'María José López', tel: '612 480 315',
+    bar: '', notas: '', alergias: [], tarta: 'Por decidir',
+    tareas: [['Enviar invitaciones', false], ['Pedir tarta', true]],
+    pagado: 0, pagos: [], origen: 'teléfono', extras: 0,
+    ...extra,
+  };
+}
