@@ -1,2 +1,2 @@
 // Views of this area, by the names the side menu's sections use.
-export {};
+export { vCafeteria, anadir, productosVisibles, seVeEnTpv, bajoMinimo } from './tpv.js';

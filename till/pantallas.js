@@ -1,2 +1,2 @@
 // Views of this area, by the names the side menu's sections use.
-export {};
+export { vCaja, totalesCaja, cerrarCaja } from './caja.js';

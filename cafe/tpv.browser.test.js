@@ -1,0 +1,145 @@
+// The café till in the page: a bar sale by card, a booking to a wristband
+// charged at checkout, and hostile names that must stay text.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { abrirNavegador } from '../tools/navegador.mjs';
+
+const CLAVE = 'ostrel-brin:datos:v1';
+let n;
+before(async () => { n = await abrirNavegador(); });
+after(async () => { await n?.cerrar(); });
+
+const foto = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), CLAVE);
+
+async function abrirCafe(page) {
+  await page.goto(n.url + '/index.html?captura#/cafeteria');
+  await page.locator('#vista .producto').first().waitFor();
+}
+
+test('a bar sale paid by card records the sale, moves stock and empties the ticket', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  const antes = (await foto(page)).productos.find((p) => p.nombre === 'Agua').stock;
+
+  await page.click('[data-accion="anadir"][data-n="Agua"]');
+  await page.click('[data-accion="anadir"][data-n="Agua"]');
+  // Keys pick among the visible buttons: with "Comida" chosen, 2 is its second.
+  await page.click('[data-accion="cat"][data-c="Comida"]');
+  await page.keyboard.press('2');
+  await page.click('[data-accion="cat"][data-c="Todo"]');
+  const lineas = page.locator('#tpv-ticket .tpv-linea');
+  assert.equal(await lineas.count(), 2);
+  assert.match(await lineas.nth(0).innerText(), /Agua[\s\S]*2[\s\S]*3,00 €/);
+  assert.match(await lineas.nth(1).innerText(), /Sándwich mixto[\s\S]*cocina/);
+
+  assert.equal(await page.inputValue('#destino'), 'barra');
+  await page.click('[data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.click('[data-cobrar]');
+  await page.locator('#panel.abierto').waitFor();
+  assert.match(await page.locator('#panel').innerText(), /Cobrado[\s\S]*6,50 € · tarjeta/);
+  assert.match(await page.locator('#tpv-ticket').innerText(), /El ticket está vacío\./);
+
+  const s = await foto(page);
+  const ventas = s.ventas.filter((v) => v.modulo === 'Cafetería');
+  assert.equal(ventas.length, 1);
+  assert.deepEqual([ventas[0].total, ventas[0].metodo, ventas[0].quien], [650, 'tarjeta', 'Barra']);
+  assert.deepEqual(ventas[0].lineas.map((l) => [l.n, l.c]), [['Agua', 2], ['Sándwich mixto', 1]]);
+  assert.equal(s.productos.find((p) => p.nombre === 'Agua').stock, antes - 2);
+  assert.equal(s.comandas.length, 1);
+  assert.match(s.comandas[0].para, /^Barra · /);
+  assert.deepEqual(s.comandas[0].lineas, [{ nombre: 'Sándwich mixto', cantidad: 1 }]);
+  assert.deepEqual(s.ticket, []);
+
+  // The open ticket outlives a reload on this device.
+  await page.click('[data-accion="anadir"][data-n="Café"]');
+  await page.reload();
+  await page.locator('#tpv-ticket .tpv-linea').first().waitFor();
+  assert.match(await page.locator('#tpv-ticket').innerText(), /Café/);
+  assert.deepEqual(page.errores, []);
+});
+
+test('a booking to a wristband is charged at its checkout', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  await page.click('[data-accion="anadir"][data-n="Gofre con chocolate"]');
+  await page.click('[data-accion="elegir-extra"][data-n="Nata"]');
+  assert.match(await page.locator('#panel').innerText(), /Gofre con chocolate \(Nata\)[\s\S]*4,30 €/);
+  await page.click('[data-accion="elegir-anadir"]');
+  await page.click('[data-accion="anadir"][data-n="Zumo de naranja"]');
+
+  await page.selectOption('#destino', 'p41');
+  const boton = page.locator('#tpv-ticket [data-accion="cobrar-tpv"]');
+  assert.equal(await boton.innerText(), 'Apuntar a la pulsera');
+  await boton.click();
+  await page.locator('#aviso.ver').waitFor();
+  assert.match(await page.locator('#aviso').innerText(), /6,80 € apuntados a la pulsera #41 · /);
+  assert.match(await page.locator('#tpv-ticket').innerText(), /El ticket está vacío\./);
+  assert.equal(await page.inputValue('#destino'), 'barra');
+
+  let s = await foto(page);
+  const p41 = s.dentro.find((p) => p.pulsera === 41);
+  assert.deepEqual(p41.consumo.map((l) => [l.nombre, l.precio, l.cantidad]), [
+    ['Gofre con chocolate (Nata)', 430, 1], ['Zumo de naranja', 250, 1],
+  ]);
+  assert.equal(s.ventas.length, 0, 'nothing is charged before the checkout');
+
+  await page.goto(n.url + '/index.html?captura#/entradas');
+  await page.click('[data-accion="salida"][data-p="41"]');
+  await page.locator('#panel.abierto').waitFor();
+  assert.match(await page.locator('#panel').innerText(), /Gofre con chocolate \(Nata\) · pulsera #41/);
+  await page.click('[data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.click('#panel [data-cobrar]');
+  await page.locator('#panel .ticket').waitFor();
+
+  s = await foto(page);
+  assert.equal(s.dentro.some((p) => p.pulsera === 41), false);
+  const v = s.ventas.find((x) => x.modulo === 'Entradas');
+  assert.ok(v, 'the checkout recorded a sale');
+  assert.deepEqual(v.lineas.filter((l) => l.n !== 'Estancia' && l.iva === 10).map((l) => [l.n, l.t]),
+    [['Gofre con chocolate', 430], ['Zumo de naranja', 250]]);
+  assert.deepEqual(page.errores, []);
+});
+
+test('a wristband that left falls back to the bar at the next drawing, the ticket kept', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  await page.click('[data-accion="anadir"][data-n="Agua"]');
+  await page.selectOption('#destino', 'p33');
+  // The child leaves on another device: the stored state loses the wristband.
+  await page.evaluate((k) => {
+    const s = JSON.parse(localStorage.getItem(k));
+    s.dentro = s.dentro.filter((p) => p.pulsera !== 33);
+    localStorage.setItem(k, JSON.stringify(s));
+  }, CLAVE);
+  await page.reload();
+  await page.locator('#tpv-ticket .tpv-linea').first().waitFor();
+  // Drawn again, the gone destination is the bar.
+  assert.equal(await page.inputValue('#destino'), 'barra');
+  assert.equal(await page.locator('#destino option[value="p33"]').count(), 0);
+  assert.deepEqual(page.errores, []);
+});
+
+test('hostile product and child names stay text on the till', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  const malo = '<img src=x onerror="window.__pwn=1">"\'&';
+  await page.evaluate(([k, malo]) => {
+    const s = JSON.parse(localStorage.getItem(k));
+    s.productos.push({ id: 'prx', cat: malo, nombre: malo, precio: 100, iva: 10, stock: 0, minimo: 0, cocina: true,
+      color: 'red;background:url(x)', extras: [{ nombre: malo, precio: 0 }] });
+    s.dentro[0].nino = malo;
+    localStorage.setItem(k, JSON.stringify(s));
+  }, [CLAVE, malo]);
+  await page.reload();
+  await page.locator('#vista .producto').first().waitFor();
+  await page.locator('#vista .producto', { hasText: '<img src=x' }).click();
+  await page.click('[data-accion="elegir-extra"]');
+  await page.click('[data-accion="elegir-anadir"]');
+  await page.selectOption('#destino', { index: 1 + 8 });
+  assert.equal(await page.evaluate(() => window.__pwn), undefined);
+  assert.equal(await page.locator('#vista img, #panel img').count(), 0);
+  assert.match(await page.locator('#destino').innerText(), /<img src=x/);
+  const estilo = await page.locator('#vista .producto').last().getAttribute('style');
+  assert.doesNotMatch(estilo, /url/);
+  assert.deepEqual(page.errores, []);
+});

@@ -1,0 +1,172 @@
+// The till section: today's money, the cash-up, the closing with its Z report
+// and the day's file.
+import { E, D } from '../data/estado.js';
+import { nombreTurno, puedeCobrar } from '../data/turno.js';
+import { euros } from '../rules/tarifas.js';
+import { I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
+import { cabeza, pintar, deArea } from '../frame/rutas.js';
+import { registrar } from '../frame/acciones.js';
+import { centimos, textoMetodo } from '../frame/pago.js';
+import { imprimir } from '../frame/cobrado.js';
+import {
+  hayMuestra, totalesCaja, efectivoTurno, cuadre, hacerCierre, textoDescuadre, textoCierreHecho,
+  cierresHoy, modulosHoy, ticketsHoy, ultimosTickets, csvCaja, importeCsv,
+} from './cuadre.js';
+
+export { totalesCaja };
+
+const PESTANAS = new Map([['hoy', 'Hoy'], ['informes', 'Informes']]);
+
+export function pestanasCaja() {
+  const actual = E.cajaTab === 'informes' ? 'informes' : 'hoy';
+  let h = '<div class="seg caja-pestanas">';
+  for (const [t, texto] of PESTANAS) {
+    h += `<button type="button" data-accion="caja-tab" data-t="${t}" aria-pressed="${actual === t}">${texto}</button>`;
+  }
+  return h + '</div>';
+}
+
+export function vCaja() {
+  if (E.cajaTab === 'informes') {
+    // The reports screen plugs in under this name when it exists.
+    const informes = deArea('vInformes');
+    return pestanasCaja() + (informes ? informes() : cabeza('Informes', ''));
+  }
+  return pestanasCaja() + vHoyCaja();
+}
+
+const METODOS = [
+  ['tarjeta', 'Tarjeta', '#9fb3ff'],
+  ['efectivo', 'Efectivo', '#7fd1a1'],
+  ['bizum', 'Bizum', '#7fd6e0'],
+  ['online', 'Online (Stripe)', '#ffb3c7'],
+  ['bono', 'Bonos', '#d9a8ff'],
+];
+
+function cifras(t) {
+  const total = t.efectivo + t.tarjeta + t.bizum + t.online + t.bono;
+  const pie = hayMuestra()
+    ? '<p class="kpi-pie"><span class="tendencia sube">▲ 18 %</span> que el sábado pasado</p>'
+    : '<p class="kpi-pie">desde las 00:00</p>';
+  let h = `<div class="kpis kpis-caja"><div class="tarjeta kpi"><h2>Total de hoy</h2><div class="grande">${euros(total)}</div>${pie}</div>`;
+  for (const [modulo, c, p] of modulosHoy()) {
+    h += `<div class="tarjeta kpi"><h2>${esc(modulo)}</h2><div class="grande">${euros(c)}</div><p class="kpi-pie">${p} % del día</p></div>`;
+  }
+  return h + '</div>';
+}
+
+function formasDePago(t) {
+  const mayor = Math.max(1, ...METODOS.map(([k]) => t[k]));
+  let h = '<section class="tarjeta"><h2>Cómo te han pagado</h2><div class="metodos">';
+  for (const [k, nombre, color] of METODOS) {
+    if (k === 'online' && t.online === 0) continue;
+    h += `<div class="metodo-fila" style="--c:${color};--v:${(t[k] / mayor).toFixed(4)}"><span>${nombre}</span>`
+      + `<span class="bh-barra"><i></i></span><b>${euros(t[k])}</b></div>`;
+  }
+  return h + '</div><p class="nota">Los pagos mixtos se reparten en cada forma de pago. «Online» es lo que pagan las familias con el enlace de Stripe: llega solo a tu banco.</p></section>';
+}
+
+function diferencia(contado) {
+  if (E.contado === '' || !Number.isFinite(contado)) return '';
+  const d = cuadre(contado).descuadre;
+  if (d === 0) return '<div class="descuadre ok">✓<small>Cuadra al céntimo</small></div>';
+  return d > 0
+    ? `<div class="descuadre no">${euros(d)}<small>Sobra</small></div>`
+    : `<div class="descuadre no">${euros(-d)}<small>Falta</small></div>`;
+}
+
+function cierreDeCaja() {
+  const hoy = cierresHoy();
+  const contado = E.contado === '' ? NaN : centimos(E.contado);
+  const efectivo = efectivoTurno();
+  const { esperado } = cuadre(0);
+  const listo = Number.isFinite(contado) && puedeCobrar();
+  return '<section class="tarjeta cierre-caja"><h2>Cierre de caja'
+    + (hoy.length ? ` <span class="pill pill-gris">desde las ${hhmm(hoy[0].hora)}</span>` : '') + '</h2>'
+    + `<label class="campo"><span>Fondo al abrir (€)</span><input id="fondo" inputmode="decimal" autocomplete="off" value="${importeCsv(E.fondo)}"></label>`
+    + '<div class="filas">'
+    + `<div><span>Ventas en efectivo</span><b class="num">${euros(efectivo)}</b></div>`
+    + `<div><span>Debería haber en el cajón</span><b class="num">${euros(esperado)}</b></div></div>`
+    + `<label class="campo"><span>Efectivo contado en el cajón (€)</span><input id="contado" inputmode="decimal" autocomplete="off" placeholder="Cuenta y escribe el total" value="${esc(E.contado)}"></label>`
+    + diferencia(contado)
+    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-caja"${listo ? '' : ' disabled'}>Cerrar caja e imprimir</button>`
+    + '</section>';
+}
+
+function ultimos() {
+  const lista = ultimosTickets();
+  let h = '<section class="tarjeta"><h2>Últimos tickets</h2>';
+  if (!lista.length) return h + '<div class="vacio">Todavía no hay tickets hoy.</div></section>';
+  h += '<div class="mini-lista">';
+  for (const v of lista) {
+    h += `<div><div class="ml-texto"><b>${esc(v.quien)}</b><small>${hhmm(v.hora)} · ${esc(v.modulo)} · ${esc(textoMetodo(v))}${v.cajero ? ' · ' + esc(v.cajero) : ''}</small></div>`
+      + `<b class="ml-der">${euros(v.total)}</b></div>`;
+  }
+  return h + '</div></section>';
+}
+
+function cierresDeHoy() {
+  const lista = cierresHoy();
+  if (!lista.length) return '';
+  let h = '<section class="tarjeta"><h2>Cierres de hoy</h2><div class="mini-lista">';
+  for (const c of lista) {
+    h += `<div><div class="ml-texto"><b>${hhmm(c.hora)} · ${esc(c.quien)}</b><small>${euros(c.total)} · ${textoCierreHecho(c.descuadre)}</small></div>`
+      + `<button type="button" class="boton mini boton-linea ml-der" data-accion="reimprimir-z" data-id="${esc(c.id)}" aria-label="Imprimir el Z">${I.imprimir}</button></div>`;
+  }
+  return h + '</div></section>';
+}
+
+function vHoyCaja() {
+  const nombre = nombreTurno();
+  const sub = `Caja 1${nombre ? ' · ' + esc(nombre) : ''} · ${ticketsHoy()} tickets hoy`;
+  const botones = `<button type="button" class="boton boton-linea" data-accion="abrir-cajon">${I.efectivo}<span>Abrir cajón</span></button>`
+    + '<button type="button" class="boton boton-linea" data-accion="exportar"><span>Exportar a Excel</span></button>';
+  const t = totalesCaja();
+  return cabeza('Caja', sub, botones)
+    + cifras(t)
+    + `<div class="rejilla-caja">${formasDePago(t)}${cierreDeCaja()}${ultimos()}</div>`
+    + cierresDeHoy()
+    + `<div class="alerta">${I.aviso}<div><b>VeriFactu</b><br>El envío de tickets a Hacienda llegará con una actualización antes de que sea obligatorio (2027).</div></div>`;
+}
+
+// ---- closing and its paper ----------------------------------------------------
+
+const fechaCorta = (ms) => new Date(ms).toLocaleString('es-ES', {
+  day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit',
+});
+const fila = (izq, der) => `<div class="t-fila"><span>${izq}</span><span>${der}</span></div>`;
+
+export function informeZ(c) {
+  let h = `<div class="ticket z"><div class="t-titulo">${esc(String(D.parque.nombre ?? '').toUpperCase())}</div>`
+    + `<div class="t-centro">CIERRE DE CAJA (Z)<br>${esc(fechaCorta(c.hora))} · ${esc(c.quien)}</div>`
+    + '<hr class="t-raya">' + fila('Tickets', esc(c.tickets));
+  for (const [k, v] of Object.entries(c.metodos ?? {})) h += fila(esc(k), euros(v));
+  h += '<hr class="t-raya">'
+    + fila('Fondo al abrir', euros(c.fondo)) + fila('Debería haber', euros(c.esperado)) + fila('Contado', euros(c.contado))
+    + `<div class="t-fila"><b>Descuadre</b><b>${euros(c.descuadre)}</b></div>`
+    + `<div class="t-fila t-total"><span>TOTAL</span><span>${euros(c.total)}</span></div>`;
+  return h + '</div>';
+}
+
+export function cerrarCaja() {
+  const contado = centimos(E.contado);
+  if (!Number.isFinite(contado) || !puedeCobrar()) return;
+  const c = hacerCierre(contado);
+  imprimir(informeZ(c));
+  pintar();
+  avisar('Caja cerrada · ' + textoDescuadre(c.descuadre));
+}
+
+export function exportarCaja() {
+  descargar(`caja-${hoyISO}.csv`, csvCaja());
+}
+
+registrar({
+  'caja-tab': (d) => { if (PESTANAS.has(d.t)) { E.cajaTab = d.t; pintar(); } },
+  'cerrar-caja': () => cerrarCaja(),
+  'reimprimir-z': (d) => {
+    const c = (E.cierres ?? []).find((x) => x.id === d.id);
+    if (c) imprimir(informeZ(c));
+  },
+  exportar: () => exportarCaja(),
+});
