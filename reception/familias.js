@@ -1,0 +1,198 @@
+// The families screen: coming birthdays, the search and the table; the family
+// panel with its rewards, and the family form.
+import { E, D, CAT } from '../data/estado.js';
+import { textoBonos } from '../rules/bonos.js';
+import { nombreTurno } from '../data/turno.js';
+import { $, $$, esc, avisar, abrirPanel, cabPanel, familia, colorFamilia, iniciales, whatsapp, hoyISO, I } from '../frame/util.js';
+import { pintar, cabeza } from '../frame/rutas.js';
+import { registrar } from '../frame/acciones.js';
+import { filtrarFamilias, guardarFicha, canjear, cumplesProximos as proximos } from './fichas.js';
+
+// Birthdays within the next 30 days of the page's day, nearest first.
+export const cumplesProximos = () => proximos(hoyISO);
+
+const primeraPalabra = (t) => String(t ?? '').split(' ')[0];
+
+// "20 dic", "ene": short Spanish month without its final dot.
+function mesCorto(fecha) {
+  return new Intl.DateTimeFormat('es-ES', { month: 'short' }).format(fecha).replace(/\.$/, '');
+}
+
+function fechaCumple(texto) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(texto || '');
+  if (!m) return '';
+  const f = new Date(2000, Number(m[2]) - 1, Number(m[3]));
+  return `${f.getDate()} ${mesCorto(f)}`;
+}
+
+const avatar = (id, texto) => `<span class="avatar" style="background:${esc(colorFamilia(id))}">${esc(iniciales(texto))}</span>`;
+
+export function vFamilias() {
+  const ninos = D.familias.reduce((s, f) => s + (f.ninos || []).length, 0);
+  const cumples = cumplesProximos();
+  let h = cabeza('Familias', `${D.familias.length} familias · ${ninos} niños con ficha`);
+
+  h += '<section class="tarjeta"><h2>Cumpleaños de este mes · cada uno es una fiesta que puedes ofrecer</h2><div class="cumples">';
+  h += cumples.map(({ familia: f, nino, fecha, dias }) => '<div class="cumple">'
+    + `<span class="fecha-caja"><b>${fecha.getDate()}</b><small>${esc(mesCorto(fecha))}</small></span>`
+    + `<span class="mini-lista"><b>${esc(nino.n)} cumple ${(Number(nino.edad) || 0) + 1}</b>`
+    + `<small>${esc(f.tutor)} · ${dias === 0 ? '¡hoy!' : `en ${dias} días`}</small></span>`
+    + `<button type="button" class="boton boton-linea mini" data-accion="ofrecer" data-f="${esc(f.id)}" data-n="${esc(nino.n)}">${I.whatsapp}<span>Ofrecer fiesta</span></button>`
+    + '</div>').join('');
+  h += '</div></section>';
+
+  h += `<label class="campo buscar-familias"><input id="q-familias" autocomplete="off" placeholder="Busca por nombre, teléfono o niño…" value="${esc(E.qFamilias)}"></label>`;
+
+  const lista = filtrarFamilias(E.qFamilias);
+  if (!lista.length) return h + '<p class="vacio">No hay ninguna familia así.</p>';
+  h += '<table class="tabla"><thead><tr><th>Familia</th><th>Niños</th><th>Visitas</th><th>Última vez</th><th>Puntos</th><th>Bono</th></tr></thead><tbody>';
+  for (const f of lista) {
+    const bonos = textoBonos(f);
+    const pills = (f.ninos || []).map((n) => (n.alergia
+      ? `<span class="pill pill-espera" title="${esc(n.alergia)}">${esc(n.n)} · ${esc(n.edad ?? 0)} ⚠</span>`
+      : `<span class="pill pill-gris">${esc(n.n)} · ${esc(n.edad ?? 0)}</span>`)).join(' ');
+    h += `<tr class="fila" data-accion="familia" data-f="${esc(f.id)}">`
+      + `<td><div class="familia-celda">${avatar(f.id, f.tutor)}<span class="mini-lista"><b>${esc(f.tutor)}</b><small>${esc(f.tel)}</small></span></div></td>`
+      + `<td>${pills}</td><td class="num">${esc(f.visitas ?? 0)}</td><td>${esc(f.ultima)}</td><td class="num">${esc(f.puntos ?? 0)}</td>`
+      + `<td>${bonos ? `<span class="pill pill-bien">${esc(bonos)}</span>` : '—'}</td></tr>`;
+  }
+  return h + '</tbody></table>';
+}
+
+// The family panel; nothing when the family does not exist.
+export function abrirFamilia(id) {
+  const f = familia(id);
+  if (!f) return;
+  const fid = esc(f.id);
+  let h = '<div class="panel-cuerpo ficha-familia"><h3>Niños</h3><div class="mini-lista">';
+  for (const n of f.ninos || []) {
+    const cumple = fechaCumple(n.cumple);
+    h += `<div class="nino-ficha">${avatar(f.id, n.n)}<span><b>${esc(n.n)} · ${esc(n.edad ?? 0)} años</b>`
+      + `<small>${n.alergia ? `Alergia: ${esc(n.alergia)}` : 'Sin alergias'}</small></span>`
+      + (cumple ? `<span class="pill pill-acento">Cumple ${esc(cumple)}</span>` : '')
+      + '</div>';
+  }
+  h += '</div><h3>Pueden recogerlos</h3><div class="pills">';
+  h += (f.autorizados || []).length
+    ? f.autorizados.map((a) => `<span class="pill pill-gris">${esc(a)}</span>`).join(' ')
+    : '<span class="pill pill-gris">Solo el titular</span>';
+  h += '</div><div class="fila-interruptor"><span><b>Fotos en redes</b><small>Consentimiento firmado (RGPD)</small></span>'
+    + (f.fotos ? '<span class="pill pill-bien">Sí autoriza</span>' : '<span class="pill pill-mal">No autoriza</span>') + '</div>';
+
+  const puntos = Number(f.puntos) || 0;
+  h += `<h3>Puntos</h3><p><span class="grande">${puntos}</span></p><p class="nota">1 punto por cada euro. Se suman solos al cobrar.</p><div class="filas premios">`;
+  for (const p of CAT.premios || []) {
+    const llega = puntos >= (Number(p.puntos) || 0);
+    h += `<div><span>${esc(p.nombre)} <small>${esc(p.puntos)} puntos</small></span>`
+      + `<button type="button" class="boton mini ${llega ? 'boton-acento' : 'boton-linea'}" data-accion="canjear" data-f="${fid}" data-n="${esc(p.puntos)}" data-t="${esc(p.nombre)}"${llega ? '' : ' disabled'}>Canjear</button></div>`;
+  }
+  h += '</div>';
+  if (Array.isArray(f.canjes) && f.canjes.length) {
+    h += `<p class="nota">Canjeado: ${f.canjes.slice(-3).reverse().map((c) => `${esc(c.premio)} (${esc(c.fecha)})`).join(' · ')}</p>`;
+  }
+  if (textoBonos(f)) {
+    h += '<h3>Bonos</h3><div class="bonos">';
+    for (const [k, unidad] of [['bonoDias', 'días'], ['bonoEntradas', 'entradas'], ['bonoMin', 'minutos']]) {
+      const v = Number(f[k]) || 0;
+      if (v) h += `<p><span class="grande">${v}</span> <small>${unidad}</small></p>`;
+    }
+    h += '</div>';
+  }
+  h += '</div><div class="panel-pie"><div class="pie-dos">'
+    + `<button type="button" class="boton boton-linea" data-accion="familia-wa" data-f="${fid}">${I.whatsapp}<span>WhatsApp</span></button>`
+    + `<button type="button" class="boton boton-linea" data-accion="familia-editar" data-f="${fid}">Editar ficha</button></div>`
+    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="entrada-familia" data-f="${fid}">Dar entrada a esta familia</button></div>`;
+
+  abrirPanel(cabPanel(esc(f.tutor), `${esc(f.tel)} · ${esc(f.visitas ?? 0)} visitas · última ${esc(f.ultima)}`) + h);
+}
+
+const campo = (etiqueta, attrs, v) => `<label class="campo"><span>${etiqueta}</span><input ${attrs} autocomplete="off" value="${esc(v)}"></label>`;
+
+// The family form in the panel, drawn from the record.
+export function editarFamilia(id) {
+  const f = familia(id);
+  if (!f) return;
+  const fid = esc(f.id);
+  let h = '<div class="panel-cuerpo ficha-editar">'
+    + campo('Madre, padre o tutor', 'id="ff-tutor"', f.tutor)
+    + campo('Móvil', 'id="ff-tel" type="tel" inputmode="tel"', f.tel === '—' ? '' : f.tel);
+  (f.ninos || []).forEach((n, i) => {
+    h += `<div class="fila-nino" data-nino="${i}">`
+      + campo('Niño/a', 'class="ff-n"', n.n)
+      + campo('Edad', 'class="ff-edad" inputmode="numeric"', n.edad ? n.edad : '')
+      + campo('Alergias', 'class="ff-alergia"', n.alergia ?? '')
+      + campo('Cumpleaños', 'class="ff-cumple" type="date"', n.cumple ?? '')
+      + '</div>';
+  });
+  h += `<button type="button" class="boton boton-linea mini" data-accion="familia-nino" data-f="${fid}">${I.mas}<span>Añadir otro niño</span></button>`
+    + campo('Pueden recogerlos (separados por comas)', 'id="ff-autorizados"', (f.autorizados || []).join(', '))
+    + '<div class="fila-interruptor"><span><b>Autoriza fotos en redes</b><small>Consentimiento firmado (RGPD)</small></span>'
+    + `<button type="button" class="interruptor" data-accion="familia-fotos" data-f="${fid}" aria-pressed="${!!f.fotos}" aria-label="Autoriza fotos en redes"></button></div>`
+    + '<div class="tres-campos">'
+    + campo('Bono: días', 'id="ff-bono-dias" inputmode="numeric"', Number(f.bonoDias) || 0)
+    + campo('Bono: entradas', 'id="ff-bono-entradas" inputmode="numeric"', Number(f.bonoEntradas) || 0)
+    + campo('Bono: minutos', 'id="ff-bono-min" inputmode="numeric"', Number(f.bonoMin) || 0)
+    + '</div></div><div class="panel-pie">'
+    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="familia-guardar" data-f="${fid}">Guardar</button></div>`;
+  abrirPanel(cabPanel('Editar ficha', esc(f.tutor)) + h);
+}
+
+const valor = (sel, raiz) => $(sel, raiz)?.value ?? '';
+
+// Reads the form into the family; an empty tutor is refused and nothing changes.
+export function guardarFamilia(id) {
+  const f = familia(id);
+  if (!f) return;
+  const campos = {
+    tutor: valor('#ff-tutor'),
+    tel: valor('#ff-tel'),
+    ninos: $$('#panel .fila-nino').map((fila) => ({
+      n: valor('.ff-n', fila), edad: valor('.ff-edad', fila), alergia: valor('.ff-alergia', fila), cumple: valor('.ff-cumple', fila),
+    })),
+    autorizados: valor('#ff-autorizados'),
+    bonoDias: valor('#ff-bono-dias'),
+    bonoEntradas: valor('#ff-bono-entradas'),
+    bonoMin: valor('#ff-bono-min'),
+  };
+  const error = guardarFicha(f, campos);
+  if (error) { avisar(error); return; }
+  abrirFamilia(id);
+  pintar();
+  avisar('Ficha guardada');
+}
+
+registrar({
+  familia: (d) => abrirFamilia(d.f),
+  'familia-wa': (d) => {
+    const f = familia(d.f);
+    if (f) whatsapp(f.tel, `Hola ${primeraPalabra(f.tutor)}, `);
+  },
+  'familia-editar': (d) => editarFamilia(d.f),
+  'familia-guardar': (d) => guardarFamilia(d.f),
+  'familia-nino': (d) => {
+    const f = familia(d.f);
+    if (!f) return;
+    if (!Array.isArray(f.ninos)) f.ninos = [];
+    f.ninos.push({ n: 'Nuevo', edad: 0 });
+    editarFamilia(f.id);
+  },
+  'familia-fotos': (d, el) => {
+    const f = familia(d.f);
+    if (!f) return;
+    f.fotos = !f.fotos;
+    (el ?? $('#panel [data-accion="familia-fotos"]'))?.setAttribute('aria-pressed', String(f.fotos));
+  },
+  canjear: (d) => {
+    const f = familia(d.f);
+    if (!f || !canjear(f, { puntos: Number(d.n) || 0, nombre: d.t ?? '' }, nombreTurno())) return;
+    abrirFamilia(f.id);
+    pintar();
+    avisar(`Canjeado: ${d.t ?? ''}`);
+  },
+  // Shared with the dashboard's list of birthdays.
+  ofrecer: (d) => {
+    const f = familia(d.f);
+    if (!f) return;
+    whatsapp(f.tel, `Hola ${primeraPalabra(f.tutor)}, se acerca el cumple de ${d.n ?? ''} 🎈 ¿Lo celebramos en ${D.parque.nombre ?? ''}? Tenemos salas y paquetes con merienda y animador. Dime y te guardo el día.`);
+  },
+});

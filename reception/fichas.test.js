@@ -1,0 +1,167 @@
+import { test, describe, beforeEach, afterEach, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { E, D } from '../data/estado.js';
+import {
+  buscarFamilias, filtrarFamilias, entradaPrevista, familiaNueva, guardarFicha, cumplesProximos, canjear, entero,
+} from './fichas.js';
+import { cargar, familias, AHORA } from './fixtura.test-helper.js';
+
+beforeEach(() => {
+  mock.timers.enable({ apis: ['Date'], now: AHORA });
+  cargar();
+});
+afterEach(() => mock.timers.reset());
+
+const tutores = (l) => l.map((f) => f.tutor);
+
+describe('family search at the entry desk', () => {
+  test('phones, names and children', () => {
+    D.familias.push({ id: 'f5', tutor: 'Rosa Pérez', tel: '612 48 03 99', ninos: [{ n: 'Íker' }] });
+    const CASOS = [
+      ['612 48', ['Lucía Ferrando', 'Rosa Pérez']], // digits typed with a space, stored in other groups
+      ['61248', ['Lucía Ferrando', 'Rosa Pérez']],
+      ['600 123', ['Marta Ríos']],
+      ['pau', ['Lucía Ferrando']], // a child's name finds its family
+      ['angel nunez', ['Ángel Núñez']], // accents and ñ typed plain
+      ['ÁNGEL', ['Ángel Núñez']],
+      ['iker', ['Rosa Pérez']],
+      ['   ', []],
+      ['zzz', []],
+    ];
+    for (const [q, esperado] of CASOS) assert.deepEqual(tutores(buscarFamilias(q)), esperado, q);
+  });
+
+  test('only the first five matches in list order', () => {
+    for (let i = 0; i < 8; i++) D.familias.push({ id: `g${i}`, tutor: `García ${i}`, tel: '', ninos: [] });
+    assert.deepEqual(tutores(buscarFamilias('garcia')), ['García 0', 'García 1', 'García 2', 'García 3', 'García 4']);
+  });
+});
+
+test('families screen: the whole key without spaces, or the tutor as typed', () => {
+  const CASOS = [
+    ['', ['Lucía Ferrando', 'Ángel Núñez', 'Marta Ríos', 'Pedro Gil']],
+    ['rios', ['Marta Ríos']], // surname without its accent
+    ['marta rios', ['Marta Ríos']], // full name with its space: tutor alone
+    ['699 111 222', ['Ángel Núñez']],
+    ['sofia', ['Ángel Núñez']], // a child's name
+    ['nadie', []],
+  ];
+  for (const [q, esperado] of CASOS) assert.deepEqual(tutores(filtrarFamilias(q)), esperado, q);
+});
+
+test('the entry preview is what the entry gives: gaps filled, children inside skipped', () => {
+  const f2 = D.familias[1];
+  E.dentro = [
+    { pulsera: 1, familia: 'f1', nino: 'Pau', entrada: 0, consumo: [] },
+    { pulsera: 3, familia: 'f2', nino: 'Leo', entrada: 0, consumo: [] },
+  ];
+  const prevista = entradaPrevista(f2, new Set(['Sofía', 'Leo', 'Ana']));
+  assert.deepEqual(prevista.map((x) => [x.nino.n, x.pulsera]), [['Ana', 2], ['Sofía', 4]]);
+  assert.deepEqual(entradaPrevista(f2, new Set(['Leo'])), []);
+  assert.deepEqual(entradaPrevista(null, new Set(['Ana'])), []);
+});
+
+describe('a new family from the desk', () => {
+  test('empty phone becomes "—", one visit, "hoy", the child with its age', () => {
+    const r = familiaNueva({ tutor: ' Carmen Vidal ', tel: '  ', nino: 'Iris', edad: '4', alergia: '' });
+    assert.deepEqual(r.familia, {
+      id: `f${AHORA}`, creada: AHORA, tutor: 'Carmen Vidal', tel: '—', puntos: 0, bonoMin: 0, visitas: 1,
+      ultima: 'hoy', ninos: [{ n: 'Iris', edad: 4 }], autorizados: [], fotos: false,
+    });
+    assert.equal(familiaNueva({ tutor: 'A', nino: 'B', alergia: 'Huevo' }).familia.ninos[0].alergia, 'Huevo');
+  });
+  test('a missing name is refused', () => {
+    for (const campos of [{ tutor: '', nino: 'Iris' }, { tutor: 'Carmen', nino: '  ' }]) {
+      assert.deepEqual(familiaNueva(campos), { error: 'Faltan el nombre del tutor y el del niño' });
+    }
+  });
+});
+
+describe('the family form', () => {
+  const base = () => ({
+    tutor: 'Lucía Ferrando', tel: '612 480 315', autorizados: ' Amparo , , Vicent ',
+    ninos: [{ n: 'Martina', edad: '6', alergia: 'Frutos secos', cumple: '2020-12-20' }, { n: 'Pau', edad: '3' }],
+    bonoDias: '0', bonoEntradas: '0', bonoMin: '0',
+  });
+
+  test('fields are read as the form rules say', () => {
+    const f = D.familias[0];
+    const campos = base();
+    campos.ninos[1] = { n: '', edad: '7b', alergia: ' ', cumple: '' }; // cleared name keeps the child
+    campos.bonoMin = '-30';
+    campos.bonoDias = 'x';
+    campos.bonoEntradas = '5';
+    campos.tel = '';
+    assert.equal(guardarFicha(f, campos), '');
+    assert.equal(f.tel, '—');
+    assert.deepEqual(f.ninos, [
+      { n: 'Martina', edad: 6, alergia: 'Frutos secos', cumple: '2020-12-20' },
+      { n: 'Pau', edad: 7 },
+    ]);
+    assert.deepEqual(f.autorizados, ['Amparo', 'Vicent']);
+    assert.deepEqual([f.bonoDias, f.bonoEntradas, f.bonoMin], [0, 5, 0]);
+    // Not in the form: untouched.
+    assert.equal(f.puntos, 10);
+    assert.equal(f.visitas, 3);
+  });
+
+  test('an added child saved without a name stays "Nuevo" of age 0; a new row with no name is dropped', () => {
+    const f = D.familias[0];
+    f.ninos.push({ n: 'Nuevo', edad: 0 });
+    const campos = base();
+    campos.ninos.push({ n: '', edad: '' }, { n: '', edad: '' });
+    guardarFicha(f, campos);
+    assert.deepEqual(f.ninos.map((n) => [n.n, n.edad]), [['Martina', 6], ['Pau', 3], ['Nuevo', 0]]);
+  });
+
+  test('an empty tutor is refused and nothing changes', () => {
+    const f = D.familias[0];
+    const antes = structuredClone(f);
+    assert.equal(guardarFicha(f, { ...base(), tutor: '  ', tel: '' }), 'Falta el nombre del tutor');
+    assert.deepEqual(f, antes);
+  });
+
+  test('whole numbers as typed', () => {
+    for (const [t, n] of [['7a', 7], ['', 0], [' 12 ', 12], ['abc', 0], [undefined, 0], ['-4', -4]]) assert.equal(entero(t), n, t);
+  });
+});
+
+describe('coming birthdays', () => {
+  const con = (...cumples) => [{ id: 'f', tutor: 'T', ninos: cumples.map((c, i) => ({ n: `N${i}`, cumple: c })) }];
+  const dias = (hoy, ...cumples) => cumplesProximos(hoy, con(...cumples)).map((c) => [c.nino.n, c.dias]);
+
+  test('the next 30 days from 15 March, nearest first', () => {
+    assert.deepEqual(dias('2026-03-15', '2019-04-14', '2018-03-20', '2020-03-15', '2017-03-10', '2016-04-15'),
+      [['N2', 0], ['N1', 5], ['N0', 30]]);
+  });
+  test('across the new year and summer time', () => {
+    assert.deepEqual(dias('2026-12-20', '2015-01-05'), [['N0', 16]]);
+    assert.deepEqual(dias('2026-03-20', '2015-04-02'), [['N0', 13]]); // clocks go forward on 29 March
+  });
+  test('29 February falls on 1 March in a common year', () => {
+    const r = cumplesProximos('2027-02-20', con('2016-02-29'));
+    assert.equal(r[0].dias, 9);
+    assert.equal(r[0].fecha.getMonth(), 2);
+    assert.equal(r[0].fecha.getDate(), 1);
+    assert.equal(cumplesProximos('2028-02-20', con('2016-02-29'))[0].dias, 9); // 29 Feb 2028 exists
+    assert.equal(cumplesProximos('2027-03-01', con('2016-02-29'))[0].dias, 0);
+  });
+  test('equal days keep the family order; children without a birthday are skipped', () => {
+    const fams = familias();
+    fams[2].ninos[0].cumple = '2021-12-20';
+    const r = cumplesProximos('2026-12-16', fams);
+    assert.deepEqual(r.map((c) => [c.familia.id, c.nino.n, c.dias]), [['f1', 'Martina', 4], ['f3', 'Eva', 4]]);
+  });
+});
+
+test('redeeming rewards: 310 points, rewards of 100, 300 and 600', () => {
+  const f = D.familias[0];
+  f.puntos = 310;
+  assert.equal(canjear(f, { puntos: 600, nombre: 'Fiesta' }), false);
+  assert.equal(f.puntos, 310);
+  assert.equal(f.canjes, undefined);
+  assert.equal(canjear(f, { puntos: 300, nombre: 'Entrada gratis' }, 'Marta', new Date(2026, 11, 5)), true);
+  assert.equal(f.puntos, 10);
+  assert.deepEqual(f.canjes, [{ premio: 'Entrada gratis', puntos: 300, fecha: '5/12/2026', quien: 'Marta' }]);
+  assert.equal(canjear(f, { puntos: 100, nombre: 'Zumo' }), false);
+});
