@@ -29,7 +29,7 @@ const SEMANAL = new Intl.DateTimeFormat('es-ES', { weekday: 'short' });
 const DIA_MES = new Intl.DateTimeFormat('es-ES', { day: 'numeric', month: 'long' });
 const CORTA = new Intl.DateTimeFormat('es-ES', { day: 'numeric', month: 'short' });
 // "miércoles, 16 de diciembre"
-export const fechaLargaDe = (dia) => LARGA.format(fecha(dia));
+const fechaLargaDe = (dia) => LARGA.format(fecha(dia));
 const diaCorto = (dia) => SEMANAL.format(fecha(dia)).replace(/\.$/, '');
 const diaMes = (dia) => fecha(dia).getDate();
 const diaYMes = (dia) => DIA_MES.format(fecha(dia));
@@ -191,6 +191,74 @@ function htmlPagoCuenta(p) {
 
 const ESTADO_WEB = { 'esperando-pago': 'Pago de la señal sin terminar', pagada: 'Señal pagada online' };
 
+// Box of a web booking: its number, how its deposit stands and the e-mail.
+function cajaWeb(f) {
+  if (f.origen !== 'web' || !f.numero) return '';
+  const estado = Object.hasOwn(ESTADO_WEB, f.estadoWeb) ? ESTADO_WEB[f.estadoWeb] : 'Sin señal: llamar';
+  return `<div class="tarjeta web"><h2>Reserva web</h2><p><b class="num">${esc(f.numero)}</b> `
+    + `<span class="pill ${f.estadoWeb === 'pagada' ? 'pill-bien' : 'pill-espera'}">${estado}</span></p>`
+    + (f.email ? `<p>${esc(f.email)}</p>` : '') + '</div>';
+}
+
+// Family, package, cake and guests; the package's price leaves out café extras.
+function datosFiesta(f) {
+  const p = paquete(f.paquete);
+  const semi = Number(f.semi) || 0;
+  const extras = Number(f.extras) || 0;
+  return '<div class="tarjeta filas">'
+    + fila('Familia', esc(contactoDe(f).tutor) + (f.tel ? ' · ' + esc(f.tel) : ''))
+    + fila('Tarifa', `${esc(p.nombre)} · ${esc(euros(precioFiesta(f, p)))}`)
+    + fila('Incluye', esc(p.incluye))
+    + fila('Tarta', esc(f.tarta))
+    + fila('Niños', `${Number(f.ninos) || 0}${semi ? ` + ${semi} media tarifa` : ''}`)
+    + (extras ? fila('Extras de cafetería', esc(euros(extras))) : '')
+    + '</div>';
+}
+
+const notaFiesta = (titulo, texto) => (String(texto ?? '').trim() ? `<div class="tarjeta"><h2>${titulo}</h2><p>${esc(texto)}</p></div>` : '');
+
+function pagosFiesta(f, falta) {
+  const pagos = pagosDe(f);
+  return '<div class="tarjeta"><h2>Pagos a cuenta</h2>'
+    + (pagos.length ? `<div class="filas">${pagos.map(htmlPagoCuenta).join('')}</div>` : '<p class="vacio">Todavía no hay ningún pago.</p>')
+    + (falta > 0 ? `<button class="boton boton-linea boton-ancho" data-accion="pago-cuenta" data-id="${esc(f.id)}">Apuntar un pago a cuenta</button>` : '')
+    + '</div>';
+}
+
+function invitadosFiesta(f) {
+  const id = esc(f.id);
+  const conf = Number(f.confirmados) || 0;
+  return `<div class="tarjeta"><h2>Invitados <span class="pill pill-gris">${conf} de ${Number(f.ninos) || 0} confirman</span></h2>`
+    + '<div class="contador"><span>Confirmados</span>'
+    + `<button class="boton boton-linea mini" data-accion="confirmados" data-id="${id}" data-d="-1" aria-label="Uno menos">−</button>`
+    + `<b class="num">${conf}</b>`
+    + `<button class="boton boton-linea mini" data-accion="confirmados" data-id="${id}" data-d="1" aria-label="Uno más">+</button></div>`
+    + '<p>Manda la invitación a la familia: le llega por WhatsApp con el día, la hora y la dirección, lista para reenviar a los invitados.</p>'
+    + `<button class="boton boton-linea boton-ancho" data-accion="invitacion-wa" data-id="${id}">${I.whatsapp ?? ''}Mandar la invitación</button></div>`;
+}
+
+function tareasFiesta(f) {
+  const tareas = Array.isArray(f.tareas) ? f.tareas : [];
+  return '<div class="tarjeta"><h2>Preparativos</h2><div class="tareas">'
+    + tareas.map((t, i) => `<button class="tarea${t[1] ? ' hecha' : ''}" data-accion="tarea" data-id="${esc(f.id)}" data-i="${i}" aria-pressed="${Boolean(t[1])}">`
+      + `<span class="check">${t[1] ? '✓' : ''}</span>${esc(t[0])}</button>`).join('')
+    + '</div></div>';
+}
+
+// Totals, what is still due (never shown below 0) and the ways to charge it.
+function pieFiesta(f, total, falta) {
+  let pie = '<div class="filas">' + fila('Total de la fiesta', esc(euros(total))) + fila('Pagado', esc(euros(Number(f.pagado) || 0))) + '</div>'
+    + `<div class="pendiente"><span>Pendiente</span><b class="grande ${falta > 0 ? 'espera' : 'bien'}">${esc(euros(Math.max(0, falta)))}</b></div>`;
+  if (f.enlacePago && falta > 0) {
+    pie += `<p class="enlace-enviado">Enlace de pago enviado · ${esc(euros(f.enlacePago.importe))} · se marca pagado solo cuando paguen.</p>`;
+  }
+  return pie + (falta > 0
+    ? '<div class="botones">'
+      + `<button class="boton boton-linea" data-accion="pedir-pago" data-id="${esc(f.id)}">${I.whatsapp ?? ''}Enlace de pago</button>`
+      + `<button class="boton boton-acento" data-accion="cobrar-fiesta" data-id="${esc(f.id)}">Cobrar ${esc(euros(falta))}</button></div>`
+    : '<button class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-panel">Todo pagado</button>');
+}
+
 export function abrirFiesta(id) {
   const f = buscarFiesta(id);
   if (!f) return;
@@ -198,71 +266,21 @@ export function abrirFiesta(id) {
     f.nueva = false;
     pintar(); // saves too; the side menu's count of new web bookings drops
   }
-  const s = sala(f.sala);
-  const p = paquete(f.paquete);
   const total = totalFiesta(f);
-  const pagado = Number(f.pagado) || 0;
-  const falta = total - pagado;
-  const { tutor } = contactoDe(f);
+  const falta = total - (Number(f.pagado) || 0);
   const alergias = Array.isArray(f.alergias) ? f.alergias : [];
-  const ninos = Number(f.ninos) || 0;
-  const semi = Number(f.semi) || 0;
-  const conf = Number(f.confirmados) || 0;
-  const extras = Number(f.extras) || 0;
-
-  let cuerpo = '';
-  if (f.origen === 'web' && f.numero) {
-    cuerpo += `<div class="tarjeta web"><h2>Reserva web</h2><p><b class="num">${esc(f.numero)}</b> `
-      + `<span class="pill ${f.estadoWeb === 'pagada' ? 'pill-bien' : 'pill-espera'}">${Object.hasOwn(ESTADO_WEB, f.estadoWeb) ? ESTADO_WEB[f.estadoWeb] : 'Sin señal: llamar'}</span></p>`
-      + (f.email ? `<p>${esc(f.email)}</p>` : '') + '</div>';
-  }
-  cuerpo += `<button class="boton boton-linea boton-ancho" data-accion="editar-fiesta" data-id="${esc(f.id)}">Editar la ficha</button>`;
-  if (alergias.length) cuerpo += `<div class="alerta mal">${I.alerta ?? ''}<div><b>Alergias</b> ${esc(alergias.join(' · '))}</div></div>`;
-  cuerpo += '<div class="tarjeta filas">'
-    + fila('Familia', esc(tutor) + (f.tel ? ' · ' + esc(f.tel) : ''))
-    + fila('Tarifa', `${esc(p.nombre)} · ${esc(euros(precioFiesta(f, p)))}`)
-    + fila('Incluye', esc(p.incluye))
-    + fila('Tarta', esc(f.tarta))
-    + fila('Niños', `${ninos}${semi ? ` + ${semi} media tarifa` : ''}`)
-    + (extras ? fila('Extras de cafetería', esc(euros(extras))) : '')
-    + '</div>';
-  if (String(f.bar ?? '').trim()) cuerpo += `<div class="tarjeta"><h2>Para el bar</h2><p>${esc(f.bar)}</p></div>`;
-  if (String(f.notas ?? '').trim()) cuerpo += `<div class="tarjeta"><h2>Observaciones</h2><p>${esc(f.notas)}</p></div>`;
-
-  const pagos = pagosDe(f);
-  cuerpo += '<div class="tarjeta"><h2>Pagos a cuenta</h2>'
-    + (pagos.length ? `<div class="filas">${pagos.map(htmlPagoCuenta).join('')}</div>` : '<p class="vacio">Todavía no hay ningún pago.</p>')
-    + (falta > 0 ? `<button class="boton boton-linea boton-ancho" data-accion="pago-cuenta" data-id="${esc(f.id)}">Apuntar un pago a cuenta</button>` : '')
-    + '</div>';
-
-  cuerpo += `<div class="tarjeta"><h2>Invitados <span class="pill pill-gris">${conf} de ${ninos} confirman</span></h2>`
-    + '<div class="contador"><span>Confirmados</span>'
-    + `<button class="boton boton-linea mini" data-accion="confirmados" data-id="${esc(f.id)}" data-d="-1" aria-label="Uno menos">−</button>`
-    + `<b class="num">${conf}</b>`
-    + `<button class="boton boton-linea mini" data-accion="confirmados" data-id="${esc(f.id)}" data-d="1" aria-label="Uno más">+</button></div>`
-    + '<p>Manda la invitación a la familia: le llega por WhatsApp con el día, la hora y la dirección, lista para reenviar a los invitados.</p>'
-    + `<button class="boton boton-linea boton-ancho" data-accion="invitacion-wa" data-id="${esc(f.id)}">${I.whatsapp ?? ''}Mandar la invitación</button></div>`;
-
-  const tareas = Array.isArray(f.tareas) ? f.tareas : [];
-  cuerpo += '<div class="tarjeta"><h2>Preparativos</h2><div class="tareas">'
-    + tareas.map((t, i) => `<button class="tarea${t[1] ? ' hecha' : ''}" data-accion="tarea" data-id="${esc(f.id)}" data-i="${i}" aria-pressed="${Boolean(t[1])}">`
-      + `<span class="check">${t[1] ? '✓' : ''}</span>${esc(t[0])}</button>`).join('')
-    + '</div></div>';
-
-  let pie = '<div class="filas">' + fila('Total de la fiesta', esc(euros(total))) + fila('Pagado', esc(euros(pagado))) + '</div>'
-    + `<div class="pendiente"><span>Pendiente</span><b class="grande ${falta > 0 ? 'espera' : 'bien'}">${esc(euros(Math.max(0, falta)))}</b></div>`;
-  if (f.enlacePago && falta > 0) {
-    pie += `<p class="enlace-enviado">Enlace de pago enviado · ${esc(euros(f.enlacePago.importe))} · se marca pagado solo cuando paguen.</p>`;
-  }
-  pie += falta > 0
-    ? '<div class="botones">'
-      + `<button class="boton boton-linea" data-accion="pedir-pago" data-id="${esc(f.id)}">${I.whatsapp ?? ''}Enlace de pago</button>`
-      + `<button class="boton boton-acento" data-accion="cobrar-fiesta" data-id="${esc(f.id)}">Cobrar ${esc(euros(falta))}</button></div>`
-    : '<button class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-panel">Todo pagado</button>';
-
-  const sub = `${esc(fechaLargaDe(f.dia))} · ${turnoDe(f.inicio)} · ${esc(f.inicio)}–${esc(f.fin)} · ${esc(s.nombre)}`;
+  const cuerpo = cajaWeb(f)
+    + `<button class="boton boton-linea boton-ancho" data-accion="editar-fiesta" data-id="${esc(f.id)}">Editar la ficha</button>`
+    + (alergias.length ? `<div class="alerta mal">${I.alerta ?? ''}<div><b>Alergias</b> ${esc(alergias.join(' · '))}</div></div>` : '')
+    + datosFiesta(f)
+    + notaFiesta('Para el bar', f.bar)
+    + notaFiesta('Observaciones', f.notas)
+    + pagosFiesta(f, falta)
+    + invitadosFiesta(f)
+    + tareasFiesta(f);
+  const sub = `${esc(fechaLargaDe(f.dia))} · ${turnoDe(f.inicio)} · ${esc(f.inicio)}–${esc(f.fin)} · ${esc(sala(f.sala).nombre)}`;
   abrirPanel(cabPanel(esc(quienCelebra(f)), sub)
-    + `<div class="panel-cuerpo">${cuerpo}</div><div class="panel-pie">${pie}</div>`);
+    + `<div class="panel-cuerpo">${cuerpo}</div><div class="panel-pie">${pieFiesta(f, total, falta)}</div>`);
 }
 
 // Four lines the family can forward to the guests.

@@ -1,25 +1,18 @@
 // The party form: a working copy (`FICHA`) typed into without redrawing, and
 // saving with its checks, the room clash and the deposit of a new party.
 import { E, CAT } from '../data/estado.js';
-import { guardar } from '../data/almacen.js';
 import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
-import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, familia, paquete, hoyISO } from '../frame/util.js';
+import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, paquete, hoyISO } from '../frame/util.js';
 import { centimos } from '../frame/pago.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { euros } from '../rules/tarifas.js';
-import { precioFiesta, tarifaPara, nombreFiesta, anotarPago, turnoDe } from './fiestas.js';
-import { abrirFiesta, buscarFiesta } from './calendario.js';
+import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe, entero } from './fiestas.js';
+import { abrirFiesta, buscarFiesta, contactoDe } from './calendario.js';
 
 // The form's working copy; null while no form is open.
 export let FICHA = null;
-
-// Whole number typed; not a number counts 0, never below 0.
-function entero(v) {
-  const n = Math.trunc(Number(String(v ?? '').trim() || 0));
-  return Number.isFinite(n) && n > 0 ? n : 0;
-}
 
 export function abrirNuevaFiesta() {
   const salas = CAT.salas || [];
@@ -49,12 +42,10 @@ export function abrirNuevaFiesta() {
 export function abrirFichaFiesta(id) {
   const f = buscarFiesta(id);
   if (!f) return;
-  const cumple = Array.isArray(f.cumpleaneros) && f.cumpleaneros.length
-    ? f.cumpleaneros.map((c) => ({ nombre: c?.nombre ?? '', edad: Number(c?.edad) || 0 }))
-    : [{ nombre: f.cumple ?? '', edad: Number(f.edad) || 0 }];
   FICHA = {
     id: f.id,
-    cumpleaneros: cumple,
+    // Copies, so typing leaves the party alone until it is saved.
+    cumpleaneros: cumpleaneros(f).map((c) => ({ nombre: c.nombre ?? '', edad: Number(c.edad) || 0 })),
     dia: f.dia ?? '',
     inicio: f.inicio ?? '',
     fin: f.fin ?? '',
@@ -63,7 +54,7 @@ export function abrirFichaFiesta(id) {
     semi: Number(f.semi) || 0,
     confirmados: Number(f.confirmados) || 0,
     paquete: f.paquete ?? '',
-    tutor: f.familia ? (familia(f.familia)?.tutor ?? '') : (f.tutor ?? ''),
+    tutor: contactoDe(f).tutor,
     tel: f.tel ?? '',
     bar: f.bar ?? '',
     notas: f.notas ?? '',
@@ -97,27 +88,33 @@ const entrada = (clave, valor, extra = '') => `<input data-ficha="${clave}" valu
 const opciones = (lista, elegida) => lista.map(([v, t]) => `<option value="${esc(v)}"${v === elegida ? ' selected' : ''}>${esc(t)}</option>`).join('');
 const paso = (n, titulo, cuerpo, extra = '') => `<section class="ficha-paso"><h3><span class="num">${n}</span> ${titulo}${extra}</h3>${cuerpo}</section>`;
 
-export function pintarFicha() {
-  if (!FICHA) return;
-  const F = FICHA;
-  const nueva = !F.id;
+// Step 1: a name and an age per birthday child; a remove button when there are several.
+function htmlNinos(F) {
   const varios = F.cumpleaneros.length > 1;
-  const ninos = F.cumpleaneros.map((c, i) => `<div class="ficha-nino">`
+  return F.cumpleaneros.map((c, i) => '<div class="ficha-nino">'
     + campo('Nombre', entrada(`c${i}:nombre`, c.nombre, 'placeholder="Ej.: Lucía"'))
     + campo('Cumple', entrada(`c${i}:edad`, c.edad ? c.edad : '', 'inputmode="numeric"'))
     + (varios ? `<button type="button" class="boton boton-linea mini" data-accion="ficha-quitar" data-i="${i}" aria-label="Quitar a ${esc(c.nombre || 'este niño')}">×</button>` : '')
     + '</div>').join('');
+}
+
+function htmlCuando(F) {
   const salas = (CAT.salas || []).map((s) => [s.id, `${s.nombre} · hasta ${s.capacidad} niños`]);
-  let n = 1;
-  let html = paso(n++, 'Quién celebra', ninos + '<button type="button" class="boton boton-linea mini" data-accion="ficha-otro">Otro cumpleañero</button>');
-  html += paso(n++, 'Cuándo y dónde',
-    '<div class="fila-campos">'
+  return '<div class="fila-campos">'
     + campo('Día', entrada('dia', F.dia, 'type="date"'))
     + campo('Empieza', entrada('inicio', F.inicio, 'type="time"'))
     + campo('Termina', entrada('fin', F.fin, 'type="time"'))
     + '</div>'
-    + campo('Sala', `<select data-ficha="sala">${opciones(salas, F.sala)}</select>`),
-    ` <span class="pill pill-gris" id="ficha-turno">${turnoDe(F.inicio)}</span>`);
+    + campo('Sala', `<select data-ficha="sala">${opciones(salas, F.sala)}</select>`);
+}
+
+export function pintarFicha() {
+  if (!FICHA) return;
+  const F = FICHA;
+  const nueva = !F.id;
+  let n = 1;
+  let html = paso(n++, 'Quién celebra', htmlNinos(F) + '<button type="button" class="boton boton-linea mini" data-accion="ficha-otro">Otro cumpleañero</button>');
+  html += paso(n++, 'Cuándo y dónde', htmlCuando(F), ` <span class="pill pill-gris" id="ficha-turno">${turnoDe(F.inicio)}</span>`);
   html += paso(n++, 'Invitados', '<div class="fila-campos">'
     + campo('Niños', entrada('ninos', F.ninos, 'inputmode="numeric"'))
     + campo('Media tarifa', entrada('semi', F.semi, 'inputmode="numeric"'))
@@ -184,26 +181,26 @@ export function cambioFicha(el) {
 }
 
 // Another party in the same room and day whose time overlaps; touching ends do not clash.
-export function choqueDeSala(datos, fiestas, id = null) {
+function choqueDeSala(datos, fiestas, id = null) {
   return (fiestas || []).find((o) => o && o.id !== id && o.dia === datos.dia && o.sala === datos.sala
     && String(o.inicio) < datos.fin && datos.inicio < String(o.fin)) ?? null;
 }
 
 // The form's checks, in order. Returns { error, foco } or { datos } for the party.
 export function revisarFicha(F, fiestas, salas) {
-  const cumpleaneros = F.cumpleaneros
+  const celebran = F.cumpleaneros
     .map((c) => ({ nombre: String(c.nombre ?? '').trim(), edad: Number(c.edad) || 0 }))
     .filter((c) => c.nombre);
-  if (!cumpleaneros.length) return { error: 'Falta el nombre del cumpleañero', foco: '[data-ficha="c0:nombre"]' };
+  if (!celebran.length) return { error: 'Falta el nombre del cumpleañero', foco: '[data-ficha="c0:nombre"]' };
   if (!F.dia) return { error: 'Falta el día' };
   if (!(String(F.fin) > String(F.inicio))) return { error: 'La hora de fin tiene que ser después del inicio' };
   if (!(salas || []).length) return { error: 'Primero apunta una sala en Ajustes → Salas y paquetes' };
-  if (!(entero(F.ninos) >= 1)) return { error: '¿Cuántos niños vienen?' };
   const ninos = entero(F.ninos);
+  if (ninos < 1) return { error: '¿Cuántos niños vienen?' };
   const datos = {
-    cumpleaneros,
-    cumple: nombreFiesta({ cumpleaneros }),
-    edad: cumpleaneros[0].edad,
+    cumpleaneros: celebran,
+    cumple: nombreFiesta({ cumpleaneros: celebran }),
+    edad: celebran[0].edad,
     dia: F.dia,
     inicio: F.inicio,
     fin: F.fin,
@@ -212,7 +209,7 @@ export function revisarFicha(F, fiestas, salas) {
     ninos,
     semi: entero(F.semi),
     confirmados: Math.min(entero(F.confirmados), ninos),
-    tel: F.tel ?? '',
+    tel: String(F.tel ?? '').trim(),
     bar: String(F.bar ?? '').trim(),
     notas: String(F.notas ?? '').trim(),
     alergias: String(F.alergias ?? '').split(/·|\r?\n|\r/).map((a) => a.trim()).filter(Boolean),
@@ -228,36 +225,26 @@ export function senalDe(F) {
   return Number.isFinite(c) && c > 0 ? c : 0;
 }
 
-export function guardarFiesta() {
-  if (!FICHA) return;
-  const F = FICHA;
-  const r = revisarFicha(F, E.fiestas, CAT.salas);
-  if (r.error) {
-    if (r.foco) $(r.foco)?.focus();
-    avisar(r.error);
+// Editing writes onto the live record found now by its identifier, so payments,
+// tasks and café extras that arrived while the form was open stay.
+function guardarCambios(F, datos) {
+  const f = buscarFiesta(F.id);
+  if (!f) {
+    avisar('Esa fiesta ya no existe.');
     return;
   }
-  const { datos } = r;
+  const tutorAntes = f.tutor;
+  Object.assign(f, datos);
+  if (!f.familia) f.tutor = String(F.tutor ?? '').trim() || tutorAntes;
+  FICHA = null;
+  E.diaFiestas = f.dia;
+  pintar();
+  abrirFiesta(f.id);
+  avisar('Fiesta guardada');
+}
 
-  if (F.id) {
-    // Written onto the live record, so payments that arrived meanwhile stay.
-    const f = buscarFiesta(F.id);
-    if (!f) {
-      avisar('Esa fiesta ya no existe.');
-      return;
-    }
-    const tutorAntes = f.tutor;
-    Object.assign(f, datos);
-    if (!f.familia) f.tutor = String(F.tutor ?? '').trim() || tutorAntes;
-    FICHA = null;
-    E.diaFiestas = f.dia;
-    guardar();
-    pintar();
-    abrirFiesta(f.id);
-    avisar('Fiesta guardada');
-    return;
-  }
-
+// A new party; its deposit is a sale of the till and the party's first payment.
+function guardarNueva(F, datos) {
   const senal = senalDe(F);
   if (senal > 0 && !puedeCobrar()) {
     avisar('Tu turno no cobra la señal: déjala vacía o avisa a caja');
@@ -285,6 +272,19 @@ export function guardarFiesta() {
   cerrarPanel();
   pintar();
   avisar(`Fiesta de ${f.cumple} guardada`);
+}
+
+export function guardarFiesta() {
+  if (!FICHA) return;
+  const r = revisarFicha(FICHA, E.fiestas, CAT.salas);
+  if (r.error) {
+    if (r.foco) $(r.foco)?.focus();
+    avisar(r.error);
+  } else if (FICHA.id) {
+    guardarCambios(FICHA, r.datos);
+  } else {
+    guardarNueva(FICHA, r.datos);
+  }
 }
 
 registrar({

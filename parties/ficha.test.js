@@ -86,7 +86,7 @@ test('the party data: dropped blank children, both names, allergies split, confi
   const F = {
     cumpleaneros: [{ nombre: ' Ana ', edad: 5 }, { nombre: ' ', edad: 9 }, { nombre: 'Leo', edad: 3 }],
     dia: '2026-12-20', inicio: '11:00', fin: '13:00', sala: 's2', paquete: 'p1', ninos: 10, semi: 2, confirmados: 14,
-    tel: '600', bar: '  zumos  ', notas: ' nada ', alergias: 'gluten · huevo\nfrutos secos\n',
+    tel: ' 600 ', bar: '  zumos  ', notas: ' nada ', alergias: 'gluten · huevo\nfrutos secos\n',
   };
   const { datos } = revisarFicha(F, [], CAT.salas);
   assert.deepEqual(datos.cumpleaneros, [{ nombre: 'Ana', edad: 5 }, { nombre: 'Leo', edad: 3 }]);
@@ -94,7 +94,7 @@ test('the party data: dropped blank children, both names, allergies split, confi
   assert.equal(datos.edad, 5);
   assert.equal(datos.confirmados, 10);
   assert.deepEqual(datos.alergias, ['gluten', 'huevo', 'frutos secos']);
-  assert.deepEqual([datos.bar, datos.notas], ['zumos', 'nada']);
+  assert.deepEqual([datos.tel, datos.bar, datos.notas], ['600', 'zumos', 'nada']);
 });
 
 test('deposit: nothing readable records no sale; 50 in cash records a sale and a payment', () => {
@@ -185,6 +185,23 @@ test('editing writes onto the live record: payments, tasks and other fields stay
   assert.deepEqual(f.tareas, [['Enviar invitaciones', false], ['Pedir tarta', true]]);
   assert.equal(E.ventas.length, 0);
   assert.match(panel(), /Lucía María/, 'the party panel opens again');
+});
+
+test('editing an older party without a list of birthday children', () => {
+  E.fiestas = [fiesta({ cumpleaneros: undefined, cumple: 'Marta', edad: 5 })];
+  abrirFichaFiesta('c1');
+  assert.deepEqual(ficha.FICHA.cumpleaneros, [{ nombre: 'Marta', edad: 5 }]);
+  guardarFiesta();
+  assert.deepEqual([E.fiestas[0].cumple, E.fiestas[0].cumpleaneros], ['Marta', [{ nombre: 'Marta', edad: 5 }]]);
+});
+
+test('editing a party that was deleted meanwhile says so and keeps the form', () => {
+  abrirFichaFiesta('c1');
+  teclear('c0:nombre', 'Lucía María');
+  E.fiestas = [];
+  guardarFiesta();
+  assert.equal(aviso(), 'Esa fiesta ya no existe.');
+  assert.deepEqual([E.fiestas.length, ficha.FICHA.cumpleaneros[0].nombre], [0, 'Lucía María']);
 });
 
 test('editing a party of a linked family shows its tutor and keeps the link', () => {

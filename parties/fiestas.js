@@ -1,10 +1,10 @@
 // Party rules: prices, packages, names, payments on account, shifts and weeks.
 // Pure functions over plain records; no page, no program state. The public
 // booking page and the server side import this file too.
-import { redondear } from '../rules/tarifas.js';
+import { redondear, diaLocal } from '../rules/tarifas.js';
 
 // Whole part of a count; not a number counts 0, never below 0.
-function entero(x) {
+export function entero(x) {
   const n = Math.trunc(Number(x));
   return Number.isFinite(n) && n > 0 ? n : 0;
 }
@@ -109,9 +109,6 @@ export function estadoFiesta(f, total) {
   return pagado > 0 ? 'senal' : 'sin-senal';
 }
 
-const dos = (n) => String(n).padStart(2, '0');
-const isoLocal = (d) => `${d.getFullYear()}-${dos(d.getMonth() + 1)}-${dos(d.getDate())}`;
-
 // The seven local days of the week of `dia`, Monday first; worked at noon so a
 // summer-time change cannot move a day.
 export function semanaDe(dia) {
@@ -119,6 +116,6 @@ export function semanaDe(dia) {
   const base = new Date(y, m - 1, d, 12);
   const desdeLunes = (base.getDay() + 6) % 7;
   const dias = [];
-  for (let i = 0; i < 7; i++) dias.push(isoLocal(new Date(y, m - 1, d - desdeLunes + i, 12)));
+  for (let i = 0; i < 7; i++) dias.push(diaLocal(new Date(y, m - 1, d - desdeLunes + i, 12)));
   return dias;
 }

@@ -5,14 +5,14 @@ import { E, D, modo } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
-import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, familia, paquete, whatsapp } from '../frame/util.js';
+import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, paquete, whatsapp } from '../frame/util.js';
 import { centimos, nuevoPago, htmlPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
 import { anotarPago } from './fiestas.js';
-import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe } from './calendario.js';
+import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './calendario.js';
 import { llamar } from './llamar.js';
 
 const NO_COBRA = 'Tu turno no cobra: avisa a caja para que cobre';
@@ -46,7 +46,7 @@ export function abrirPagoCuenta(id) {
 }
 
 // Only the chosen method's button pressed; nothing redrawn.
-export function marcarMetodo(m) {
+function marcarMetodo(m) {
   for (const b of $$('[data-accion="pc-metodo"]')) b.setAttribute('aria-pressed', String(b.dataset.m === m));
 }
 
@@ -106,12 +106,6 @@ export function pintarCobroFiesta() {
   ponerGanchosPago(() => falta, pintarCobroFiesta);
 }
 
-// Phone for messages about a party: a linked family's (none when it is gone), else the party's own.
-export function telFiesta(f) {
-  if (f.familia) return familia(f.familia)?.tel ?? '';
-  return f.tel ?? '';
-}
-
 export function cobrarFiesta() {
   const f = buscarFiesta(salidaFiesta);
   if (!f || !puedeCobrar()) return;
@@ -133,7 +127,8 @@ export function cobrarFiesta() {
   const { desglose } = totalTicket(lineas);
   const v = nuevaVenta({ total: falta, ...datosPago(falta), modulo: 'Fiestas', quien: 'Fiesta ' + f.cumple, lineas });
   anotarPago(f, { en: v.hora, metodo: v.metodo, importe: falta, quien: v.cajero });
-  mostrarCobrado(lineas, falta, desglose, v, `fiesta de ${esc(f.cumple)} pagada`, telFiesta(f));
+  // mostrarCobrado escapes the subheading itself.
+  mostrarCobrado(lineas, falta, desglose, v, `fiesta de ${f.cumple} pagada`, contactoDe(f).tel);
   pintar();
 }
 
@@ -141,8 +136,7 @@ export function cobrarFiesta() {
 
 // First word of the tutor; the placeholder for "no tutor given" is no name.
 function saludoDe(f) {
-  const tutor = f.familia ? (familia(f.familia)?.tutor ?? '') : (f.tutor ?? '');
-  const t = String(tutor).trim();
+  const t = String(contactoDe(f).tutor).trim();
   if (!t || (!f.familia && t === 'Sin datos')) return '';
   return t.split(/\s+/)[0];
 }
@@ -153,7 +147,8 @@ export function mensajePago(f, falta, url, parque = D.parque || {}) {
     + `(${euros(falta)}) en ${parque.nombre ?? ''}: ${url}\nGracias`;
 }
 
-export async function pedirPago(id) {
+// `servidor` is the server-call function; tests hand in their own.
+export async function pedirPago(id, servidor = llamar) {
   const f = buscarFiesta(id);
   if (!f) return;
   const falta = faltaDe(f);
@@ -176,7 +171,7 @@ export async function pedirPago(id) {
   const parque = D.parque || {};
   let r;
   try {
-    r = await llamar('crearEnlacePago', { fiesta: f.id, importe: falta, concepto: `Fiesta de ${f.cumple} · ${parque.nombre ?? ''}` });
+    r = await servidor('crearEnlacePago', { fiesta: f.id, importe: falta, concepto: `Fiesta de ${f.cumple} · ${parque.nombre ?? ''}` });
   } catch (e) {
     avisar(e?.message || 'No se ha podido. Vuelve a intentarlo.');
     return;
@@ -186,7 +181,7 @@ export async function pedirPago(id) {
   viva.enlacePago = { importe: falta, url: r?.url ?? '' };
   guardar();
   abrirFiesta(viva.id);
-  whatsapp(telFiesta(viva), mensajePago(viva, falta, r?.url ?? ''));
+  whatsapp(contactoDe(viva).tel, mensajePago(viva, falta, r?.url ?? ''));
 }
 
 registrar({

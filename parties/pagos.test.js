@@ -133,6 +133,14 @@ test('the due changing between opening and charging: drawn again, nothing record
   assert.match(panel(), /Todo pagado/);
 });
 
+test('the paid ticket names the party once escaped', () => {
+  Object.assign(E.fiestas[0], { cumpleaneros: [{ nombre: 'Ana & <b>Leo</b>', edad: 5 }], cumple: 'Ana & <b>Leo</b>' });
+  abrirCobroFiesta('c1');
+  cobrarFiesta();
+  assert.match(panel(), /fiesta de Ana &amp; &lt;b&gt;Leo&lt;\/b&gt; pagada/);
+  assert.doesNotMatch(panel(), /&amp;amp;|&amp;lt;/);
+});
+
 test('charging in cash prints the change on the ticket', () => {
   abrirCobroFiesta('c1');
   PAGO.metodo = 'efectivo';
@@ -179,6 +187,22 @@ test('payment link in cloud mode: online payments not ready, then a failed call'
   assert.equal(aviso(), 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.');
   assert.equal(E.fiestas[0].enlacePago, undefined);
   assert.deepEqual(abiertas, []);
+  ponerModo('ejemplo');
+});
+
+test('payment link in cloud mode: the link made by the server is saved and sent by WhatsApp', async () => {
+  ponerModo('nube');
+  E.cobros = { listo: true };
+  const llamadas = [];
+  const servidor = async (nombre, datos) => { llamadas.push([nombre, datos]); return { url: 'https://pago.example/abc' }; };
+  await pedirPago('c1', servidor);
+  assert.deepEqual(llamadas, [['crearEnlacePago', { fiesta: 'c1', importe: 13000, concepto: 'Fiesta de Lucía · Planeta Brinco' }]]);
+  assert.deepEqual(E.fiestas[0].enlacePago, { importe: 13000, url: 'https://pago.example/abc' });
+  assert.match(panel(), /Enlace de pago enviado · 130,00 €/);
+  assert.equal(abiertas.length, 1);
+  const wa = new URL(abiertas[0]);
+  assert.equal(wa.pathname, '/34612480315');
+  assert.equal(wa.searchParams.get('text'), mensajePago(E.fiestas[0], 13000, 'https://pago.example/abc'));
   ponerModo('ejemplo');
 });
 

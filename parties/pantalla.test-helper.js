@@ -47,6 +47,7 @@ globalThis.document = {
   documentElement: elemento(),
 };
 globalThis.location = { hash: '#/fiestas' };
+globalThis.window ??= globalThis;
 reiniciarPagina();
 
 // A small park: two rooms, a plain package and a group of two, no staff.

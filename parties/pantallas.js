@@ -3,5 +3,3 @@
 export { vFiestas, abrirFiesta, totalFiesta } from './calendario.js';
 export { abrirNuevaFiesta, abrirFichaFiesta, cambioFicha } from './ficha.js';
 export { pedirPago, abrirCobroFiesta, abrirPagoCuenta } from './pagos.js';
-// The frame's input routing asks for the form's typing by this name.
-export { cambioFicha as escribirFicha } from './ficha.js';
