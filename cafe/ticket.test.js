@@ -4,7 +4,7 @@ import { E, D, CAT, clon, reemplazar, diaPagina } from '../data/estado.js';
 import { lineaDe } from './cafe.js';
 import {
   unirAlTicket, unirPorNombre, destinosTpv, destinoVigente, venderEnBarra, apuntarTicket,
-  despacharLineas, textoQuedaPoco, productosVisibles, siguienteColor, colorBoton,
+  despachar, textoQuedaPoco, productosVisibles, siguienteColor, colorBoton,
 } from './ticket.js';
 
 const PRODUCTOS = [
@@ -180,6 +180,11 @@ test('a gone wristband or party keeps the ticket and books nothing', () => {
     assert.equal(E.comandas.length, 0);
     assert.equal(E.ventas.length, 0);
   }
+  // A table beyond the present count books nothing and the ticket goes back
+  // to the bar, kept.
+  E.destino = 'm9';
+  assert.equal(apuntarTicket(), null);
+  assert.deepEqual([E.destino, E.ticket.length, E.cuentas.length, E.comandas.length], ['barra', 2, 0, 0]);
   // An empty ticket does nothing at all.
   E.ticket = []; E.destino = 'p14';
   assert.equal(apuntarTicket(), null);
@@ -198,7 +203,7 @@ test('a menu moves its own stock and each chosen part, and sends its kitchen par
   const menu = linea('Menú', [], ['Sándwich', 'Agua', 'Fruta']);
   menu.cantidad = 2;
   const gofre = linea('Gofre', ['Fresas', 'Nata']);
-  const bajos = despacharLineas([menu, gofre], 'Mesa 1');
+  const bajos = despachar([menu, gofre], 'Mesa 1');
   assert.deepEqual(
     ['Menú', 'Sándwich', 'Agua', 'Fruta', 'Tostada', 'Zumo'].map((n) => prod(n).stock),
     [18, 8, 3, 1, null, null],
@@ -210,12 +215,12 @@ test('a menu moves its own stock and each chosen part, and sends its kitchen par
     { nombre: 'Gofre (Nata, Fresas)', cantidad: 1 },
   ]);
   // Nothing for the kitchen: no order at all.
-  despacharLineas([linea('Zumo')], 'Mesa 2');
+  despachar([linea('Zumo')], 'Mesa 2');
   assert.equal(E.comandas.length, 1);
 });
 
 test('a low product sold twice in one ticket is named once', () => {
-  const bajos = despacharLineas([linea('Agua'), linea('Menú', [], ['Tostada', 'Agua', 'Fruta'])], 'Barra · caja');
+  const bajos = despachar([linea('Agua'), linea('Menú', [], ['Tostada', 'Agua', 'Fruta'])], 'Barra · caja');
   assert.equal(textoQuedaPoco(bajos), 'Queda poco: Agua (3)');
 });
 

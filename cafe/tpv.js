@@ -4,7 +4,7 @@ import { E, D } from '../data/estado.js';
 import { puedeCobrar } from '../data/turno.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
 import { necesitaElegir, partesPorDefecto, lineaDe, moverBoton } from './cafe.js';
-import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, hoyISO, producto, alCerrarPanel } from '../frame/util.js';
+import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, producto, alCerrarPanel } from '../frame/util.js';
 import { cabeza, pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { htmlPago, estadoPago, datosPago, nuevoPago } from '../frame/pago.js';
@@ -113,32 +113,36 @@ function textoApuntar() {
   return 'Apuntar a la fiesta';
 }
 
-function panelTicket(lista) {
-  const t = E.ticket;
+function filaTicket(l, i) {
+  return `<div class="tpv-linea"><div class="tl-nombre"><b>${esc(l.nombre)}</b><small>${euros(l.precio)}${vaACocina(l) ? ' · cocina' : ''}</small></div>`
+    + `<div class="cant"><button type="button" data-accion="menos" data-i="${i}" aria-label="Quitar uno">−</button>`
+    + `<span>${esc(l.cantidad)}</span>`
+    + `<button type="button" data-accion="mas" data-i="${i}" aria-label="Añadir uno">+</button></div>`
+    + `<b class="num tl-total">${euros(l.precio * l.cantidad)}</b></div>`;
+}
+
+// VAT per rate and the total, then how the ticket leaves: the payment block
+// at the bar, one booking button elsewhere.
+function pieCobro(t) {
   const { total, desglose } = totalTicket(t);
-  let h = '<aside class="tarjeta tpv-ticket" id="tpv-ticket"><div class="bloque-tit"><h2>Ticket</h2>'
-    + (t.length ? '<button type="button" class="boton mini boton-linea" data-accion="vaciar">Vaciar</button>' : '')
-    + '</div>' + selectorDestino(lista);
-  if (!t.length) {
-    h += '<div class="vacio">El ticket está vacío.<br><small>Toca un producto para empezar.</small></div>';
-  } else {
-    h += '<div class="tpv-lineas scroll">';
-    t.forEach((l, i) => {
-      h += `<div class="tpv-linea"><div class="tl-nombre"><b>${esc(l.nombre)}</b><small>${euros(l.precio)}${vaACocina(l) ? ' · cocina' : ''}</small></div>`
-        + `<div class="cant"><button type="button" data-accion="menos" data-i="${i}" aria-label="Quitar uno">−</button>`
-        + `<span>${esc(l.cantidad)}</span>`
-        + `<button type="button" data-accion="mas" data-i="${i}" aria-label="Añadir uno">+</button></div>`
-        + `<b class="num tl-total">${euros(l.precio * l.cantidad)}</b></div>`;
-    });
-    h += '</div>';
-  }
-  h += '<div class="tpv-pie"><div class="filas">';
-  for (const d of desglose) h += `<div><span>IVA ${d.iva}% incluido</span><span class="num">${euros(d.cuota)}</span></div>`;
+  let h = '<div class="tpv-pie"><div class="filas">';
+  for (const d of desglose) h += `<div><span>IVA ${esc(d.iva)}% incluido</span><span class="num">${euros(d.cuota)}</span></div>`;
   h += `<div class="total"><span>Total</span><b>${euros(total)}</b></div></div>`;
   if (!t.length) h += '<button type="button" class="boton boton-acento boton-grande boton-ancho" disabled>Cobrar</button>';
   else if (E.destino === 'barra') h += htmlPago(total, 'cobrar-tpv');
   else h += `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cobrar-tpv">${textoApuntar()}</button>`;
-  return h + '</div></aside>';
+  return h + '</div>';
+}
+
+function panelTicket(lista) {
+  const t = E.ticket;
+  return '<aside class="tarjeta tpv-ticket" id="tpv-ticket"><div class="bloque-tit"><h2>Ticket</h2>'
+    + (t.length ? '<button type="button" class="boton mini boton-linea" data-accion="vaciar">Vaciar</button>' : '')
+    + '</div>' + selectorDestino(lista)
+    + (t.length
+      ? `<div class="tpv-lineas scroll">${t.map(filaTicket).join('')}</div>`
+      : '<div class="vacio">El ticket está vacío.<br><small>Toca un producto para empezar.</small></div>')
+    + pieCobro(t) + '</aside>';
 }
 
 function barraFlotante() {
@@ -149,7 +153,7 @@ function barraFlotante() {
 }
 
 function vVender() {
-  const lista = destinosTpv(hoyISO);
+  const lista = destinosTpv();
   destinoVigente(lista);
   return `<div class="rejilla-tpv"><div class="tpv-izq">${chipsCategorias()}${rejilla()}</div>${panelTicket(lista)}</div>`
     + barraFlotante();

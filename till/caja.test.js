@@ -93,6 +93,18 @@ test('the Z report escapes names and signs the difference', () => {
   assert.equal(impreso(), '');
 });
 
+test('names from sales, staff and closings stay text on the till', () => {
+  const malo = '<img src=x onerror=alert(1)>';
+  E.equipo = [{ id: 'e1', nombre: malo, papel: 'duena' }];
+  E.turno = 'e1';
+  E.ventas.push(venta(10, 500, 'efectivo', { quien: malo, modulo: malo, cajero: malo }));
+  E.cierres.push({ id: '"x', hora: en(11), quien: malo, tickets: 1, metodos: {}, total: 500, descuadre: 0 });
+  const h = vCaja();
+  assert.doesNotMatch(h, /<img/);
+  assert.match(h, /Caja 1 · &lt;img/);
+  assert.match(h, /data-id="&quot;x"/);
+});
+
 test('the reports tab keeps the two tab buttons', () => {
   ejecutar('caja-tab', { t: 'informes' });
   assert.equal(E.cajaTab, 'informes');

@@ -123,7 +123,7 @@ export function importeCsv(c) {
   return `${c < 0 && a ? '-' : ''}${Math.floor(a / 100)},${dos(a % 100)}`;
 }
 
-export const CABECERA_CSV = ['Fecha', 'Hora', 'Sección', 'Concepto', 'Forma de pago',
+const CABECERA_CSV = ['Fecha', 'Hora', 'Sección', 'Concepto', 'Forma de pago',
   'Efectivo', 'Tarjeta', 'Bizum', 'Online', 'Total', 'Cobró'];
 
 // Today's real sales, one row each; a mixed sale is split into its columns.

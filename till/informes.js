@@ -1,14 +1,7 @@
 // Sales reports over ranges of local days. Pure: the caller hands in the
 // sales, parties and camps; nothing here reads the page or the state.
 import { sumarPorMetodo } from '../rules/negocio.js';
-import { redondear } from '../rules/tarifas.js';
-
-const dos = (n) => String(n).padStart(2, '0');
-
-// Local calendar day of a date, never the UTC one.
-export function diaDe(fecha) {
-  return `${fecha.getFullYear()}-${dos(fecha.getMonth() + 1)}-${dos(fecha.getDate())}`;
-}
+import { diaLocal, redondear } from '../rules/tarifas.js';
 
 // Year, month and day of a day text; the constructor of Date normalises
 // overflowing days and months in the local calendar, so adding days this
@@ -38,18 +31,18 @@ export function rango(clave, hoy) {
   const [a, m, d] = partes(hoy);
   switch (clave) {
     case 'ayer': {
-      const ayer = diaDe(fecha(a, m, d - 1));
+      const ayer = diaLocal(fecha(a, m, d - 1));
       return { desde: ayer, hasta: ayer };
     }
     case 'semana': {
       const atras = (fecha(a, m, d).getDay() + 6) % 7;
-      return { desde: diaDe(fecha(a, m, d - atras)), hasta: hoy };
+      return { desde: diaLocal(fecha(a, m, d - atras)), hasta: hoy };
     }
     case 'mes':
-      return { desde: diaDe(fecha(a, m, 1)), hasta: hoy };
+      return { desde: diaLocal(fecha(a, m, 1)), hasta: hoy };
     case 'mesPasado':
       // Day 0 of this month is the last day of the one before.
-      return { desde: diaDe(fecha(a, m - 1, 1)), hasta: diaDe(fecha(a, m, 0)) };
+      return { desde: diaLocal(fecha(a, m - 1, 1)), hasta: diaLocal(fecha(a, m, 0)) };
     default:
       return { desde: hoy, hasta: hoy };
   }
@@ -61,7 +54,7 @@ export function diasEntre(desde, hasta) {
   const [a, m, d] = partes(desde);
   const dias = [];
   for (let i = 0; i < MAX_DIAS; i++) {
-    const dia = diaDe(fecha(a, m, d + i));
+    const dia = diaLocal(fecha(a, m, d + i));
     if (dia > hasta) break;
     dias.push(dia);
   }
@@ -85,6 +78,13 @@ function sumar(mapa, clave, cant) {
   mapa.set(clave, (mapa.get(clave) ?? 0) + cant);
 }
 
+// The entry of a key, made on first sight.
+function entrada(mapa, clave, nueva) {
+  let e = mapa.get(clave);
+  if (!e) mapa.set(clave, (e = nueva()));
+  return e;
+}
+
 export function resumen(ventas, desde, hasta) {
   const porDia = new Map(diasEntre(desde, hasta).map((d) => [d, 0]));
   const porModulo = new Map();
@@ -96,21 +96,19 @@ export function resumen(ventas, desde, hasta) {
   for (const v of ventas) {
     const t = num(v.total);
     total += t;
-    const dia = diaDe(new Date(v.hora));
+    const dia = diaLocal(new Date(v.hora));
     if (porDia.has(dia)) porDia.set(dia, porDia.get(dia) + t);
     sumar(porModulo, v.modulo || 'Otros', t);
     for (const l of Array.isArray(v.lineas) ? v.lineas : []) {
       if (v.modulo === 'Cafetería') sumar(porCategoria, l.cat || 'Otros', num(l.t));
-      const p = productos.get(l.n) ?? { nombre: l.n, cantidad: 0, importe: 0 };
+      const p = entrada(productos, l.n, () => ({ nombre: l.n, cantidad: 0, importe: 0 }));
       p.cantidad += num(l.c);
       p.importe += num(l.t);
-      productos.set(l.n, p);
     }
     for (const e of desgloseVenta(v)) {
-      const x = iva.get(e.iva) ?? { iva: e.iva, base: 0, cuota: 0 };
+      const x = entrada(iva, e.iva, () => ({ iva: e.iva, base: 0, cuota: 0 }));
       x.base += num(e.base);
       x.cuota += num(e.cuota);
-      iva.set(e.iva, x);
     }
   }
 
