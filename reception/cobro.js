@@ -3,22 +3,22 @@
 // the total, and the family and the list of children inside after charging.
 import { totalTicket } from '../rules/tarifas.js';
 import { cobroConBonos } from '../rules/bonos.js';
-import { E, D } from '../data/estado.js';
+import { E } from '../data/estado.js';
 import { nuevaVenta } from '../data/ventas.js';
+import { familia } from '../frame/util.js';
 import { tarifaHoy, minutosDe } from './estancias.js';
+import { diaCorto } from './fichas.js';
 
 const SUFIJO = { dia: ' (bono de días)', entrada: ' (bono de entradas)' };
-
-export function familiaDe(id) {
-  return D.familias.find((f) => f.id === id) || null;
-}
 
 // The checkout worked out now for the working copy `s`
 // ({ principal, familia, pulseras: Set, usarBono }) and the day text `hoy`.
 export function calcularCobro(s, hoy) {
   const t = tarifaHoy();
-  const ps = E.dentro.filter((p) => s.pulseras.has(Number(p.pulsera)));
-  const fam = familiaDe(s.familia);
+  // By number and family: a number freed by another device and given to
+  // another family's child meanwhile never joins this checkout.
+  const ps = E.dentro.filter((p) => p.familia === s.familia && s.pulseras.has(Number(p.pulsera)));
+  const fam = familia(s.familia) ?? null;
   const r = cobroConBonos(ps.map((p) => ({ nombre: p.nino, minutos: minutosDe(p) })), fam, t, hoy, s.usarBono);
   const detalle = ps.map((p, i) => ({ ...r.detalle[i], p }));
   const lineas = [];
@@ -37,17 +37,9 @@ export function huellaCobro(c) {
   return JSON.stringify([c.total, !!c.fam, c.lineas.map((l) => [l.nombre, l.precio, l.cantidad])]);
 }
 
-// "15 dic": day and short Spanish month, as the family's last visit shows.
-export function diaCorto(d = new Date()) {
-  const partes = new Intl.DateTimeFormat('es-ES', { day: 'numeric', month: 'short' }).formatToParts(d);
-  const dia = partes.find((x) => x.type === 'day')?.value ?? String(d.getDate());
-  const mes = (partes.find((x) => x.type === 'month')?.value ?? '').replace(/\.$/, '');
-  return `${dia} ${mes}`;
-}
-
 // After the sale is recorded: balances, points, visit and last visit on the
 // family (when it still exists), and the children leave. Unticked siblings stay.
-export function aplicarCobro(c, usarBono, ahora = new Date()) {
+function aplicarCobro(c, usarBono, ahora = new Date()) {
   const fam = c.fam;
   if (fam) {
     if (usarBono) {
@@ -56,12 +48,12 @@ export function aplicarCobro(c, usarBono, ahora = new Date()) {
       fam.bonoMin = c.bonos.bonoMin;
       fam.diasUsados = c.bonos.diasUsados.slice(-60);
     }
-    fam.puntos = (Number(fam.puntos) || 0) + Math.floor(c.total / 100);
+    fam.puntos = (Number(fam.puntos) || 0) + c.puntos;
     fam.visitas = (Number(fam.visitas) || 0) + 1;
     fam.ultima = diaCorto(ahora);
   }
-  const salen = new Set(c.ps.map((p) => p.pulsera));
-  E.dentro = E.dentro.filter((p) => !salen.has(p.pulsera));
+  const salen = new Set(c.ps);
+  E.dentro = E.dentro.filter((p) => !salen.has(p));
 }
 
 // "Ana y Leo ya han salido"

@@ -1,7 +1,8 @@
 import { test, describe, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { E, D } from '../data/estado.js';
-import { calcularCobro, huellaCobro, cobrarCobro, diaCorto, textoSalida } from './cobro.js';
+import { calcularCobro, huellaCobro, cobrarCobro, textoSalida } from './cobro.js';
+import { diaCorto } from './fichas.js';
 import { cargar, AHORA, HOY, MIN } from './fixtura.test-helper.js';
 
 const zumo = (cantidad = 1) => ({ nombre: 'Zumo', base: 'Zumo', precio: 250, iva: 10, cantidad });
@@ -196,6 +197,20 @@ describe('charging refuses without changing anything', () => {
     const r = sinCambios(() => cobrarCobro(s, huellaCobro(dibujada), HOY, TARJETA));
     assert.equal(r.motivo, 'cambiado');
     assert.equal(r.c.fam, null);
+  });
+
+  test('a sibling\'s number given meanwhile to another family\'s child never joins the charge', () => {
+    cargar({ dentro: [[1, 'f1', 'Martina', 30], [2, 'f1', 'Pau', 30]] });
+    const s = copia([1, 2], 'f1');
+    const dibujada = calcularCobro(s, HOY);
+    // Pau is charged on another device and number 2 goes to Eva.
+    E.dentro = E.dentro.filter((p) => p.pulsera !== 2);
+    E.dentro.push({ pulsera: 2, familia: 'f3', nino: 'Eva', entrada: Date.now(), consumo: [], avisoWa: true });
+    const r = sinCambios(() => cobrarCobro(s, huellaCobro(dibujada), HOY, TARJETA));
+    assert.equal(r.motivo, 'cambiado');
+    const r2 = cobrarCobro(s, huellaCobro(r.c), HOY, TARJETA);
+    assert.equal(r2.venta.quien, 'Martina');
+    assert.deepEqual(E.dentro.map((p) => [p.pulsera, p.nino]), [[2, 'Eva']]);
   });
 
   test('a child whose family is gone can still leave; no family is touched', () => {

@@ -5,16 +5,16 @@ import { E, D } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
-import { $, esc, avisar, conRaton, familia, colorFamilia, iniciales, I } from '../frame/util.js';
+import { $, esc, avisar, conRaton, cerrarPanel, familia, I } from '../frame/util.js';
 import { pintar, repintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { imprimir, pieTicket } from '../frame/cobrado.js';
-import { tarjetaPulsera } from './pulseras.js';
+import { tarjetaPulsera, avatar } from './pulseras.js';
 import { tarifaHoy, estadoPulsera, porEntrada, estaDentro } from './estancias.js';
 import { buscarFamilias, entradaPrevista, familiaNueva } from './fichas.js';
 
 // The wristbands of the last entry of this page load, to print their tickets again.
-export let ultimaEntrada = [];
+let ultimaEntrada = [];
 
 const FILTROS = [
   ['todos', 'Todos', null],
@@ -69,8 +69,6 @@ function resumenTarifa(fam) {
   return h + '</div>';
 }
 
-const avatar = (id, texto) => `<span class="avatar" style="background:${esc(colorFamilia(id))}">${esc(iniciales(texto))}</span>`;
-
 function formNuevaFamilia() {
   return '<h2>Familia nueva</h2>'
     + '<p class="nota">Se crea la ficha en 20 segundos y queda guardada para la próxima vez.</p>'
@@ -83,81 +81,71 @@ function formNuevaFamilia() {
     + '<button type="button" class="boton boton-linea boton-ancho" data-accion="cancelar-familia">Cancelar</button>';
 }
 
+// The results of the family search; nothing while the field is empty.
+function resultadosBusqueda() {
+  const res = buscarFamilias(E.qFam);
+  if (!res.length) return String(E.qFam || '').trim() ? '<p class="vacio">No hay ninguna familia así.</p>' : '';
+  return '<div class="resultados">' + res.map((f, i) => {
+    const bonos = textoBonos(f);
+    return `<button type="button" class="resultado${i === 0 ? ' activo' : ''}" data-accion="elegir-familia" data-f="${esc(f.id)}">`
+      + avatar(f.id, f.tutor)
+      + `<span class="mini-lista"><b>${esc(f.tutor)}</b><small>${esc(f.tel)} · ${esc((f.ninos || []).map((n) => n.n).join(', '))}</small></span>`
+      + (bonos ? `<span class="pill pill-bien">Bono ${esc(bonos)}</span>` : '')
+      + '</button>';
+  }).join('') + '</div>';
+}
+
+// The chosen family and its children; each selected child shows the number
+// that darEntrada will give it, from the same computation.
+function familiaElegida(fam, prevista) {
+  const numero = new Map(prevista.map((x) => [x.nino.n, x.pulsera]));
+  const ninos = (fam.ninos || []).map((n) => {
+    const dentro = estaDentro(fam.id, n.n);
+    return `<button type="button" class="nino-entrada${dentro ? ' ya-dentro' : ''}" data-accion="toggle-nino" data-n="${esc(n.n)}" aria-pressed="${numero.has(n.n)}"${dentro ? ' disabled' : ''}>`
+      + `<b>${esc(n.n)}</b><small>${esc(n.edad ?? 0)} años</small>`
+      + (n.alergia ? `<small class="alergia">${I.alerta} ${esc(n.alergia)}</small>` : '')
+      + (dentro ? '<span class="pill pill-gris">Ya está dentro</span>' : '')
+      + (numero.has(n.n) ? `<span class="pill pill-acento">Pulsera #${numero.get(n.n)}</span>` : '')
+      + '</button>';
+  });
+  return '<div class="familia-elegida">' + avatar(fam.id, fam.tutor)
+    + `<span class="mini-lista"><b>${esc(fam.tutor)}</b><small>${esc(fam.tel)} · ${esc(fam.visitas ?? 0)} visitas · ${esc(fam.puntos ?? 0)} puntos</small></span>`
+    + '<button type="button" class="boton boton-linea mini" data-accion="quitar-familia">Cambiar</button></div>'
+    + `<div class="ninos-entrada">${ninos.join('')}</div>`;
+}
+
 export function formEntrada() {
   if (E.nuevaFam) return formNuevaFamilia();
   const fam = E.famSel ? familia(E.famSel) : null;
-  let h = '<h2>Nueva entrada</h2>'
-    + `<label class="campo"><span>Busca por teléfono, madre, padre o niño</span><input id="q-fam" autocomplete="off" placeholder="612 48… o Lucía" value="${esc(E.qFam)}"></label>`;
-
-  let puedeEntrar = false;
-  if (!fam) {
-    const q = String(E.qFam || '').trim();
-    const res = buscarFamilias(E.qFam);
-    if (res.length) {
-      h += '<div class="resultados">' + res.map((f, i) => {
-        const bonos = textoBonos(f);
-        return `<button type="button" class="resultado${i === 0 ? ' activo' : ''}" data-accion="elegir-familia" data-f="${esc(f.id)}">`
-          + avatar(f.id, f.tutor)
-          + `<span class="mini-lista"><b>${esc(f.tutor)}</b><small>${esc(f.tel)} · ${esc((f.ninos || []).map((n) => n.n).join(', '))}</small></span>`
-          + (bonos ? `<span class="pill pill-bien">Bono ${esc(bonos)}</span>` : '')
-          + '</button>';
-      }).join('') + '</div>';
-    } else if (q) {
-      h += '<p class="vacio">No hay ninguna familia así.</p>';
-    }
-  } else {
-    h += '<div class="familia-elegida">' + avatar(fam.id, fam.tutor)
-      + `<span class="mini-lista"><b>${esc(fam.tutor)}</b><small>${esc(fam.tel)} · ${esc(fam.visitas ?? 0)} visitas · ${esc(fam.puntos ?? 0)} puntos</small></span>`
-      + '<button type="button" class="boton boton-linea mini" data-accion="quitar-familia">Cambiar</button></div>';
-    const prevista = new Map(entradaPrevista(fam, E.ninosSel).map((x) => [x.nino.n, x.pulsera]));
-    puedeEntrar = prevista.size > 0;
-    h += '<div class="ninos-entrada">' + (fam.ninos || []).map((n) => {
-      const dentro = estaDentro(fam.id, n.n);
-      const sel = !dentro && E.ninosSel.has(n.n);
-      return `<button type="button" class="nino-entrada${dentro ? ' ya-dentro' : ''}" data-accion="toggle-nino" data-n="${esc(n.n)}" aria-pressed="${sel}"${dentro ? ' disabled' : ''}>`
-        + `<b>${esc(n.n)}</b><small>${esc(n.edad ?? 0)} años</small>`
-        + (n.alergia ? `<small class="alergia">${I.alerta} ${esc(n.alergia)}</small>` : '')
-        + (dentro ? '<span class="pill pill-gris">Ya está dentro</span>' : '')
-        + (sel && prevista.has(n.n) ? `<span class="pill pill-acento">Pulsera #${prevista.get(n.n)}</span>` : '')
-        + '</button>';
-    }).join('') + '</div>';
-  }
-
-  h += resumenTarifa(fam);
-  h += `<div class="fila-interruptor"><span><b>Avisar por WhatsApp</b><small>5 min antes de que suba el precio</small></span>`
-    + `<button type="button" class="interruptor" data-accion="toggle-wa" aria-pressed="${!!E.avisoWa}" aria-label="Avisar por WhatsApp"></button></div>`;
-  h += `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="dar-entrada"${puedeEntrar ? '' : ' disabled'}>Dar entrada <kbd>Enter</kbd></button>`;
-  h += '<button type="button" class="boton boton-linea boton-ancho" data-accion="nueva-familia">Familia nueva</button>';
-  return h;
+  const prevista = entradaPrevista(fam, E.ninosSel);
+  return '<h2>Nueva entrada</h2>'
+    + `<label class="campo"><span>Busca por teléfono, madre, padre o niño</span><input id="q-fam" autocomplete="off" placeholder="612 48… o Lucía" value="${esc(E.qFam)}"></label>`
+    + (fam ? familiaElegida(fam, prevista) : resultadosBusqueda())
+    + resumenTarifa(fam)
+    + '<div class="fila-interruptor"><span><b>Avisar por WhatsApp</b><small>5 min antes de que suba el precio</small></span>'
+    + `<button type="button" class="interruptor" data-accion="toggle-wa" aria-pressed="${!!E.avisoWa}" aria-label="Avisar por WhatsApp"></button></div>`
+    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="dar-entrada"${prevista.length ? '' : ' disabled'}>Dar entrada <kbd>Enter</kbd></button>`
+    + '<button type="button" class="boton boton-linea boton-ancho" data-accion="nueva-familia">Familia nueva</button>';
 }
-
-// The family results the search field shows now (Enter picks the first).
-export const resultadosEntrada = () => (E.famSel ? [] : buscarFamilias(E.qFam));
 
 // Typing in the family search (field `q-fam`): back to searching. Only the
 // entry form is drawn again, keeping focus and caret: the cards beside it do
 // not change while typing, and redrawing 150 of them per key would lag.
 export function buscarEntrada(el) {
-  E.qFam = String((el && typeof el === 'object' ? el.value : el) ?? '');
+  E.qFam = el.value;
   E.famSel = null;
   E.ninosSel = new Set();
   const caja = $('#vista .nueva-entrada');
   if (!caja) { repintar(); return; }
-  const activo = document.activeElement;
-  const id = activo && caja.contains(activo) ? activo.id : '';
-  let caret = null;
-  try { caret = activo?.selectionStart ?? null; } catch { caret = null; }
+  const caret = el.selectionStart;
   caja.innerHTML = formEntrada();
-  const b = id ? document.getElementById(id) : null;
-  if (!b) return;
-  b.focus();
-  if (caret !== null) {
-    try { b.setSelectionRange(caret, caret); } catch { /* not a text field */ }
-  }
+  const q = $('#q-fam');
+  q.focus();
+  q.setSelectionRange(caret, caret);
 }
 
 // Chooses a family with every child who is not inside selected.
-export function elegirFamilia(id) {
+function elegirFamilia(id) {
   const fam = familia(id);
   if (!fam) return;
   E.famSel = fam.id;
@@ -167,14 +155,12 @@ export function elegirFamilia(id) {
 
 // Enter in the search field without a chosen family.
 export function elegirPrimera() {
-  const f = resultadosEntrada()[0];
+  const f = E.famSel ? null : buscarFamilias(E.qFam)[0];
   if (f) elegirFamilia(f.id);
 }
 
-const fechaEntrada = (ms) => {
-  const d = new Date(ms);
-  return `${d.toLocaleDateString('es-ES', { day: '2-digit', month: '2-digit', year: '2-digit' })} ${d.toLocaleTimeString('es-ES', { hour: '2-digit', minute: '2-digit' })}`;
-};
+// Spanish short style: "5/1/27, 9:03".
+const FECHA_ENTRADA = new Intl.DateTimeFormat('es-ES', { dateStyle: 'short', timeStyle: 'short' });
 
 // One paper per wristband, separated by cuts, for `imprimir`.
 export function ticketEntrada(ps) {
@@ -183,7 +169,7 @@ export function ticketEntrada(ps) {
     const codigo = `OB${Number(p.pulsera)}`;
     return '<div class="ticket ticket-entrada">'
       + `<div class="t-titulo">${esc(String(D.parque.nombre ?? '').toUpperCase())}</div>`
-      + `<div class="t-centro">Entrada · ${esc(fechaEntrada(p.entrada))}</div>`
+      + `<div class="t-centro">Entrada · ${esc(FECHA_ENTRADA.format(p.entrada))}</div>`
       + `<div class="pulsera-grande">#${esc(p.pulsera)}</div>`
       + `<div class="t-centro"><b>${esc(p.nino)}</b> · ${esc(fam ? fam.tutor : '')}</div>`
       + `<div class="t-barras">${code128Svg(codigo)}</div>`
@@ -215,7 +201,7 @@ export function darEntrada() {
 }
 
 // Back to the search field of a new entry.
-export function enfocarEntrada() {
+function enfocarEntrada() {
   E.nuevaFam = false;
   pintar();
   $('#q-fam')?.focus();
@@ -236,15 +222,18 @@ function crearFamilia() {
 }
 
 // The family panel's "Dar entrada a esta familia".
-export function entradaFamilia(id) {
+function entradaFamilia(id) {
   const fam = familia(id);
   if (!fam) return;
   E.famSel = fam.id;
   E.ninosSel = new Set((fam.ninos || []).map((n) => n.n));
   E.qFam = '';
   E.nuevaFam = false;
-  if (location.hash === '#/entradas') pintar();
-  else location.hash = '#/entradas';
+  // Changing route closes the panel; on the same route it must close too, or
+  // the family panel would hide the form it just filled.
+  if (location.hash !== '#/entradas') { location.hash = '#/entradas'; return; }
+  cerrarPanel();
+  pintar();
 }
 
 registrar({

@@ -2,7 +2,7 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { E, D } from '../data/estado.js';
 import { vEntradas, formEntrada, ticketEntrada } from './entradas.js';
-import { cargar, AHORA, HOSTIL } from './fixtura.test-helper.js';
+import { cargar, AHORA, HOSTIL, texto } from './fixtura.test-helper.js';
 
 beforeEach(() => {
   mock.timers.enable({ apis: ['Date'], now: AHORA });
@@ -10,8 +10,6 @@ beforeEach(() => {
   Object.assign(E, { filtro: 'todos', qFam: '', famSel: null, ninosSel: new Set(), nuevaFam: false, avisoWa: true });
 });
 afterEach(() => mock.timers.reset());
-
-const texto = (html) => html.replace(/<svg[\s\S]*?<\/svg>/g, '').replace(/<[^>]+>/g, ' ').replace(/\s+/g, ' ').trim();
 
 test('filters count by state and the header names today\'s tariff', () => {
   const CASOS = [
@@ -61,13 +59,13 @@ test('the tariff summary', () => {
 test('entry tickets: one paper per wristband with its OB barcode, cut between', () => {
   const h = ticketEntrada([
     { pulsera: 2, familia: 'f2', nino: 'Ana', entrada: AHORA, consumo: [] },
-    { pulsera: 5, familia: 'gone', nino: 'Sofía', entrada: AHORA, consumo: [] },
+    { pulsera: 5, familia: 'gone', nino: 'Sofía', entrada: new Date(2027, 0, 5, 9, 3).getTime(), consumo: [] },
   ]);
   const papeles = h.split('<div class="corte"></div>');
   assert.equal(papeles.length, 2);
-  assert.match(texto(papeles[0]), /Entrada · 16\/12\/26 17:00 #2 Ana · Ángel Núñez Enséñalo al salir · OB2 Gracias por venir/);
+  assert.match(texto(papeles[0]), /Entrada · 16\/12\/26, 17:00 #2 Ana · Ángel Núñez Enséñalo al salir · OB2 Gracias por venir/);
   assert.match(papeles[0], /aria-label="Código OB2"/);
-  assert.match(texto(papeles[1]), /#5 Sofía · Enséñalo al salir · OB5/);
+  assert.match(texto(papeles[1]), /Entrada · 5\/1\/27, 9:03 #5 Sofía · Enséñalo al salir · OB5/);
 });
 
 test('hostile names in the cards, results and chosen family stay text', () => {

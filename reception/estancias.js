@@ -3,8 +3,9 @@
 //
 // A `Pulsera` is { pulsera, familia, nino, entrada, consumo, avisoWa }: one
 // child inside, kept in E.dentro from its entry to the checkout that charges it.
-import { tarifaParaFecha, minutosHastaSiguienteTramo } from '../rules/tarifas.js';
+import { tarifaParaFecha, minutosHastaSiguienteTramo, precioEstancia, euros } from '../rules/tarifas.js';
 import { E, D } from '../data/estado.js';
+import { reloj } from '../frame/util.js';
 
 // Read at every call, so a screen open across midnight switches tariff.
 export function tarifaHoy() {
@@ -28,6 +29,20 @@ export function limiteTarifa(t) {
 export function estadoPulsera(p, t = tarifaHoy(), m = minutosDe(p)) {
   if (m > limiteTarifa(t)) return 'mal';
   return minutosHastaSiguienteTramo(m, t) <= 6 ? 'espera' : 'bien';
+}
+
+// The figures every screen shows for one stay at this moment: the elapsed
+// clock, the price with its countdown or "tiempo extra", and the bar's fill.
+export function figuras(p, t = tarifaHoy(), m = minutosDe(p)) {
+  const estado = estadoPulsera(p, t, m);
+  const limite = limiteTarifa(t);
+  const cola = estado === 'mal' ? 'tiempo extra' : `sube en ${minutosHastaSiguienteTramo(m, t)} min`;
+  return {
+    estado,
+    reloj: reloj(m),
+    textoPrecio: `${euros(precioEstancia(m, t))} · ${cola}`,
+    v: limite > 0 ? Math.min(1, Math.max(0, m / limite)) : 1,
+  };
 }
 
 // The `cuantos` lowest numbers from 1 up that nobody inside wears, ascending;

@@ -1,7 +1,7 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { E, D } from '../data/estado.js';
-import { tarifaHoy, minutosDe, estadoPulsera, siguientePulsera, numerosLibres } from './estancias.js';
+import { tarifaHoy, minutosDe, estadoPulsera, figuras, siguientePulsera, numerosLibres } from './estancias.js';
 import { cargar, AHORA, MIN } from './fixtura.test-helper.js';
 
 beforeEach(() => {
@@ -26,6 +26,24 @@ test('states under the weekday tariff (5 courtesy minutes, steps to 60 and 120)'
     [400, 'mal'],
   ];
   for (const [min, estado] of CASOS) assert.equal(estadoPulsera(pulsera(min)), estado, `${min} min`);
+});
+
+test('live figures under the weekday tariff', () => {
+  const CASOS = [
+    [53, '5,50 € · sube en 12 min', 'bien'],
+    [60, '5,50 € · sube en 5 min', 'espera'],
+    [66, '9,00 € · sube en 59 min', 'bien'],
+    [125 + 1 / 60, '9,00 € · tiempo extra', 'mal'], // extra time before the next whole minute is priced
+    [126, '11,50 € · tiempo extra', 'mal'],
+  ];
+  for (const [min, precio, estado] of CASOS) {
+    const f = figuras(pulsera(min));
+    assert.equal(f.textoPrecio, precio, `${min} min`);
+    assert.equal(f.estado, estado, `${min} min`);
+  }
+  assert.equal(figuras(pulsera(112 + 7 / 60)).reloj, '1:52:07');
+  assert.equal(figuras(pulsera(62.5)).v, 62.5 / 125);
+  assert.equal(figuras(pulsera(300)).v, 1);
 });
 
 test('minutes inside are fractional and follow the clock', () => {

@@ -3,60 +3,100 @@
 import { E, D, CAT } from '../data/estado.js';
 import { textoBonos } from '../rules/bonos.js';
 import { nombreTurno } from '../data/turno.js';
-import { $, $$, esc, avisar, abrirPanel, cabPanel, familia, colorFamilia, iniciales, whatsapp, hoyISO, I } from '../frame/util.js';
+import { $, $$, esc, avisar, abrirPanel, cabPanel, familia, whatsapp, hoyISO, I } from '../frame/util.js';
 import { pintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
-import { filtrarFamilias, guardarFicha, canjear, cumplesProximos as proximos } from './fichas.js';
+import { filtrarFamilias, guardarFicha, canjear, cumplesProximos as proximos, mesCorto, diaCorto } from './fichas.js';
+import { avatar } from './pulseras.js';
 
 // Birthdays within the next 30 days of the page's day, nearest first.
 export const cumplesProximos = () => proximos(hoyISO);
 
 const primeraPalabra = (t) => String(t ?? '').split(' ')[0];
 
-// "20 dic", "ene": short Spanish month without its final dot.
-function mesCorto(fecha) {
-  return new Intl.DateTimeFormat('es-ES', { month: 'short' }).format(fecha).replace(/\.$/, '');
-}
-
+// "29 feb": the day of a birthday text, in a leap year so that 29 February shows.
 function fechaCumple(texto) {
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(texto || '');
-  if (!m) return '';
-  const f = new Date(2000, Number(m[2]) - 1, Number(m[3]));
-  return `${f.getDate()} ${mesCorto(f)}`;
+  return m ? diaCorto(new Date(2000, Number(m[2]) - 1, Number(m[3]))) : '';
 }
 
-const avatar = (id, texto) => `<span class="avatar" style="background:${esc(colorFamilia(id))}">${esc(iniciales(texto))}</span>`;
-
-export function vFamilias() {
-  const ninos = D.familias.reduce((s, f) => s + (f.ninos || []).length, 0);
-  const cumples = cumplesProximos();
-  let h = cabeza('Familias', `${D.familias.length} familias · ${ninos} niños con ficha`);
-
-  h += '<section class="tarjeta"><h2>Cumpleaños de este mes · cada uno es una fiesta que puedes ofrecer</h2><div class="cumples">';
-  h += cumples.map(({ familia: f, nino, fecha, dias }) => '<div class="cumple">'
+// Every coming birthday, each one a party to offer.
+function tarjetaCumples() {
+  const filas = cumplesProximos().map(({ familia: f, nino, fecha, dias }) => '<div class="cumple">'
     + `<span class="fecha-caja"><b>${fecha.getDate()}</b><small>${esc(mesCorto(fecha))}</small></span>`
     + `<span class="mini-lista"><b>${esc(nino.n)} cumple ${(Number(nino.edad) || 0) + 1}</b>`
     + `<small>${esc(f.tutor)} · ${dias === 0 ? '¡hoy!' : `en ${dias} días`}</small></span>`
     + `<button type="button" class="boton boton-linea mini" data-accion="ofrecer" data-f="${esc(f.id)}" data-n="${esc(nino.n)}">${I.whatsapp}<span>Ofrecer fiesta</span></button>`
-    + '</div>').join('');
-  h += '</div></section>';
+    + '</div>');
+  return '<section class="tarjeta"><h2>Cumpleaños de este mes · cada uno es una fiesta que puedes ofrecer</h2>'
+    + `<div class="cumples">${filas.join('')}</div></section>`;
+}
 
-  h += `<label class="campo buscar-familias"><input id="q-familias" autocomplete="off" placeholder="Busca por nombre, teléfono o niño…" value="${esc(E.qFamilias)}"></label>`;
+// One row of the table; an allergy shows as a warning whose text is the title.
+function filaFamilia(f) {
+  const bonos = textoBonos(f);
+  const pills = (f.ninos || []).map((n) => (n.alergia
+    ? `<span class="pill pill-espera" title="${esc(n.alergia)}">${esc(n.n)} · ${esc(n.edad ?? 0)} ⚠</span>`
+    : `<span class="pill pill-gris">${esc(n.n)} · ${esc(n.edad ?? 0)}</span>`)).join(' ');
+  return `<tr class="fila" data-accion="familia" data-f="${esc(f.id)}">`
+    + `<td><div class="familia-celda">${avatar(f.id, f.tutor)}<span class="mini-lista"><b>${esc(f.tutor)}</b><small>${esc(f.tel)}</small></span></div></td>`
+    + `<td>${pills}</td><td class="num">${esc(f.visitas ?? 0)}</td><td>${esc(f.ultima)}</td><td class="num">${esc(f.puntos ?? 0)}</td>`
+    + `<td>${bonos ? `<span class="pill pill-bien">${esc(bonos)}</span>` : '—'}</td></tr>`;
+}
 
+export function vFamilias() {
+  const ninos = D.familias.reduce((s, f) => s + (f.ninos || []).length, 0);
   const lista = filtrarFamilias(E.qFamilias);
-  if (!lista.length) return h + '<p class="vacio">No hay ninguna familia así.</p>';
-  h += '<table class="tabla"><thead><tr><th>Familia</th><th>Niños</th><th>Visitas</th><th>Última vez</th><th>Puntos</th><th>Bono</th></tr></thead><tbody>';
-  for (const f of lista) {
-    const bonos = textoBonos(f);
-    const pills = (f.ninos || []).map((n) => (n.alergia
-      ? `<span class="pill pill-espera" title="${esc(n.alergia)}">${esc(n.n)} · ${esc(n.edad ?? 0)} ⚠</span>`
-      : `<span class="pill pill-gris">${esc(n.n)} · ${esc(n.edad ?? 0)}</span>`)).join(' ');
-    h += `<tr class="fila" data-accion="familia" data-f="${esc(f.id)}">`
-      + `<td><div class="familia-celda">${avatar(f.id, f.tutor)}<span class="mini-lista"><b>${esc(f.tutor)}</b><small>${esc(f.tel)}</small></span></div></td>`
-      + `<td>${pills}</td><td class="num">${esc(f.visitas ?? 0)}</td><td>${esc(f.ultima)}</td><td class="num">${esc(f.puntos ?? 0)}</td>`
-      + `<td>${bonos ? `<span class="pill pill-bien">${esc(bonos)}</span>` : '—'}</td></tr>`;
-  }
-  return h + '</tbody></table>';
+  return cabeza('Familias', `${D.familias.length} familias · ${ninos} niños con ficha`)
+    + tarjetaCumples()
+    + `<label class="campo buscar-familias"><input id="q-familias" autocomplete="off" placeholder="Busca por nombre, teléfono o niño…" value="${esc(E.qFamilias)}"></label>`
+    + (lista.length
+      ? '<table class="tabla"><thead><tr><th>Familia</th><th>Niños</th><th>Visitas</th><th>Última vez</th><th>Puntos</th><th>Bono</th></tr></thead>'
+        + `<tbody>${lista.map(filaFamilia).join('')}</tbody></table>`
+      : '<p class="vacio">No hay ninguna familia así.</p>');
+}
+
+// The children with allergy and birthday, who may pick them up, and the photo consent.
+function ninosYPermisos(f) {
+  const ninos = (f.ninos || []).map((n) => {
+    const cumple = fechaCumple(n.cumple);
+    return `<div class="nino-ficha">${avatar(f.id, n.n)}<span><b>${esc(n.n)} · ${esc(n.edad ?? 0)} años</b>`
+      + `<small>${n.alergia ? `Alergia: ${esc(n.alergia)}` : 'Sin alergias'}</small></span>`
+      + (cumple ? `<span class="pill pill-acento">Cumple ${esc(cumple)}</span>` : '')
+      + '</div>';
+  }).join('');
+  const recogen = (f.autorizados || []).length
+    ? f.autorizados.map((a) => `<span class="pill pill-gris">${esc(a)}</span>`).join(' ')
+    : '<span class="pill pill-gris">Solo el titular</span>';
+  return `<h3>Niños</h3><div class="mini-lista">${ninos}</div>`
+    + `<h3>Pueden recogerlos</h3><div class="pills">${recogen}</div>`
+    + '<div class="fila-interruptor"><span><b>Fotos en redes</b><small>Consentimiento firmado (RGPD)</small></span>'
+    + (f.fotos ? '<span class="pill pill-bien">Sí autoriza</span>' : '<span class="pill pill-mal">No autoriza</span>') + '</div>';
+}
+
+// The points, every reward of the catalogue (redeemable only when reached)
+// and the last three redemptions, newest first.
+function puntosYPremios(f) {
+  const puntos = Number(f.puntos) || 0;
+  const premios = (CAT.premios || []).map((p) => {
+    const llega = puntos >= (Number(p.puntos) || 0);
+    return `<div><span>${esc(p.nombre)} <small>${esc(p.puntos)} puntos</small></span>`
+      + `<button type="button" class="boton mini ${llega ? 'boton-acento' : 'boton-linea'}" data-accion="canjear" data-f="${esc(f.id)}" data-n="${esc(p.puntos)}" data-t="${esc(p.nombre)}"${llega ? '' : ' disabled'}>Canjear</button></div>`;
+  }).join('');
+  const canjes = Array.isArray(f.canjes) && f.canjes.length
+    ? `<p class="nota">Canjeado: ${f.canjes.slice(-3).reverse().map((c) => `${esc(c.premio)} (${esc(c.fecha)})`).join(' · ')}</p>`
+    : '';
+  return `<h3>Puntos</h3><p><span class="grande">${puntos}</span></p><p class="nota">1 punto por cada euro. Se suman solos al cobrar.</p>`
+    + `<div class="filas premios">${premios}</div>${canjes}`;
+}
+
+// The voucher balances that are not zero; nothing without vouchers.
+function bonosFicha(f) {
+  if (!textoBonos(f)) return '';
+  const saldos = [['bonoDias', 'días'], ['bonoEntradas', 'entradas'], ['bonoMin', 'minutos']]
+    .filter(([k]) => Number(f[k]))
+    .map(([k, unidad]) => `<p><span class="grande">${Number(f[k])}</span> <small>${unidad}</small></p>`);
+  return `<h3>Bonos</h3><div class="bonos">${saldos.join('')}</div>`;
 }
 
 // The family panel; nothing when the family does not exist.
@@ -64,46 +104,12 @@ export function abrirFamilia(id) {
   const f = familia(id);
   if (!f) return;
   const fid = esc(f.id);
-  let h = '<div class="panel-cuerpo ficha-familia"><h3>Niños</h3><div class="mini-lista">';
-  for (const n of f.ninos || []) {
-    const cumple = fechaCumple(n.cumple);
-    h += `<div class="nino-ficha">${avatar(f.id, n.n)}<span><b>${esc(n.n)} · ${esc(n.edad ?? 0)} años</b>`
-      + `<small>${n.alergia ? `Alergia: ${esc(n.alergia)}` : 'Sin alergias'}</small></span>`
-      + (cumple ? `<span class="pill pill-acento">Cumple ${esc(cumple)}</span>` : '')
-      + '</div>';
-  }
-  h += '</div><h3>Pueden recogerlos</h3><div class="pills">';
-  h += (f.autorizados || []).length
-    ? f.autorizados.map((a) => `<span class="pill pill-gris">${esc(a)}</span>`).join(' ')
-    : '<span class="pill pill-gris">Solo el titular</span>';
-  h += '</div><div class="fila-interruptor"><span><b>Fotos en redes</b><small>Consentimiento firmado (RGPD)</small></span>'
-    + (f.fotos ? '<span class="pill pill-bien">Sí autoriza</span>' : '<span class="pill pill-mal">No autoriza</span>') + '</div>';
-
-  const puntos = Number(f.puntos) || 0;
-  h += `<h3>Puntos</h3><p><span class="grande">${puntos}</span></p><p class="nota">1 punto por cada euro. Se suman solos al cobrar.</p><div class="filas premios">`;
-  for (const p of CAT.premios || []) {
-    const llega = puntos >= (Number(p.puntos) || 0);
-    h += `<div><span>${esc(p.nombre)} <small>${esc(p.puntos)} puntos</small></span>`
-      + `<button type="button" class="boton mini ${llega ? 'boton-acento' : 'boton-linea'}" data-accion="canjear" data-f="${fid}" data-n="${esc(p.puntos)}" data-t="${esc(p.nombre)}"${llega ? '' : ' disabled'}>Canjear</button></div>`;
-  }
-  h += '</div>';
-  if (Array.isArray(f.canjes) && f.canjes.length) {
-    h += `<p class="nota">Canjeado: ${f.canjes.slice(-3).reverse().map((c) => `${esc(c.premio)} (${esc(c.fecha)})`).join(' · ')}</p>`;
-  }
-  if (textoBonos(f)) {
-    h += '<h3>Bonos</h3><div class="bonos">';
-    for (const [k, unidad] of [['bonoDias', 'días'], ['bonoEntradas', 'entradas'], ['bonoMin', 'minutos']]) {
-      const v = Number(f[k]) || 0;
-      if (v) h += `<p><span class="grande">${v}</span> <small>${unidad}</small></p>`;
-    }
-    h += '</div>';
-  }
-  h += '</div><div class="panel-pie"><div class="pie-dos">'
+  abrirPanel(cabPanel(esc(f.tutor), `${esc(f.tel)} · ${esc(f.visitas ?? 0)} visitas · última ${esc(f.ultima)}`)
+    + `<div class="panel-cuerpo ficha-familia">${ninosYPermisos(f)}${puntosYPremios(f)}${bonosFicha(f)}</div>`
+    + '<div class="panel-pie"><div class="pie-dos">'
     + `<button type="button" class="boton boton-linea" data-accion="familia-wa" data-f="${fid}">${I.whatsapp}<span>WhatsApp</span></button>`
     + `<button type="button" class="boton boton-linea" data-accion="familia-editar" data-f="${fid}">Editar ficha</button></div>`
-    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="entrada-familia" data-f="${fid}">Dar entrada a esta familia</button></div>`;
-
-  abrirPanel(cabPanel(esc(f.tutor), `${esc(f.tel)} · ${esc(f.visitas ?? 0)} visitas · última ${esc(f.ultima)}`) + h);
+    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="entrada-familia" data-f="${fid}">Dar entrada a esta familia</button></div>`);
 }
 
 const campo = (etiqueta, attrs, v) => `<label class="campo"><span>${etiqueta}</span><input ${attrs} autocomplete="off" value="${esc(v)}"></label>`;

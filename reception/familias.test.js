@@ -1,15 +1,16 @@
-import { test, beforeEach } from 'node:test';
+import { test, describe, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { E, D } from '../data/estado.js';
-import { vFamilias } from './familias.js';
-import { cargar, HOSTIL } from './fixtura.test-helper.js';
+import { E, D, CAT } from '../data/estado.js';
+import { ACCIONES } from '../frame/acciones.js';
+import { vFamilias, abrirFamilia, editarFamilia } from './familias.js';
+import { cargar, AHORA, HOSTIL, texto, panelFalso } from './fixtura.test-helper.js';
 
 beforeEach(() => {
+  mock.timers.enable({ apis: ['Date'], now: AHORA });
   cargar();
   E.qFamilias = '';
 });
-
-const texto = (html) => html.replace(/<svg[\s\S]*?<\/svg>/g, '').replace(/<[^>]+>/g, ' ').replace(/\s+/g, ' ').trim();
+afterEach(() => mock.timers.reset());
 
 test('the table: header counts, children pills, allergy warning, voucher or dash', () => {
   const h = vFamilias();
@@ -32,4 +33,52 @@ test('hostile names on the families screen stay text', () => {
   assert.doesNotMatch(h, /<img/);
   assert.doesNotMatch(h, /onerror="/);
   assert.match(h, /data-accion="familia"/);
+});
+
+describe('the family panel', () => {
+  let panel;
+  beforeEach(() => {
+    panel = panelFalso();
+    CAT.premios.splice(0, CAT.premios.length,
+      { puntos: 100, nombre: 'Zumo gratis' }, { puntos: 300, nombre: 'Entrada gratis' }, { puntos: 600, nombre: 'Fiesta' });
+  });
+  afterEach(() => { delete globalThis.document; });
+
+  test('children, pick-up list, photo consent, points with rewards, vouchers', () => {
+    Object.assign(D.familias[1], { puntos: 310, bonoDias: 2, bonoEntradas: 0, bonoMin: 45 });
+    D.familias[1].ninos[0].cumple = '2016-02-29';
+    abrirFamilia('f2');
+    assert.equal(texto(panel.innerHTML), 'Ángel Núñez 699 111 222 · 0 visitas · última —'
+      + ' Niños A Ana · 5 años Sin alergias Cumple 29 feb L Leo · 7 años Sin alergias S Sofía · 2 años Sin alergias'
+      + ' Pueden recogerlos Solo el titular Fotos en redes Consentimiento firmado (RGPD) Sí autoriza'
+      + ' Puntos 310 1 punto por cada euro. Se suman solos al cobrar.'
+      + ' Zumo gratis 100 puntos Canjear Entrada gratis 300 puntos Canjear Fiesta 600 puntos Canjear'
+      + ' Bonos 2 días 45 minutos WhatsApp Editar ficha Dar entrada a esta familia');
+    assert.equal((panel.innerHTML.match(/data-accion="canjear"[^>]*disabled/g) || []).length, 1);
+  });
+
+  test('redeeming spends the points, lists the redemption and refuses what it cannot pay', () => {
+    const f = D.familias[0];
+    f.puntos = 310;
+    f.canjes = [{ premio: 'A', fecha: '1/12/2026' }, { premio: 'B', fecha: '2/12/2026' }, { premio: 'C', fecha: '3/12/2026' }];
+    ACCIONES.get('canjear')({ f: 'f1', n: '600', t: 'Fiesta' });
+    assert.equal(f.puntos, 310);
+    ACCIONES.get('canjear')({ f: 'f1', n: '300', t: 'Entrada gratis' });
+    assert.equal(f.puntos, 10);
+    assert.match(texto(panel.innerHTML), /Pueden recogerlos Amparo \(abuela\) Fotos en redes Consentimiento firmado \(RGPD\) No autoriza Puntos 10 /);
+    assert.match(texto(panel.innerHTML), /Canjeado: Entrada gratis \(16\/12\/2026\) · C \(3\/12\/2026\) · B \(2\/12\/2026\) WhatsApp/);
+    assert.equal((panel.innerHTML.match(/data-accion="canjear"[^>]*disabled/g) || []).length, 3);
+  });
+
+  test('a hostile family stays text in the panel and the form', () => {
+    const f = D.familias[0];
+    Object.assign(f, { tutor: HOSTIL, tel: HOSTIL, ultima: HOSTIL, autorizados: [HOSTIL], canjes: [{ premio: HOSTIL, fecha: HOSTIL }] });
+    f.ninos[0] = { n: HOSTIL, edad: 4, alergia: HOSTIL, cumple: HOSTIL };
+    CAT.premios.push({ puntos: 1, nombre: HOSTIL });
+    for (const abrir of [abrirFamilia, editarFamilia]) {
+      abrir('f1');
+      assert.doesNotMatch(panel.innerHTML, /<img/);
+      assert.doesNotMatch(panel.innerHTML, /onerror="/);
+    }
+  });
 });

@@ -2,11 +2,8 @@
 // families screen, the form read back into a family, a new family from the
 // desk, coming birthdays and the redemption of rewards.
 import { D, E } from '../data/estado.js';
+import { sinAcentos } from '../frame/util.js';
 import { numerosLibres, estaDentro } from './estancias.js';
-
-// The search key of the whole program (the page's sinAcentos): lower case,
-// accents and the tilde of ñ dropped. Kept here so these rules load without the page.
-const sinAcentos = (t) => String(t ?? '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
 
 const claveFamilia = (f) =>
   sinAcentos(`${f.tutor || ''} ${String(f.tel || '').replace(/\s/g, '')} ${(f.ninos || []).map((n) => n.n).join(' ')}`);
@@ -117,8 +114,16 @@ export function cumplesProximos(hoy, familias = D.familias) {
   return fuera.sort((a, b) => a.dias - b.dias);
 }
 
+const MES = new Intl.DateTimeFormat('es-ES', { month: 'short' });
+
+// "dic", "ene": the short Spanish month without its final dot.
+export const mesCorto = (d) => MES.format(d).replace(/\.$/, '');
+
+// "15 dic": a family's last visit and a child's birthday.
+export const diaCorto = (d = new Date()) => `${d.getDate()} ${mesCorto(d)}`;
+
 // "15/12/2026"
-export function fechaNumerica(d = new Date()) {
+function fechaNumerica(d = new Date()) {
   return `${d.getDate()}/${d.getMonth() + 1}/${d.getFullYear()}`;
 }
 

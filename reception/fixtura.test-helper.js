@@ -18,6 +18,9 @@ export const AHORA = new Date(2026, 11, 16, 17, 0, 0).getTime();
 export const HOY = '2026-12-16';
 export const MIN = 60000;
 
+// The visible text of some markup, icons left out, spaces collapsed.
+export const texto = (html) => html.replace(/<svg[\s\S]*?<\/svg>/g, '').replace(/<[^>]+>/g, ' ').replace(/\s+/g, ' ').trim();
+
 export const HOSTIL = '<img src=x onerror="window.__pwned=1">"\'&';
 
 export function familias() {
@@ -47,4 +50,12 @@ export function cargar({ fams = familias(), dentro = [] } = {}) {
   E.equipo = [];
   E.turno = null;
   return D.familias;
+}
+
+// A page with only the side panel, which the checkout and the family panel
+// draw into; `delete globalThis.document` takes it away.
+export function panelFalso() {
+  const panel = { innerHTML: '', classList: { add() {}, remove() {} } };
+  globalThis.document = { querySelector: (sel) => (sel === '#panel' ? panel : null) };
+  return panel;
 }

@@ -3,4 +3,5 @@
 export { vEntradas, darEntrada, elegirPrimera, buscarEntrada, ticketEntrada } from './entradas.js';
 export { abrirSalida, calcularSalida, cobrarSalida } from './salida.js';
 export { vFamilias, abrirFamilia, editarFamilia, guardarFamilia, cumplesProximos } from './familias.js';
-export { tarifaHoy, minutosDe, estadoPulsera, siguientePulsera, tarjetaPulsera } from './pulseras.js';
+export { tarjetaPulsera } from './pulseras.js';
+export { tarifaHoy, minutosDe, estadoPulsera, siguientePulsera } from './estancias.js';

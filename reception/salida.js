@@ -4,20 +4,18 @@ import { E } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { tieneBono, textoBonos } from '../rules/bonos.js';
 import { puedeCobrar } from '../data/turno.js';
-import { esc, avisar, abrirPanel, cabPanel, duracion, hoyISO } from '../frame/util.js';
+import { esc, avisar, abrirPanel, cabPanel, duracion, hoyISO, familia } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { htmlPago, nuevoPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { minutosDe } from './estancias.js';
-import { calcularCobro, cobrarCobro, huellaCobro, familiaDe, textoSalida } from './cobro.js';
+import { calcularCobro, cobrarCobro, huellaCobro, textoSalida } from './cobro.js';
 
 // The working copy: { principal, nombre, familia, pulseras: Set, usarBono }.
 let salida = null;
 // What the open panel shows, to compare with the amounts at the press.
 let mostrada = '';
-
-export const salidaAbierta = () => salida;
 
 // Opens the checkout of wristband `num`; nothing when nobody inside wears it.
 export function abrirSalida(num) {
@@ -29,7 +27,7 @@ export function abrirSalida(num) {
     nombre: p.nino,
     familia: p.familia,
     pulseras: new Set(E.dentro.filter((x) => x.familia === p.familia).map((x) => Number(x.pulsera))),
-    usarBono: tieneBono(familiaDe(p.familia)),
+    usarBono: tieneBono(familia(p.familia)),
   };
   nuevoPago();
   pintarSalida();
@@ -41,24 +39,20 @@ export function calcularSalida() {
 
 const PILL = { dia: 'Bono de días', entrada: '1 entrada de bono' };
 
-export function pintarSalida() {
-  if (!salida) return;
-  const c = calcularSalida();
-  mostrada = huellaCobro(c);
-  const fam = c.fam;
-  const sub = fam ? `${esc(fam.tutor)} · ${esc(fam.tel)} · ${esc(fam.puntos ?? 0)} puntos` : 'Sin ficha de familia';
+// The siblings inside with their toggles; nothing for a child alone.
+function hermanos() {
+  const suyos = E.dentro.filter((p) => p.familia === salida.familia);
+  if (suyos.length < 2) return '';
+  return '<h3>Salen juntos</h3><div class="salen">' + suyos.map((p) => {
+    const n = Number(p.pulsera);
+    return `<button type="button" class="chip" data-accion="toggle-salida" data-p="${n}" aria-pressed="${salida.pulseras.has(n)}">`
+      + `${esc(p.nino)} #${n} <b>${esc(duracion(minutosDe(p)))}</b></button>`;
+  }).join('') + '</div>';
+}
 
-  let h = '<div class="panel-cuerpo salida">';
-  const hermanos = E.dentro.filter((p) => p.familia === salida.familia);
-  if (hermanos.length > 1) {
-    h += '<h3>Salen juntos</h3><div class="salen">' + hermanos.map((p) => {
-      const n = Number(p.pulsera);
-      return `<button type="button" class="chip" data-accion="toggle-salida" data-p="${n}" aria-pressed="${salida.pulseras.has(n)}">`
-        + `${esc(p.nino)} #${n} <b>${esc(duracion(minutosDe(p)))}</b></button>`;
-    }).join('') + '</div>';
-  }
-
-  h += '<div class="tarjeta lineas-salida"><div class="filas">';
+// Each stay with what covered it, then the café items of the children leaving.
+function lineas(c) {
+  let h = '<div class="tarjeta lineas-salida"><div class="filas">';
   for (const d of c.detalle) {
     let pill = '';
     if (PILL[d.cubre]) pill = `<span class="pill pill-bien">${PILL[d.cubre]}</span>`;
@@ -71,22 +65,33 @@ export function pintarSalida() {
     }
   }
   h += `<div class="tarifa"><span>Tarifa</span><span>${esc(c.t.nombre)} · ${esc(c.t.cortesia || 0)} min de cortesía</span></div>`;
-  h += '</div></div>';
+  return h + '</div></div>';
+}
 
-  if (tieneBono(fam)) {
-    let texto = `Tiene ${esc(textoBonos(fam) || 'el día de hoy ya pagado')}`;
-    const despues = textoBonos(c.bonos);
-    if (salida.usarBono && despues !== textoBonos(fam)) texto += ` · le quedará ${esc(despues || 'nada')}`;
-    h += `<div class="fila-interruptor"><span><b>Usar su bono</b><small>${texto}</small></span>`
-      + `<button type="button" class="interruptor" data-accion="toggle-bono" aria-pressed="${!!salida.usarBono}" aria-label="Usar su bono"></button></div>`;
-  }
-  h += `<p class="gana">Gana <b>${c.puntos} puntos</b> con esta visita.</p>`;
-  h += '</div><div class="panel-pie">'
+// The "Usar su bono" switch with the balances now and, when used, after.
+function interruptorBono(c) {
+  if (!tieneBono(c.fam)) return '';
+  const antes = textoBonos(c.fam);
+  const despues = textoBonos(c.bonos);
+  let texto = `Tiene ${esc(antes || 'el día de hoy ya pagado')}`;
+  if (salida.usarBono && despues !== antes) texto += ` · le quedará ${esc(despues || 'nada')}`;
+  return `<div class="fila-interruptor"><span><b>Usar su bono</b><small>${texto}</small></span>`
+    + `<button type="button" class="interruptor" data-accion="toggle-bono" aria-pressed="${!!salida.usarBono}" aria-label="Usar su bono"></button></div>`;
+}
+
+// Draws the panel from the working copy; its figures are those of this moment.
+function pintarSalida() {
+  if (!salida) return;
+  const c = calcularSalida();
+  mostrada = huellaCobro(c);
+  const sub = c.fam ? `${esc(c.fam.tutor)} · ${esc(c.fam.tel)} · ${esc(c.fam.puntos ?? 0)} puntos` : 'Sin ficha de familia';
+  abrirPanel(cabPanel(`Salida de ${esc(salida.nombre)}`, sub)
+    + `<div class="panel-cuerpo salida">${hermanos()}${lineas(c)}${interruptorBono(c)}`
+    + `<p class="gana">Gana <b>${c.puntos} puntos</b> con esta visita.</p></div>`
+    + '<div class="panel-pie">'
     + `<div class="total-salida"><span>Total</span><b class="grande">${euros(c.total)}</b></div>`
     + (c.ps.length ? htmlPago(c.total, 'cobrar-salida') : '<p class="vacio">Elige quién sale.</p>')
-    + '</div>';
-
-  abrirPanel(cabPanel(`Salida de ${esc(salida.nombre)}`, sub) + h);
+    + '</div>');
   ponerGanchosPago(() => calcularSalida().total, pintarSalida);
 }
 
