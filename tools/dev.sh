@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 PAQUETES=(
   build-essential cmake pkg-config git
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev libgtest-dev
-  xvfb xauth dbus dbus-x11 chromium
+  xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium
 )
 
 como_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

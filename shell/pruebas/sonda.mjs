@@ -1,0 +1,137 @@
+// Drives a build of the shell that carries the test channel: starts it in a
+// home folder of its own, waits for its events and runs code in its page.
+import { spawn, execFile } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { chmod, mkdtemp, mkdir, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { promisify } from 'node:util';
+
+const ejecutar = promisify(execFile);
+export const ESPERA = 60_000;
+
+export const hayPantalla = Boolean(process.env.DISPLAY);
+
+// A fresh home with its data, cache and download folders, and a default
+// handler for web and mail links that notes each address in enlaces.txt.
+const casas = [];
+process.on('exit', () => { for (const c of casas) rmSync(c, { recursive: true, force: true }); });
+
+export async function casaNueva() {
+  const casa = await mkdtemp(path.join(tmpdir(), 'ostrel-casa-'));
+  casas.push(casa);
+  await mkdir(path.join(casa, 'config'), { recursive: true });
+  await mkdir(path.join(casa, 'data', 'applications'), { recursive: true });
+  await mkdir(path.join(casa, 'Descargas'), { recursive: true });
+  await writeFile(path.join(casa, 'config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Descargas"\n');
+  const abre = path.join(casa, 'abre-enlace.sh');
+  await writeFile(abre, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${path.join(casa, 'enlaces.txt')}'\n`);
+  await chmod(abre, 0o755);
+  await writeFile(path.join(casa, 'data', 'applications', 'abre-enlace.desktop'), [
+    '[Desktop Entry]', 'Type=Application', 'Name=Abre enlace', `Exec=${abre} %u`, 'NoDisplay=true',
+    'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;', '',
+  ].join('\n'));
+  await writeFile(path.join(casa, 'config', 'mimeapps.list'), ['[Default Applications]',
+    ...['http', 'https', 'mailto', 'tel'].map((s) => `x-scheme-handler/${s}=abre-enlace.desktop`), ''].join('\n'));
+  return casa;
+}
+
+export function entorno(casa) {
+  const env = { ...process.env, HOME: casa, GDK_BACKEND: 'x11' };
+  env.XDG_DATA_HOME = path.join(casa, 'data');
+  env.XDG_CONFIG_HOME = path.join(casa, 'config');
+  env.XDG_CACHE_HOME = path.join(casa, 'cache');
+  delete env.WAYLAND_DISPLAY;
+  return env;
+}
+
+function conPlazo(promesa, ms, que) {
+  let t;
+  const plazo = new Promise((_, no) => { t = setTimeout(() => no(new Error(`sin respuesta tras ${ms} ms: ${que}`)), ms); });
+  return Promise.race([promesa, plazo]).finally(() => clearTimeout(t));
+}
+
+export async function arrancar(programa, casa) {
+  const proc = spawn(programa, [], { env: entorno(casa), stdio: ['pipe', 'pipe', 'pipe'] });
+  const eventos = [];
+  const esperando = new Set();
+  const respuestas = new Map();
+  let siguiente = 1;
+  let errores = '';
+  proc.stderr.on('data', (d) => { errores += d; });
+  const fin = new Promise((resolve) => proc.on('exit', (codigo, senal) => resolve({ codigo, senal })));
+
+  createInterface({ input: proc.stdout }).on('line', (linea) => {
+    let m;
+    try { m = JSON.parse(linea); } catch { return; }
+    if (m.evento) {
+      eventos.push(m);
+      for (const e of esperando) e(m);
+    } else if (respuestas.has(m.id)) {
+      respuestas.get(m.id)(m);
+      respuestas.delete(m.id);
+    }
+  });
+
+  const orden = (texto) => {
+    const id = siguiente++;
+    const r = new Promise((resolve) => respuestas.set(id, resolve));
+    proc.stdin.write(`${id} ${texto}\n`);
+    return conPlazo(r, ESPERA, texto.slice(0, 40));
+  };
+
+  return {
+    proc,
+    fin,
+    get errores() { return errores; },
+    eventos,
+    // Resolves with the first event (already seen or to come) that passes `prueba`.
+    evento(prueba, desde = 0) {
+      const visto = eventos.slice(desde).find(prueba);
+      if (visto) return Promise.resolve(visto);
+      let quitar;
+      const p = new Promise((resolve) => {
+        const f = (m) => { if (prueba(m)) resolve(m); };
+        esperando.add(f);
+        quitar = () => esperando.delete(f);
+      });
+      return conPlazo(Promise.race([p, fin.then((f) => { throw new Error(`el programa terminó (${f.codigo}): ${errores.slice(-400)}`); })]),
+        ESPERA, `evento; vistos: ${JSON.stringify(eventos.slice(desde))}`).finally(quitar);
+    },
+    // The web view reports a load as finished before the document's load
+    // event (module scripts may still be running); this waits for both.
+    async cargada(uri = 'ostrel://brin/index.html', desde = 0) {
+      const m = await this.evento((m) => m.evento === 'cargada' && m.uri === uri, desde);
+      await this.js(`if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));`);
+      return m;
+    },
+    // The body of an async function run in the page; its JSON-able result.
+    async js(cuerpo) {
+      const r = await orden(`js ${Buffer.from(cuerpo).toString('base64')}`);
+      if (!r.ok) throw new Error(r.error);
+      return r.valor;
+    },
+    cerrarComoGestor: () => orden('cerrar'),
+    foto: (fichero) => orden(`foto ${fichero}`),
+    async terminar() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
+      return fin;
+    },
+  };
+}
+
+// Windows of the X display titled exactly as the program's.
+export async function ventanas(titulo = 'Ostrel Brincamo') {
+  try {
+    const { stdout } = await ejecutar('xdotool', ['search', '--name', `^${titulo}$`]);
+    return stdout.split('\n').filter(Boolean);
+  } catch (e) {
+    if (e.code === 1) return [];  // none found
+    throw e;
+  }
+}
+
+export const xdotool = (...args) => ejecutar('xdotool', args);
+
+export const conPlazoDe = conPlazo;

@@ -1,0 +1,376 @@
+#include "clave.hpp"
+#include "configuracion.hpp"
+#include "descargas.hpp"
+#include "guiones.hpp"
+#include "menu.hpp"
+#include "permisos.hpp"
+#include "politica.hpp"
+#include "recursos.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace ostrel {
+Tabla tablaDeFixtura();
+Tabla tablaDePaginas();
+}  // namespace ostrel
+
+using namespace ostrel;
+namespace fs = std::filesystem;
+
+// ---- asset paths -------------------------------------------------------------------
+
+TEST(Rutas, CadaDireccionDaSuRecurso) {
+    struct Caso { const char* direccion; const char* ruta; };
+    const Caso casos[] = {
+        {"ostrel://brin/", "/index.html"},
+        {"ostrel://brin", "/index.html"},
+        {"ostrel://brin/index.html#/caja", "/index.html"},
+        {"ostrel://brin/reservar/", "/reservar/index.html"},
+        {"ostrel://brin/reservar", "/reservar/index.html"},
+        {"ostrel://brin/reservar?p=ejemplo", "/reservar/index.html"},
+        {"ostrel://brin/reservar/?p=ejemplo#arriba", "/reservar/index.html"},
+        {"ostrel://brin/vuelta", "/vuelta.html"},
+        {"ostrel://brin/vuelta?que=pagado", "/vuelta.html"},
+        {"ostrel://brin/creador", "/creador/index.html"},
+        {"ostrel://brin/scripts/app.js", "/scripts/app.js"},
+        {"ostrel://brin/scripts/app.js/", "/scripts/app.js"},
+        {"ostrel://brin/css/app.css?v=2", "/css/app.css"},
+        {"ostrel://brin/scripts/nada.js", "/index.html"},      // unknown script: the main page
+        {"ostrel://brin/Scripts/app.js", "/index.html"},       // case matters
+        {"ostrel://brin/scripts/APP.js", "/index.html"},
+        {"ostrel://brin/#/reservar", "/index.html"},           // the fragment is the page's
+        {"ostrel://brin/?/scripts/app.js", "/index.html"},     // so is the query
+        {"ostrel://brin//vuelta.html", "/index.html"},
+    };
+    for (const Caso& c : casos) {
+        const Recurso* r = resolver(tablaDeFixtura(), c.direccion);
+        ASSERT_NE(r, nullptr) << c.direccion;
+        EXPECT_EQ(r->ruta, c.ruta) << c.direccion;
+    }
+}
+
+TEST(Rutas, ReglasDeLaRuta) {
+    struct Caso { const char* direccion; const char* ruta; };
+    const Caso casos[] = {
+        {"", "/index.html"},
+        {"/", "/index.html"},
+        {"reservar", "/reservar"},
+        {"ostrel://brin/a//", "/a/"},  // only one trailing slash goes
+        {"ostrel://brin/a?b/c#d", "/a"},
+        {"ostrel://brin/a#b?c", "/a"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(rutaDe(c.direccion), c.ruta) << c.direccion;
+}
+
+TEST(Rutas, SinPaginaPrincipalNoHayRespuesta) {
+    const unsigned char nada[] = {0};
+    const Recurso solo[] = {{"/css/app.css", nada, 1, 0}};
+    EXPECT_EQ(resolver(Tabla(solo), "ostrel://brin/"), nullptr);
+    EXPECT_EQ(resolver(Tabla(solo), "ostrel://brin/css/app.css")->ruta, "/css/app.css");
+}
+
+TEST(Rutas, TipoPorLaRutaHallada) {
+    struct Caso { const char* ruta; const char* tipo; bool pagina; };
+    const Caso casos[] = {
+        {"/index.html", "text/html", true},
+        {"/reservar/index.html", "text/html", true},
+        {"/vuelta.html", "text/html", true},
+        {"/creador/index.html", "text/html", true},
+        {"/css/app.css", "text/css", false},
+        {"/scripts/app.js", "text/javascript", false},
+        {"/w.js", "text/javascript", false},
+        {"/assets/carga-os.png", "image/png", false},
+        {"/assets/fonts/inter-latin-wght-normal.woff2", "font/woff2", false},
+        {"/assets/bytes.bin", "application/octet-stream", false},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(tipoDe(c.ruta), c.tipo) << c.ruta;
+        EXPECT_EQ(esPagina(c.ruta), c.pagina) << c.ruta;
+    }
+}
+
+// ---- packed trees ------------------------------------------------------------------
+
+std::string leer(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Empty when every packed asset decompresses to its file's exact bytes and the
+// table holds exactly the tree's files; otherwise what differs.
+std::string diferenciasConArbol(Tabla tabla, const fs::path& arbol) {
+    std::set<std::string> enDisco;
+    for (const auto& e : fs::recursive_directory_iterator(arbol))
+        if (e.is_regular_file()) enDisco.insert("/" + fs::relative(e.path(), arbol).generic_string());
+    std::string diferencias;
+    std::set<std::string> enTabla;
+    for (const Recurso& r : tabla) {
+        enTabla.insert(std::string(r.ruta));
+        auto cuerpo = descomprimir(r);
+        if (!cuerpo) diferencias += std::string(r.ruta) + " no se descomprime\n";
+        else if (*cuerpo != leer(arbol / std::string(r.ruta).substr(1)))
+            diferencias += std::string(r.ruta) + " difiere de su fichero\n";
+    }
+    if (enTabla != enDisco) diferencias += "la tabla no tiene los mismos ficheros que el árbol\n";
+    return diferencias;
+}
+
+TEST(Empaquetado, LaFixturaSeDescomprimeIgualQueSusFicheros) {
+    EXPECT_EQ(diferenciasConArbol(tablaDeFixtura(), OSTREL_FIXTURA), "");
+}
+
+TEST(Empaquetado, ElArbolServidoSeDescomprimeIgualQueSusFicheros) {
+    if (!fs::is_directory(OSTREL_PAGINAS)) GTEST_SKIP() << "sin árbol servido";
+    const std::string diferencias = diferenciasConArbol(tablaDePaginas(), OSTREL_PAGINAS);
+    if (diferencias.empty()) return;
+    // The served tree is rebuilt by the page build; a change after packing
+    // is not a fault of the packer.
+    const auto empaquetado = fs::last_write_time(OSTREL_TABLA_APP);
+    for (const auto& e : fs::recursive_directory_iterator(OSTREL_PAGINAS))
+        if (e.last_write_time() > empaquetado)
+            GTEST_SKIP() << e.path() << " cambió después de empaquetar el árbol: hay que volver a construir";
+    ADD_FAILURE() << diferencias;
+}
+
+TEST(Empaquetado, UnFlujoDanadoNoSeSirve) {
+    const Recurso& bueno = *buscar(tablaDeFixtura(), "/assets/bytes.bin");
+    std::vector<unsigned char> roto(bueno.datos, bueno.datos + bueno.comprimido);
+    roto.resize(roto.size() / 2);
+    EXPECT_FALSE(descomprimir({bueno.ruta, roto.data(), roto.size(), bueno.tamano}).has_value());
+    EXPECT_FALSE(descomprimir({bueno.ruta, bueno.datos, bueno.comprimido, bueno.tamano + 1}).has_value());
+}
+
+// ---- security policy ------------------------------------------------------------------
+
+std::string directiva(const std::string& politica, const std::string& nombre) {
+    std::istringstream in(politica);
+    std::string d;
+    while (std::getline(in, d, ';')) {
+        d.erase(0, d.find_first_not_of(' '));
+        if (d.rfind(nombre + " ", 0) == 0) return d;
+    }
+    return {};
+}
+
+TEST(Politica, SoloScriptSrcRecibeLasHuellas) {
+    const std::vector<std::string> huellas = {"'sha256-AAAA'", "'sha256-BBBB'"};
+    const std::string base(config::POLITICA);
+    const std::string servida = politicaServida(base, huellas);
+    EXPECT_EQ(directiva(servida, "script-src"), "script-src 'self' 'sha256-AAAA' 'sha256-BBBB'");
+    for (const char* intacta : {"default-src", "img-src", "style-src", "font-src", "connect-src"}) {
+        EXPECT_FALSE(directiva(base, intacta).empty()) << intacta;
+        EXPECT_EQ(directiva(servida, intacta), directiva(base, intacta)) << intacta;
+    }
+    EXPECT_EQ(directiva(servida, "style-src"), "style-src 'self' 'unsafe-inline'");
+    EXPECT_EQ(servida.size(), base.size() + 28);
+}
+
+TEST(Politica, UnaDirectivaDeNombreParecidoNoSeToca) {
+    const std::vector<std::string> huellas = {"'sha256-X'"};
+    EXPECT_EQ(politicaServida("script-src-elem 'self'; script-src 'self'", huellas),
+              "script-src-elem 'self'; script-src 'self' 'sha256-X'");
+    EXPECT_EQ(politicaServida("default-src 'self'", huellas), "default-src 'self'");
+}
+
+TEST(Politica, ConectaSoloConLaNube) {
+    const std::string connect = directiva(std::string(config::POLITICA), "connect-src");
+    EXPECT_EQ(connect, "connect-src https://*.googleapis.com https://*.cloudfunctions.net https://*.run.app");
+}
+
+TEST(Politica, HuellaSha256) {
+    // SHA-256("abc") from FIPS 180-2, in base64.
+    EXPECT_EQ(fuenteHash("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
+    EXPECT_EQ(fuenteHash(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+}
+
+TEST(Politica, LasHuellasDeCompilacionSonLasDeLosGuiones) {
+    ASSERT_EQ(std::size(guiones::HUELLAS), 1u);
+    EXPECT_EQ(guiones::HUELLAS[0], fuenteHash(guiones::ENLACES));
+    for (std::string_view h : guiones::HUELLAS) EXPECT_EQ(h.size(), 53u);
+    EXPECT_NE(guiones::PUENTE.find("@CLAVE@"), std::string_view::npos);
+}
+
+// ---- invoke key ------------------------------------------------------------------
+
+TEST(Clave, Z85) {
+    // The reference vector of the Z85 definition (ZeroMQ RFC 32).
+    const std::uint8_t hola[] = {0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
+    EXPECT_EQ(z85(hola), "HelloWorld");
+    const std::uint8_t ceros[4] = {}, unos[4] = {0xff, 0xff, 0xff, 0xff};
+    EXPECT_EQ(z85(ceros), "00000");
+    EXPECT_EQ(z85(unos), "%nSc0");
+}
+
+TEST(Clave, VeinteCaracteresNuevosEnCadaArranque) {
+    std::string error;
+    auto a = nuevaClave(error), b = nuevaClave(error);
+    ASSERT_TRUE(a && b) << error;
+    EXPECT_EQ(a->size(), 20u);
+    EXPECT_NE(*a, *b);
+    const std::string alfabeto =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+    EXPECT_EQ(a->find_first_not_of(alfabeto), std::string::npos);
+}
+
+// ---- bridge calls ------------------------------------------------------------------
+
+TEST(Llamadas, SeComprueban) {
+    const std::string clave = "abcdefghij0123456789";
+    const std::string pagina = "ostrel://brin/index.html#/caja";
+    struct Caso {
+        Llamada llamada;
+        std::optional<Orden> orden;
+        const char* motivo;  // part of the refusal text
+    };
+    const Caso casos[] = {
+        {{clave, "version", pagina, "main"}, Orden::Version, ""},
+        {{clave, "minimizar", pagina, "main"}, Orden::Minimizar, ""},
+        {{clave, "alternarMaximizar", pagina, "main"}, Orden::AlternarMaximizar, ""},
+        {{clave, "cerrar", pagina, "main"}, Orden::Cerrar, ""},
+        {{clave, "arrastrar", pagina, "main"}, Orden::Arrastrar, ""},
+        {{clave, "abrirEnlace", pagina, "main"}, Orden::AbrirEnlace, ""},
+        {{clave, "imprimir", "ostrel://brin/reservar/?p=ejemplo", "main"}, Orden::Imprimir, ""},
+        {{clave, "Imprimir", pagina, "main"}, std::nullopt, "orden «Imprimir» no permitida"},
+        {{clave, "mostrar", pagina, "main"}, std::nullopt, "no permitida"},
+        {{clave, "ocultar", pagina, "main"}, std::nullopt, "no permitida"},
+        {{clave, "", pagina, "main"}, std::nullopt, "no permitida"},
+        {{"", "version", pagina, "main"}, std::nullopt, "clave no válida"},
+        {{"abcdefghij012345678", "version", pagina, "main"}, std::nullopt, "clave no válida"},
+        {{"abcdefghij0123456780", "version", pagina, "main"}, std::nullopt, "clave no válida"},
+        {{"x", "mostrar", "https://ejemplo.es/", "otra"}, std::nullopt, "clave no válida"},
+        {{clave, "version", "https://ejemplo.es/", "main"}, std::nullopt, "página ajena"},
+        {{clave, "version", "ostrel://otro/index.html", "main"}, std::nullopt, "página ajena"},
+        {{clave, "version", "ostrel://brin:8080/index.html", "main"}, std::nullopt, "página ajena"},
+        {{clave, "version", "file:///index.html", "main"}, std::nullopt, "página ajena"},
+        {{clave, "version", "", "main"}, std::nullopt, "página ajena"},
+        {{clave, "version", pagina, "otra"}, std::nullopt, "ventana ajena"},
+        {{clave, "version", pagina, ""}, std::nullopt, "ventana ajena"},
+    };
+    for (const Caso& c : casos) {
+        Veredicto v = comprobar(c.llamada, clave);
+        EXPECT_EQ(v.orden, c.orden) << c.llamada.orden << " " << c.llamada.pagina;
+        if (c.orden) {
+            EXPECT_TRUE(v.rechazo.empty());
+        } else {
+            EXPECT_EQ(v.rechazo.rfind(rechazo(""), 0), 0u) << v.rechazo;
+            EXPECT_NE(v.rechazo.find(c.motivo), std::string::npos) << v.rechazo;
+        }
+    }
+}
+
+TEST(Llamadas, AlcanceDeLosEnlaces) {
+    struct Caso { const char* url; bool abre; };
+    const Caso casos[] = {
+        {"http://ejemplo.es", true},
+        {"https://wa.me/34600111222?text=Hola%20qu%C3%A9%20tal", true},
+        {"HTTPS://Ejemplo.ES/a?b=c#d", true},
+        {"mailto:parque@ejemplo.es?subject=Fiesta", true},
+        {"tel:+34600111222", true},
+        {"file:///etc/passwd", false},
+        {"/etc/passwd", false},
+        {"ejemplo.es", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,<b>x</b>", false},
+        {"ftp://ejemplo.es/", false},
+        {"ostrel://brin/index.html", false},
+        {"https:", false},
+        {"http:ejemplo.es", false},
+        {" https://ejemplo.es", false},
+        {"", false},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(enlacePermitido(c.url), c.abre) << c.url;
+}
+
+TEST(Llamadas, LaVistaNoSaleDeSusPaginas) {
+    struct Caso { const char* direccion; bool va; };
+    const Caso casos[] = {
+        {"ostrel://brin/index.html", true},
+        {"ostrel://brin/reservar/?p=ejemplo", true},
+        {"OSTREL://BRIN/vuelta", true},
+        {"about:blank", true},
+        {"blob:ostrel://brin/6c1f2a9e-0000-4000-8000-000000000000", true},
+        {"blob:https://ejemplo.es/6c1f2a9e", false},
+        {"about:config", false},
+        {"https://ejemplo.es/", false},
+        {"file:///home/caja/informe.csv", false},
+        {"data:text/html,<p>x</p>", false},
+        {"javascript:alert(1)", false},
+        {"ostrel://otro/index.html", false},
+        {"ostrel://usuario@brin/index.html", false},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(navegacionPermitida(c.direccion), c.va) << c.direccion;
+}
+
+// ---- downloads ------------------------------------------------------------------
+
+TEST(Descargas, NuncaPisanUnFichero) {
+    struct Caso { const char* sugerido; std::set<std::string> hay; const char* destino; };
+    const Caso casos[] = {
+        {"caja.csv", {}, "/d/caja.csv"},
+        {"caja.csv", {"/d/caja.csv"}, "/d/caja (2).csv"},
+        {"caja.csv", {"/d/caja.csv", "/d/caja (2).csv"}, "/d/caja (3).csv"},
+        {"../../etc/caja.csv", {}, "/d/caja.csv"},
+        {"a\\b\\informe.csv", {}, "/d/informe.csv"},
+        {"", {}, "/d/descarga"},
+        {"..", {}, "/d/descarga"},
+        {".oculto", {"/d/.oculto"}, "/d/.oculto (2)"},
+        {"sin extension", {"/d/sin extension"}, "/d/sin extension (2)"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(destinoLibre("/d", c.sugerido, [&](const std::string& f) { return c.hay.contains(f); }), c.destino)
+            << c.sugerido;
+}
+
+// ---- native menu ------------------------------------------------------------------
+
+std::vector<std::string> entradas(GMenuModel* submenu) {
+    std::vector<std::string> fuera;
+    for (int s = 0; s < g_menu_model_get_n_items(submenu); ++s) {
+        if (s > 0) fuera.push_back("—");
+        g_autoptr(GMenuModel) seccion = g_menu_model_get_item_link(submenu, s, G_MENU_LINK_SECTION);
+        for (int i = 0; i < g_menu_model_get_n_items(seccion); ++i) {
+            g_autofree char* etiqueta = nullptr;
+            g_menu_model_get_item_attribute(seccion, i, G_MENU_ATTRIBUTE_LABEL, "s", &etiqueta);
+            fuera.push_back(etiqueta);
+        }
+    }
+    return fuera;
+}
+
+TEST(Menu, TresSubmenusConSusEntradasEnOrden) {
+    g_autoptr(GMenu) menu = construirMenu();
+    GMenuModel* barra = G_MENU_MODEL(menu);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> esperado = {
+        {"Ostrel Brincamo",
+         {"Acerca de Ostrel Brincamo", "—", "Ocultar Ostrel Brincamo", "Ocultar otros", "Mostrar todo", "—",
+          "Salir de Ostrel Brincamo"}},
+        {"Edición", {"Deshacer", "Rehacer", "—", "Cortar", "Copiar", "Pegar", "Seleccionar todo"}},
+        {"Ventana", {"Minimizar", "Zoom", "Pantalla completa", "—", "Cerrar ventana"}},
+    };
+    ASSERT_EQ(g_menu_model_get_n_items(barra), 3);
+    for (int i = 0; i < 3; ++i) {
+        g_autofree char* titulo = nullptr;
+        g_menu_model_get_item_attribute(barra, i, G_MENU_ATTRIBUTE_LABEL, "s", &titulo);
+        EXPECT_EQ(titulo, esperado[i].first);
+        g_autoptr(GMenuModel) submenu = g_menu_model_get_item_link(barra, i, G_MENU_LINK_SUBMENU);
+        EXPECT_EQ(entradas(submenu), esperado[i].second) << titulo;
+    }
+}
+
+TEST(Menu, CadaEntradaTieneSuAccion) {
+    std::set<std::string> acciones;
+    for (const Submenu& s : estructuraMenu())
+        for (const Entrada& e : s.entradas)
+            if (!e.etiqueta.empty()) {
+                EXPECT_TRUE(e.accion.starts_with("app.")) << etiquetaDe(e);
+                EXPECT_TRUE(acciones.insert(std::string(e.accion)).second) << "acción repetida " << e.accion;
+            }
+}

@@ -1,0 +1,243 @@
+// The shell's window on the fixture pages, under Xvfb and a session bus.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFile, writeFile, readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { arrancar, casaNueva, entorno, hayPantalla, ventanas, xdotool, conPlazoDe, ESPERA } from './sonda.mjs';
+
+const PROGRAMA = process.env.OSTREL_PRUEBA;
+const sinVentana = !hayPantalla || !PROGRAMA ? 'hace falta DISPLAY y OSTREL_PRUEBA' : false;
+
+test('sin pantalla no arranca y lo dice en la salida de errores', { skip: !PROGRAMA }, async () => {
+  const casa = await casaNueva();
+  const env = { ...entorno(casa) };
+  delete env.DISPLAY;
+  const proc = spawn(PROGRAMA, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let errores = '';
+  proc.stderr.on('data', (d) => { errores += d; });
+  const codigo = await conPlazoDe(new Promise((r) => proc.on('exit', r)), ESPERA, 'salida');
+  assert.notEqual(codigo, 0);
+  assert.match(errores, /no se pudo abrir Ostrel Brincamo: /);
+});
+
+describe('una ventana abierta', { skip: sinVentana }, () => {
+  let p;
+  let casa;
+  before(async () => {
+    casa = await casaNueva();
+    p = await arrancar(PROGRAMA, casa);
+    await p.cargada();
+  });
+  after(async () => { await p?.terminar(); });
+
+  test('abre una sola ventana con su título y la página principal', async () => {
+    assert.equal((await ventanas()).length, 1);
+    assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html');
+    assert.equal(await p.js('return document.title'), 'Página de prueba');
+  });
+
+  test('un script en línea no corre; los estilos en línea, la hoja y los módulos sí', async () => {
+    const r = await p.js(`
+      const color = (id) => getComputedStyle(document.getElementById(id)).color;
+      return { enLinea: window.enLinea ?? 'no corrió', modulo: window.modulo,
+               bloque: color('estilo-bloque'), atributo: color('estilo-atributo'), hoja: color('hoja'),
+               texto: document.querySelector('header').textContent };`);
+    assert.deepEqual(r, {
+      enLinea: 'no corrió', modulo: 'módulo cargado',
+      bloque: 'rgb(1, 2, 3)', atributo: 'rgb(4, 5, 6)', hoja: 'rgb(7, 8, 9)',
+      texto: 'Edición · prueba',
+    });
+  });
+
+  test('el puente da la versión', async () => {
+    assert.equal(await p.js('return await window.escritorio.version()'), '1.1.1');
+  });
+
+  test('las órdenes de ventana se conceden', async () => {
+    for (const orden of ['minimizar', 'alternarMaximizar', 'arrastrar']) {
+      assert.equal(await p.js(`return await window.escritorio.${orden}()`), null, orden);
+    }
+  });
+
+  test('sin la clave, con otra clave o fuera de lo concedido se rechaza', async () => {
+    const casos = [
+      ['sin clave', `return window.webkit.messageHandlers.escritorio.postMessage({ orden: 'version', pagina: location.href })`, /clave no válida/],
+      ['otra clave', `return window.webkit.messageHandlers.escritorio.postMessage({ clave: 'A'.repeat(20), orden: 'version' })`, /clave no válida/],
+      ['orden desconocida', `return window.escritorio.invocar('mostrar')`, /«mostrar» no permitida/],
+      ['otra mayúscula', `return window.escritorio.invocar('Imprimir')`, /«Imprimir» no permitida/],
+      ['fichero', `return window.escritorio.abrirEnlace('file:///etc/hostname')`, /enlace fuera de alcance/],
+      ['javascript:', `return window.escritorio.abrirEnlace('javascript:alert(1)')`, /enlace fuera de alcance/],
+    ];
+    for (const [nombre, llamada, motivo] of casos) {
+      const r = await p.js(`try { await (async () => { ${llamada} })(); return 'concedida'; }
+                            catch (e) { return String(e?.message ?? e); }`);
+      assert.match(r, /^(Error: )?Llamada rechazada por Ostrel Brincamo: /, nombre);
+      assert.match(r, motivo, nombre);
+    }
+  });
+
+  test('una llamada con datos que no se pueden copiar falla en vez de quedarse sin respuesta', async () => {
+    const r = await p.js(`const ciclo = {}; ciclo.yo = ciclo;
+      const sinRespuesta = new Promise((r) => setTimeout(() => r('sin respuesta'), 10000));
+      return await Promise.race([window.escritorio.invocar('imprimir', ciclo).then(() => 'concedida', (e) => typeof e), sinRespuesta]);`);
+    assert.equal(r, 'string');
+  });
+
+  test('los enlaces de fuera salen al programa del escritorio, solo con su esquema', async () => {
+    const notados = path.join(casa, 'enlaces.txt');
+    const r = await p.js(`
+      const a = document.createElement('a');
+      a.href = 'https://ejemplo.es/reserva?p=1'; a.target = '_blank'; a.textContent = 'web';
+      document.body.append(a);
+      a.click();
+      document.getElementById('fuera').click();
+      return await window.escritorio.abrirEnlace('mailto:parque@ejemplo.es?subject=Fiesta');`);
+    assert.equal(r, null);
+    const esperado = ['https://ejemplo.es/reserva?p=1', 'mailto:parque@ejemplo.es?subject=Fiesta'];
+    const limite = Date.now() + ESPERA;
+    let lineas = [];
+    while (Date.now() < limite) {
+      lineas = (await readFile(notados, 'utf8').catch(() => '')).split('\n').filter(Boolean).sort();
+      if (lineas.length >= 2) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(lineas, esperado);
+    assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html');
+  });
+
+  test('la página no sale del esquema propio; dentro de él navega', async () => {
+    // Proving that nothing happens needs a bounded wait: a navigation that
+    // went ahead would end this script's page before the wait is over.
+    for (const fuera of ['file:///etc/hostname', 'https://ejemplo.invalid/', 'data:text/html,<p>x</p>']) {
+      const r = await p.js(`location.href = ${JSON.stringify(fuera)};
+        await new Promise((r) => setTimeout(r, 1500));
+        return location.href;`);
+      assert.equal(r, 'ostrel://brin/index.html', fuera);
+    }
+    const desde = p.eventos.length;
+    await p.js(`location.href = '/reservar/?p=ejemplo'; return null`);
+    await p.cargada('ostrel://brin/reservar/?p=ejemplo', desde);
+    assert.deepEqual(await p.js('return [document.title, new URLSearchParams(location.search).get("p")]'), ['Reservar', 'ejemplo']);
+    const vuelta = p.eventos.length;
+    await p.js(`location.href = '/'; return null`);
+    await p.cargada('ostrel://brin/', vuelta);
+    await p.js(`location.href = '/index.html'; return null`);
+    await p.cargada('ostrel://brin/index.html', vuelta);
+  });
+
+  test('una descarga va a la carpeta de descargas sin pisar lo que hay', async () => {
+    const carpeta = path.join(casa, 'Descargas');
+    await writeFile(path.join(carpeta, 'caja.csv'), 'de antes');
+    await p.js(`
+      for (const texto of ['uno', 'dos']) {
+        const a = document.createElement('a');
+        a.href = URL.createObjectURL(new Blob([texto], { type: 'text/csv' }));
+        a.download = '../caja.csv';
+        document.body.append(a);
+        a.click();
+        a.remove();
+        await new Promise((r) => setTimeout(r, 500));
+      }
+      return null;`);
+    const esperado = ['caja (2).csv', 'caja (3).csv', 'caja.csv'];
+    const limite = Date.now() + ESPERA;
+    let hay = [];
+    while (Date.now() < limite) {
+      hay = (await readdir(carpeta)).sort();
+      if (esperado.every((f) => hay.includes(f))) break;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.deepEqual(hay, esperado);
+    assert.equal(await readFile(path.join(carpeta, 'caja.csv'), 'utf8'), 'de antes');
+    const nuevos = [await readFile(path.join(carpeta, 'caja (2).csv'), 'utf8'), await readFile(path.join(carpeta, 'caja (3).csv'), 'utf8')];
+    assert.deepEqual(nuevos.sort(), ['dos', 'uno']);
+  });
+
+  test('imprimir abre el diálogo del sistema, ignora sus datos y cancelar no es un fallo', async () => {
+    const respuesta = p.js(`try { return await window.escritorio.invocar('imprimir', { copias: 9 }); }
+                            catch (e) { return 'rechazada: ' + e; }`);
+    const limite = Date.now() + ESPERA;
+    let dialogo = [];
+    while (Date.now() < limite && dialogo.length === 0) {
+      dialogo = await ventanas('(Print|Imprimir)');
+      if (!dialogo.length) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(dialogo.length, 1, 'no se abrió el diálogo de impresión');
+    await xdotool('windowfocus', dialogo[0]);
+    await xdotool('key', 'Escape');
+    assert.equal(await respuesta, null);
+  });
+
+  test('las teclas de la página le llegan, F10 incluida', async () => {
+    const [id] = await ventanas();
+    await p.js('window.teclas.length = 0; return null');
+    await xdotool('windowfocus', id);
+    await xdotool('mousemove', '--window', id, '400', '300');
+    await xdotool('key', '--delay', '50', 'F1', 'F5', 'F10', 'ctrl+k', 'Escape', 'Return', '3');
+    let teclas = [];
+    const limite = Date.now() + ESPERA;
+    while (Date.now() < limite && teclas.length < 7) {
+      teclas = (await p.js('return window.teclas')).filter((t) => t !== 'Control');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(teclas, ['F1', 'F5', 'F10', 'k', 'Escape', 'Enter', '3']);
+  });
+});
+
+describe('ciclo de vida', { skip: sinVentana }, () => {
+  test('cerrar la ventana como lo hace el gestor termina el proceso con estado 0', async () => {
+    const p = await arrancar(PROGRAMA, await casaNueva());
+    await p.cargada();
+    await p.cerrarComoGestor();
+    assert.deepEqual(await conPlazoDe(p.fin, ESPERA, 'fin'), { codigo: 0, senal: null });
+  });
+
+  for (const [tecla, entrada] of [['ctrl+w', 'Cerrar ventana'], ['ctrl+q', 'Salir de Ostrel Brincamo']]) {
+    test(`${tecla} («${entrada}») termina con estado 0`, async () => {
+      const p = await arrancar(PROGRAMA, await casaNueva());
+      await p.cargada();
+      const [id] = await ventanas();
+      await xdotool('windowfocus', id);
+      await xdotool('mousemove', '--window', id, '400', '300');
+      await xdotool('key', tecla);
+      assert.deepEqual(await conPlazoDe(p.fin, ESPERA, 'fin'), { codigo: 0, senal: null });
+    });
+  }
+
+  test('el almacenamiento local sobrevive a un reinicio', async () => {
+    const casa = await casaNueva();
+    const a = await arrancar(PROGRAMA, casa);
+    await a.cargada();
+    await a.js(`localStorage.setItem('ostrel-brin:prueba', 'sigue aquí'); return null`);
+    await a.js('window.escritorio.cerrar(); return null');
+    assert.equal((await conPlazoDe(a.fin, ESPERA, 'fin')).codigo, 0);
+
+    const b = await arrancar(PROGRAMA, casa);
+    try {
+      await b.cargada();
+      assert.equal(await b.js(`return localStorage.getItem('ostrel-brin:prueba')`), 'sigue aquí');
+    } finally {
+      await b.terminar();
+    }
+  });
+
+  test('un segundo arranque presenta la primera ventana y no deja otro proceso', async () => {
+    const casa = await casaNueva();
+    const a = await arrancar(PROGRAMA, casa);
+    try {
+      await a.cargada();
+      const segundo = spawn(PROGRAMA, [], { env: entorno(casa), stdio: ['ignore', 'pipe', 'ignore'] });
+      let salida = '';
+      segundo.stdout.on('data', (d) => { salida += d; });
+      const codigo = await conPlazoDe(new Promise((r) => segundo.on('exit', r)), ESPERA, 'segundo arranque');
+      assert.equal(codigo, 0);
+      assert.doesNotMatch(salida, /cargada/);
+      await a.evento((m) => m.evento === 'presentada');
+      assert.equal(a.proc.exitCode, null);
+      assert.equal((await ventanas()).length, 1);
+    } finally {
+      await a.terminar();
+    }
+  });
+});

@@ -1,0 +1,45 @@
+#pragma once
+// The desktop shell: one GtkApplication, one window, one web view.
+#include "recursos.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <string>
+
+namespace ostrel {
+
+struct Escritorio {
+    Tabla tabla;
+    std::string clave;     // this start's invoke key
+    std::string puente;    // the bridge script with the key written in
+    std::string politica;  // the policy as served with the HTML pages
+
+    GtkApplication* app = nullptr;
+    GtkWindow* ventana = nullptr;
+    WebKitWebView* vista = nullptr;
+
+    // The last button press on the page: where a window move starts from.
+    struct Pulsacion {
+        GdkDevice* dispositivo = nullptr;
+        guint boton = 0;
+        double x = 0, y = 0;
+        guint32 tiempo = 0;
+    } pulsacion;
+
+    // Only compared, never read: the F10 press last handed to the page.
+    const GdkEvent* teclaDevuelta = nullptr;
+
+    // Called once the window exists, and when a later start presents it.
+    std::function<void(Escritorio&)> alCrearVentana, alPresentar;
+
+    Escritorio() = default;
+    Escritorio(const Escritorio&) = delete;
+    Escritorio& operator=(const Escritorio&) = delete;
+};
+
+// Builds the application around `e` and runs it; returns the exit status.
+int ejecutar(Escritorio& e);
+
+}  // namespace ostrel

@@ -1,0 +1,55 @@
+// Ostrel Brincamo's desktop shell: one window showing the program's pages.
+#include "clave.hpp"
+#include "configuracion.hpp"
+#include "escritorio.hpp"
+#include "guiones.hpp"
+#include "politica.hpp"
+#include "tabla.hpp"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int fallo(std::string_view motivo) {
+    std::cerr << "no se pudo abrir " << ostrel::config::NOMBRE << ": " << motivo << "\n";
+    return 1;
+}
+
+// The bridge carries this start's key; its hash is known only now.
+std::string conClave(std::string_view plantilla, const std::string& clave) {
+    std::string guion(plantilla);
+    guion.replace(guion.find("@CLAVE@"), 7, clave);
+    return guion;
+}
+
+}  // namespace
+
+int main() {
+    using namespace ostrel;
+
+    // 1. A display to show the window on.
+    if (!gtk_init_check()) return fallo("no hay pantalla disponible");
+
+    // 2. This start's invoke key, from the system's entropy source.
+    std::string error;
+    auto clave = nuevaClave(error);
+    if (!clave) return fallo("no se pudo sacar la clave de arranque: " + error);
+
+    // 3. The pages, the bridge and the policy they are served with.
+    Escritorio e;
+    e.tabla = tablaDePaginas();
+    e.clave = *clave;
+    e.puente = conClave(guiones::PUENTE, e.clave);
+    std::vector<std::string> huellas(std::begin(guiones::HUELLAS), std::end(guiones::HUELLAS));
+    huellas.push_back(fuenteHash(e.puente));
+    e.politica = politicaServida(config::POLITICA, huellas);
+
+#ifdef OSTREL_SONDA
+    instalarSonda(e);
+#endif
+
+    // 4. The window, its menu and the event loop, until the window is closed.
+    return ejecutar(e);
+}
