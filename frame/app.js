@@ -1,0 +1,217 @@
+// Start-up of the main page, top to bottom. Later pieces (account and cloud,
+// login, shift, help, guided tour, error reports, import) plug in at the
+// places marked "later:" below.
+import { D, E, modo, usuario } from '../data/estado.js';
+import { claveTurno, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
+import { nombreTurno, papel } from '../data/turno.js';
+import { PAPELES } from '../rules/negocio.js';
+import { $, $$, escritorio, iniciales } from './util.js';
+import { instalarEscuchas } from './acciones.js';
+import { navegar, pintar } from './rutas.js';
+import { tic } from './reloj.js';
+
+export { ACCIONES, registrar } from './acciones.js';
+
+const raiz = document.documentElement;
+const consulta = location.search;
+export const CAPTURA = consulta.includes('captura');
+export const SOPORTE = /[?&]soporte/.test(consulta);
+
+// ---- version and platform ------------------------------------------------
+
+export let VERSION = 'web';
+
+function plataforma() {
+  const nav = navigator.platform || navigator.userAgent || '';
+  if (escritorio()) {
+    if (nav.includes('Mac')) return 'Mac';
+    if (nav.includes('Linux')) return 'Linux';
+    return 'Windows';
+  }
+  return 'Web · ' + (innerWidth <= 760 ? 'móvil' : 'ordenador');
+}
+export const PLATAFORMA = plataforma();
+
+if (escritorio()) {
+  Promise.resolve().then(() => escritorio().version())
+    .then((v) => { if (typeof v === 'string' && v) VERSION = v; })
+    .catch(() => { /* "web" stays */ });
+}
+
+// ---- page errors -----------------------------------------------------------
+
+// later: the error reports send these to the maker, with VERSION and PLATAFORMA.
+export const errores = { informar: null };
+addEventListener('error', (e) => errores.informar?.(e.error ?? e.message, 'error'));
+addEventListener('unhandledrejection', (e) => errores.informar?.(e.reason, 'promesa'));
+
+// ---- state, support poll, listeners ---------------------------------------
+
+// The state and the demo copy are created by the data modules on import.
+// later: the support poll (every 300 000 ms while visible) starts here.
+instalarEscuchas();
+
+// ---- theme ----------------------------------------------------------------
+
+const TEMA = 'ostrel-brin:tema';
+
+export function ponerTema(t) {
+  raiz.dataset.tema = t;
+  const txt = $('#tema-txt');
+  if (txt) txt.textContent = t === 'noche' ? 'Modo día' : 'Modo noche';
+  try { localStorage.setItem(TEMA, t); } catch { /* not kept */ }
+}
+
+function temaGuardado() {
+  try { return localStorage.getItem(TEMA) || 'noche'; } catch { return 'noche'; }
+}
+
+$('#tema')?.addEventListener('click', () => ponerTema(raiz.dataset.tema === 'noche' ? 'dia' : 'noche'));
+ponerTema(temaGuardado());
+
+// ---- window buttons and dragging -----------------------------------------
+
+function ventana() {
+  const e = escritorio();
+  if (!e) {
+    raiz.classList.add('en-web');
+    return;
+  }
+  const nav = navigator.platform || navigator.userAgent || '';
+  if (nav.includes('Mac')) raiz.classList.add('en-mac');
+  const orden = { min: 'minimizar', max: 'alternarMaximizar', cerrar: 'cerrar' };
+  for (const b of $$('[data-ventana]')) {
+    const metodo = Object.hasOwn(orden, b.dataset.ventana) ? orden[b.dataset.ventana] : null;
+    if (metodo) b.addEventListener('click', () => { Promise.resolve().then(() => e[metodo]()).catch(() => {}); });
+  }
+  // Only a press directly on a drag region (not on a button inside it) drags.
+  let pulsado = null;
+  document.addEventListener('pointerdown', (ev) => {
+    pulsado = ev.button === 0 && ev.target instanceof Element && ev.target.hasAttribute('data-arrastre')
+      ? { x: ev.clientX, y: ev.clientY } : null;
+  });
+  document.addEventListener('pointermove', (ev) => {
+    if (!pulsado || !(ev.buttons & 1)) { pulsado = null; return; }
+    if (Math.abs(ev.clientX - pulsado.x) + Math.abs(ev.clientY - pulsado.y) < 3) return;
+    pulsado = null;
+    Promise.resolve().then(() => e.arrastrar()).catch(() => {});
+  });
+  document.addEventListener('pointerup', () => { pulsado = null; });
+  document.addEventListener('dblclick', (ev) => {
+    if (ev.target instanceof Element && ev.target.hasAttribute('data-arrastre')) {
+      Promise.resolve().then(() => e.alternarMaximizar()).catch(() => {});
+    }
+  });
+}
+ventana();
+
+// ---- routes and the clock -------------------------------------------------
+
+addEventListener('hashchange', navegar);
+setInterval(tic, 1000);
+
+// ---- the park in the frame ---------------------------------------------------
+
+export function pintarParque() {
+  const p = D.parque ?? {};
+  const nombre = p.nombre ?? '';
+  for (const sel of ['#bt-parque', '#lat-nombre']) { const el = $(sel); if (el) el.textContent = nombre; }
+  const ciudad = $('#lat-ciudad');
+  if (ciudad) ciudad.textContent = [p.ciudad, p.aforo ? 'aforo ' + p.aforo : ''].filter(Boolean).join(' · ');
+  const sello = $('.lat-sello');
+  if (sello) sello.textContent = iniciales(nombre || 'O B').toUpperCase();
+  const quien = nombreTurno();
+  const persona = $('#lat-persona');
+  if (persona) persona.textContent = quien ? 'Turno de ' + quien : 'Sesión abierta';
+  const detalle = $('#lat-detalle');
+  if (detalle) {
+    const rol = papel();
+    if ((E.equipo ?? []).length) {
+      const n = rol && Object.hasOwn(PAPELES, rol) ? PAPELES[rol].nombre : '';
+      detalle.textContent = `${n} · cambiar de turno`;
+    } else {
+      detalle.textContent = modo === 'nube' ? usuario?.email ?? '' : 'Caja 1 · modo ejemplo';
+    }
+  }
+}
+
+// ---- entering the program ----------------------------------------------------
+
+// Later pieces of entering: each does nothing until its part sets it.
+export const alEntrar = {
+  ocultarEntrada: () => { const el = $('#entrada'); if (el) el.hidden = true; },
+  traerSoporte: null, // cloud mode: the support threads
+  abrirAyuda: null, // with ?soporte, 600 ms after entering
+  pintarNube: null, // the sync badge
+  pedirTurno: null, // staff set up and nobody on shift
+  empezarGuia: null, // the guided tour, unless the shift overlay is open
+};
+
+export function entrarApp() {
+  alEntrar.ocultarEntrada();
+  if (modo === 'nube') alEntrar.traerSoporte?.();
+  if (SOPORTE) setTimeout(() => alEntrar.abrirAyuda?.(), 600);
+  const turno = leer(claveTurno(usuario?.uid ?? 'ejemplo'));
+  if (turno) E.turno = turno;
+  pintarParque();
+  alEntrar.pintarNube?.();
+  pintar(true);
+  if ((E.equipo ?? []).length && !E.turno) alEntrar.pedirTurno?.();
+  setTimeout(() => {
+    if ($('#turno')?.hidden ?? true) alEntrar.empezarGuia?.();
+  }, CAPTURA ? 300 : 2900);
+}
+ganchos.entrarApp = entrarApp;
+
+// ---- choosing the mode ---------------------------------------------------
+
+function elegirModo() {
+  if (CAPTURA) { iniciarEjemplo(); return; }
+  // later: subscribe here to the account's sign-in state, which chooses cloud
+  // mode, the stored demo choice (MODO) or the login overlay. Until accounts
+  // exist there is never an account, and the demo starts.
+  iniciarEjemplo();
+}
+elegirModo();
+
+// ---- loading curtain -------------------------------------------------------
+
+function telon() {
+  const carga = $('#carga');
+  if (!carga) return;
+  if (CAPTURA) {
+    raiz.classList.add('captura');
+    carga.remove();
+    return;
+  }
+  const DURA = 1900;
+  const p0 = performance.now();
+  const cifra = $('#carga-p');
+  let fuera = false;
+  const poner = (e) => {
+    carga.style.setProperty('--p', String(e));
+    if (cifra) cifra.textContent = String(Math.round(e * 100));
+  };
+  const levantar = () => {
+    if (fuera) return;
+    fuera = true;
+    poner(1);
+    carga.classList.add('fuera');
+    setTimeout(() => carga.remove(), 950);
+  };
+  const paso = (t) => {
+    if (fuera) return;
+    const p = Math.min(1, Math.max(0, (t - p0) / DURA));
+    poner(1 - (1 - p) ** 3);
+    if (p < 1) requestAnimationFrame(paso);
+    else setTimeout(levantar, 180);
+  };
+  requestAnimationFrame(paso);
+  // A window that starts minimised draws no frames.
+  setTimeout(levantar, DURA + 600);
+}
+telon();
+
+// ---- import drop zone ------------------------------------------------------
+// The drop listeners are installed with the others; the import plugs into
+// ENGANCHES.soltarArchivo.

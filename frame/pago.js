@@ -1,0 +1,149 @@
+// The payment block: one per page, shared by the checkout, the rest of a
+// party, the café bar and the table accounts. Amounts are kept as typed and
+// read again at every evaluation.
+import { E } from '../data/estado.js';
+import { puedeCobrar } from '../data/turno.js';
+import { euros, redondear, totalTicket } from '../rules/tarifas.js';
+import { cambio, repartoMixto } from '../rules/negocio.js';
+import { $, I, alCerrarPanel, esc } from './util.js';
+import { pintar } from './rutas.js';
+
+export const PAGO = { metodo: 'tarjeta', partes: {}, entregado: '' };
+
+export const METODOS_PAGO = [
+  ['efectivo', 'Efectivo', 'efectivo'],
+  ['tarjeta', 'Tarjeta', 'tarjeta'],
+  ['bizum', 'Bizum', 'bizum'],
+  ['mixto', 'Mixto', 'mixto'],
+];
+const PARTES = ['efectivo', 'tarjeta', 'bizum'];
+
+// Euros as typed → integer cents, NaN when it does not start with a number.
+// With a comma, points before it group thousands ("1.234,50" is 123450).
+export function centimos(v) {
+  let t = String(v ?? '').trimStart();
+  const coma = t.indexOf(',');
+  if (coma >= 0) t = t.slice(0, coma).replace(/\./g, '') + '.' + t.slice(coma + 1);
+  const m = /^[+-]?(\d+\.?\d*|\.\d+)/.exec(t);
+  return m ? redondear(Number(m[0]) * 100) : NaN;
+}
+
+export function nuevoPago(metodo = 'tarjeta') {
+  PAGO.metodo = metodo;
+  PAGO.partes = {};
+  PAGO.entregado = '';
+}
+
+// Hooks of the charge now open: its total and how to draw its block again.
+const totalCafe = () => totalTicket(E.ticket ?? []).total;
+export let pagoActual = totalCafe;
+export let repintarPago = () => pintar();
+
+export function ponerGanchosPago(actual, repintar) {
+  pagoActual = actual;
+  repintarPago = repintar;
+}
+
+export function restablecerPago() {
+  pagoActual = totalCafe;
+  repintarPago = () => pintar();
+}
+alCerrarPanel.push(restablecerPago);
+
+export function estadoPago(total) {
+  if (PAGO.metodo === 'mixto') {
+    const tecleadas = {};
+    for (const k of PARTES) tecleadas[k] = centimos(PAGO.partes[k]);
+    const r = repartoMixto(total, tecleadas);
+    let texto;
+    if (r.ok) texto = 'Cuadra con el total';
+    else if (r.falta >= 0) texto = 'Faltan ' + euros(r.falta);
+    else texto = 'Sobran ' + euros(-r.falta);
+    return { ok: r.ok, texto, partes: r.partes };
+  }
+  if (PAGO.metodo === 'efectivo' && PAGO.entregado !== '') {
+    const dado = centimos(PAGO.entregado);
+    const c = cambio(total, Number.isNaN(dado) ? 0 : dado);
+    const hay = c !== undefined && c !== null;
+    return { ok: hay, texto: hay ? 'Cambio: ' + euros(c) : 'No llega al total', cambio: hay ? c : null };
+  }
+  return { ok: total >= 0, texto: '' };
+}
+
+export function datosPago(total) {
+  if (PAGO.metodo === 'mixto') {
+    const { partes } = estadoPago(total);
+    const ordenadas = {};
+    for (const k of PARTES) if (partes?.[k]) ordenadas[k] = partes[k];
+    return { metodo: 'mixto', partes: ordenadas };
+  }
+  return { metodo: PAGO.metodo };
+}
+
+export function textoMetodo(v) {
+  if (v.metodo === 'mixto') {
+    return Object.entries(v.partes ?? {}).map(([k, c]) => `${k} ${euros(c)}`).join(' + ');
+  }
+  return v.metodo;
+}
+
+const PISTA = 'Escribe lo que te da y te digo el cambio';
+
+function campoImporte(id, etiqueta, valor) {
+  return `<label class="campo"><span>${etiqueta}</span><input id="${id}" inputmode="decimal" placeholder="0,00" autocomplete="off" value="${esc(valor)}"></label>`;
+}
+
+export function htmlPago(total, accion) {
+  const st = estadoPago(total);
+  let h = '<div class="bloque-pago"><div class="pagos">';
+  for (const [m, nombre, icono] of METODOS_PAGO) {
+    h += `<button type="button" class="pago-metodo" data-accion="metodo-pago" data-m="${m}" aria-pressed="${PAGO.metodo === m}">${I[icono]}<span>${nombre}</span></button>`;
+  }
+  h += '</div>';
+  if (PAGO.metodo === 'efectivo') {
+    h += campoImporte('pg-entregado', 'Te da (€)', PAGO.entregado);
+    h += `<p id="pg-info"${st.ok ? '' : ' class="mal"'}>${esc(st.texto || PISTA)}</p>`;
+  } else if (PAGO.metodo === 'mixto') {
+    h += '<div class="pg-partes">'
+      + campoImporte('pg-efectivo', 'Efectivo', PAGO.partes.efectivo ?? '')
+      + campoImporte('pg-tarjeta', 'Tarjeta', PAGO.partes.tarjeta ?? '')
+      + campoImporte('pg-bizum', 'Bizum', PAGO.partes.bizum ?? '')
+      + '</div>';
+    h += `<p id="pg-info" class="${st.ok ? 'bien' : 'mal'}">${esc(st.texto)}</p>`;
+  }
+  if (puedeCobrar()) {
+    const texto = total === 0 ? 'Dar salida (pagado con bono)' : 'Cobrar ' + euros(total);
+    h += `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="${esc(accion)}" data-cobrar${st.ok ? '' : ' disabled'}>${esc(texto)}</button>`;
+  } else {
+    h += `<div class="alerta no-cobra">${I.candado}<div><b>Tu turno no cobra</b><br><span>Avisa a caja para que cobre.</span></div></div>`;
+  }
+  return h + '</div>';
+}
+
+// After each keystroke in the block's fields: message and button in place,
+// nothing redrawn, so the field keeps its caret.
+export function actualizarPagoEscrito() {
+  const st = estadoPago(pagoActual());
+  const info = $('#pg-info');
+  if (info) {
+    info.textContent = st.texto || PISTA;
+    info.className = st.ok ? 'bien' : 'mal';
+  }
+  const b = $('[data-cobrar]');
+  if (b) b.disabled = !st.ok;
+}
+
+// The input handler stores the field's text before calling the update.
+export function escribirPago(el) {
+  if (el.id === 'pg-entregado') PAGO.entregado = el.value;
+  else PAGO.partes[el.id.slice(3)] = el.value;
+  actualizarPagoEscrito();
+}
+
+// Action `metodo-pago`.
+export function metodoPago(d) {
+  if (!METODOS_PAGO.some(([m]) => m === d.m)) return;
+  PAGO.metodo = d.m;
+  repintarPago();
+  setTimeout(() => ($('#pg-entregado') ?? $('#pg-efectivo'))?.focus(), 30);
+}

@@ -1,0 +1,100 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { E } from '../data/estado.js';
+import { PAGO, centimos, nuevoPago, estadoPago, datosPago, textoMetodo, htmlPago } from './pago.js';
+
+test('centimos reads euros as typed', () => {
+  const casos = [
+    ['12,5 €', 1250],
+    ['12,50', 1250],
+    ['  7', 700],
+    ['1.234,50', 123450], // points before a comma group thousands
+    ['1.234.567,8', 123456780],
+    ['1.234', 123], // without a comma the point is the decimal point
+    ['0,005', 1], // halves up
+    ['-5', -500],
+    ['.5', 50],
+    [0, 0],
+    [12.34, 1234],
+  ];
+  for (const [v, c] of casos) assert.equal(centimos(v), c, JSON.stringify(v));
+  for (const v of ['', 'abc', '€12', ',', '-', undefined, null]) assert.ok(Number.isNaN(centimos(v)), JSON.stringify(v));
+});
+
+function estado(metodo, total, { entregado = '', partes = {} } = {}) {
+  nuevoPago();
+  PAGO.metodo = metodo;
+  PAGO.entregado = entregado;
+  PAGO.partes = partes;
+  return estadoPago(total);
+}
+
+test('the states of a payment', () => {
+  const casos = [
+    // method, total, typed, ok, text
+    ['efectivo', 3745, { entregado: '50' }, true, 'Cambio: 12,55 €'],
+    ['efectivo', 3745, { entregado: '37,45' }, true, 'Cambio: 0,00 €'],
+    ['efectivo', 3745, { entregado: '37,44' }, false, 'No llega al total'],
+    ['efectivo', 3745, { entregado: 'abc' }, false, 'No llega al total'],
+    ['efectivo', 3745, {}, true, ''],
+    ['tarjeta', 3745, {}, true, ''],
+    ['bizum', 0, {}, true, ''],
+    ['mixto', 3745, { partes: { efectivo: '20', tarjeta: '17,45' } }, true, 'Cuadra con el total'],
+    ['mixto', 3745, { partes: { efectivo: '20' } }, false, 'Faltan 17,45 €'],
+    ['mixto', 3745, { partes: { efectivo: '40' } }, false, 'Sobran 2,55 €'],
+    ['mixto', 3745, { partes: { efectivo: '37,45', tarjeta: '-5', bizum: 'xx' } }, true, 'Cuadra con el total'],
+    ['mixto', 0, {}, false, 'Faltan 0,00 €'],
+  ];
+  for (const [m, total, tecleado, ok, texto] of casos) {
+    const st = estado(m, total, tecleado);
+    assert.equal(st.ok, ok, `${m} ${JSON.stringify(tecleado)}`);
+    assert.equal(st.texto, texto, `${m} ${JSON.stringify(tecleado)}`);
+  }
+});
+
+test('a mixed payment is stored with its non-zero parts in method order', () => {
+  estado('mixto', 3745, { partes: { tarjeta: '17,45', efectivo: '20', bizum: '0' } });
+  const d = datosPago(3745);
+  assert.deepEqual(d, { metodo: 'mixto', partes: { efectivo: 2000, tarjeta: 1745 } });
+  assert.deepEqual(Object.keys(d.partes), ['efectivo', 'tarjeta']);
+  estado('efectivo', 3745, { entregado: '50' });
+  assert.deepEqual(datosPago(3745), { metodo: 'efectivo' });
+});
+
+test('textoMetodo shows the parts of a mixed sale', () => {
+  assert.equal(textoMetodo({ metodo: 'mixto', partes: { efectivo: 1000, tarjeta: 550 } }), 'efectivo 10,00 € + tarjeta 5,50 €');
+  assert.equal(textoMetodo({ metodo: 'online' }), 'online');
+});
+
+test('switching method keeps what was typed', () => {
+  estado('mixto', 3745, { partes: { efectivo: '20' } });
+  PAGO.metodo = 'efectivo';
+  PAGO.metodo = 'mixto';
+  assert.match(htmlPago(3745, 'cobrar-tpv'), /id="pg-efectivo"[^>]*value="20"/);
+});
+
+test('the block: button caption, disabled state and a role that may not charge', () => {
+  estado('efectivo', 3745, { entregado: '30' });
+  let h = htmlPago(3745, 'cobrar-salida');
+  assert.match(h, /data-accion="cobrar-salida" data-cobrar disabled>Cobrar 37,45 €</);
+  assert.match(h, /No llega al total/);
+  estado('tarjeta', 0);
+  h = htmlPago(0, 'cobrar-salida');
+  assert.match(h, /data-cobrar>Dar salida \(pagado con bono\)</);
+  const antes = { equipo: E.equipo, turno: E.turno };
+  E.equipo = [{ id: 'e1', nombre: 'Ana', papel: 'monitor', pin: 'x' }];
+  E.turno = 'e1';
+  try {
+    h = htmlPago(1000, 'cobrar-salida');
+    assert.doesNotMatch(h, /data-cobrar/);
+    assert.match(h, /Tu turno no cobra/);
+    assert.match(h, /Avisa a caja para que cobre\./);
+  } finally {
+    Object.assign(E, antes);
+  }
+});
+
+test('typed text reaches the field escaped', () => {
+  estado('efectivo', 100, { entregado: '"><img src=x onerror=alert(1)>' });
+  assert.doesNotMatch(htmlPago(100, 'cobrar-tpv'), /<img/);
+});

@@ -1,0 +1,153 @@
+// The command palette's keys and the barcode reader, on the page with its
+// modules exposed (window.prueba).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { abrirNavegador } from '../tools/navegador.mjs';
+import { prepararArnes } from './arnes.test-helper.js';
+
+let n;
+let arnes;
+before(async () => {
+  arnes = await prepararArnes();
+  n = await abrirNavegador({ raiz: arnes.raiz });
+});
+after(async () => { await n?.cerrar(); await arnes?.borrar(); });
+
+async function abrir(hash = '#/hoy', { reloj = false } = {}) {
+  const page = await n.pagina();
+  if (reloj) {
+    // Paused: the gaps between keys are exactly those that teclear() gives.
+    const t0 = new Date('2026-12-16T17:00:00+01:00');
+    await page.clock.install({ time: t0 });
+    await page.clock.pauseAt(new Date(t0.getTime() + 2000));
+  }
+  await page.goto(n.url + '/prueba.html?captura' + hash);
+  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  return page;
+}
+
+// Keys `ms` apart on the page's clock.
+async function teclear(page, texto, ms) {
+  for (const c of texto) {
+    await page.keyboard.press(c);
+    await page.clock.runFor(ms);
+  }
+}
+
+async function intro(page) {
+  await page.keyboard.press('Enter');
+  await page.clock.runFor(400);
+}
+
+const dentro = (page) => page.evaluate(() => window.prueba.estado.E.dentro.map((p) => p.pulsera));
+const paletaVisible = (page) => page.evaluate(() => !document.querySelector('#paleta').hidden);
+const resultados = (page) => page.$$eval('#paleta-res .pal-item b', (bs) => bs.map((b) => b.textContent));
+const elegido = (page) => page.evaluate(() => Number(document.querySelector('#paleta-res [aria-selected="true"]')?.dataset.i));
+
+test('palette: Ctrl+K opens it on the first eleven, typing searches, keys move and run', async () => {
+  const page = await abrir();
+  await page.keyboard.press('Control+k');
+  assert.ok(await paletaVisible(page));
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'paleta-q');
+  const r = await resultados(page);
+  assert.equal(r.length, 11);
+  assert.deepEqual(r.slice(0, 3), ['Nueva entrada', 'Nueva fiesta', 'Cerrar caja']);
+
+  await page.keyboard.type('qqqzz');
+  assert.equal(await page.textContent('#paleta-res'), 'Nada con ese nombrePrueba con el teléfono o el número de pulsera');
+  await page.keyboard.press('Enter');
+  assert.ok(await paletaVisible(page), 'the empty entry cannot run');
+
+  await page.fill('#paleta-q', '');
+  await page.keyboard.type('tu web');
+  assert.deepEqual(await resultados(page), ['Tu web']);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => location.hash === '#/web');
+  assert.equal(await paletaVisible(page), false);
+
+  for (const cerrar of [
+    () => page.keyboard.press('Escape'),
+    () => page.keyboard.press('Control+K'),
+    () => page.mouse.click(5, 890),
+  ]) {
+    await page.keyboard.press('Control+k');
+    assert.ok(await paletaVisible(page));
+    await cerrar();
+    assert.equal(await paletaVisible(page), false);
+  }
+  assert.equal(await page.evaluate(() => location.hash), '#/web', 'closing leaves the route');
+  assert.deepEqual(page.errores, []);
+});
+
+test('palette: more than 30 results show 30 and ↑ on the first selects the 30th', async () => {
+  const page = await abrir();
+  await page.evaluate(() => {
+    const { D } = window.prueba.estado;
+    for (let i = 0; i < 40; i++) D.familias.push({ id: 'z' + i, tutor: 'Zuriñe ' + i, tel: '600 000 0' + String(i).padStart(2, '0'), ninos: [] });
+  });
+  await page.click('.buscar');
+  await page.keyboard.type('zurine');
+  assert.equal((await resultados(page)).length, 30);
+  assert.equal(await elegido(page), 0);
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await elegido(page), 29);
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await elegido(page), 0);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await elegido(page), 2);
+  await page.keyboard.type(' 1');
+  assert.equal(await elegido(page), 0, 'typing goes back to the first result');
+  await page.click('#paleta-res .pal-item[data-i="1"]');
+  assert.equal(await paletaVisible(page), false);
+  await page.waitForFunction(() => location.hash === '#/familias');
+  assert.deepEqual(page.errores, []);
+});
+
+test('barcode reader: keys 8 ms apart are a scan, 150 ms apart are typing', async () => {
+  const page = await abrir('#/hoy', { reloj: true });
+  const [num] = await dentro(page);
+  await teclear(page, `OB${num}`, 150);
+  await intro(page);
+  assert.equal(await page.evaluate(() => location.hash), '#/hoy', 'typed by hand: nothing');
+
+  await teclear(page, `ob${num}`, 8);
+  await intro(page);
+  assert.equal(await page.evaluate(() => location.hash), '#/entradas');
+
+  // Not inside: the digits as read, zeros included; the route stays.
+  await page.evaluate(() => { location.hash = '#/caja'; });
+  await page.clock.runFor(400);
+  await teclear(page, 'OB0999', 8);
+  await intro(page);
+  assert.ok(await page.evaluate(() => document.querySelector('#aviso').classList.contains('ver')));
+  assert.equal(await page.textContent('#aviso'), 'La pulsera #0999 no está dentro');
+  assert.equal(await page.evaluate(() => location.hash), '#/caja');
+  assert.deepEqual(page.errores, []);
+});
+
+test('barcode reader: a scan into the palette closes it; names and text areas are left alone', async () => {
+  const page = await abrir('#/mostrador', { reloj: true });
+  const [num] = await dentro(page);
+  await page.keyboard.press('Control+k');
+  await teclear(page, `OB${num}`, 8);
+  await intro(page);
+  assert.equal(await paletaVisible(page), false);
+  assert.equal(await page.inputValue('#paleta-q'), '', 'the field is emptied');
+  assert.equal(await page.evaluate(() => location.hash), '#/mostrador', 'the reception screen keeps its route');
+
+  await page.evaluate(() => {
+    document.querySelector('#vista').insertAdjacentHTML('afterbegin', '<input id="campo-nombre"><textarea id="campo-notas"></textarea>');
+  });
+  await page.click('#campo-nombre');
+  await teclear(page, 'Jacob2', 150);
+  await intro(page);
+  assert.equal(await page.inputValue('#campo-nombre'), 'Jacob2');
+
+  await page.click('#campo-notas');
+  await teclear(page, `OB${num}`, 8);
+  await intro(page);
+  assert.equal(await page.inputValue('#campo-notas'), `OB${num}\n`);
+  assert.equal(await page.evaluate(() => document.querySelector('#aviso').classList.contains('ver')), false);
+  assert.deepEqual(page.errores, []);
+});

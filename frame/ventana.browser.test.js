@@ -1,0 +1,148 @@
+// The page inside the desktop shell: window buttons, dragging, version and
+// platform, and printing through the shell's command on macOS. The shell's
+// bridge is played by a stand-in that records the calls.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { abrirNavegador } from '../tools/navegador.mjs';
+import { prepararArnes } from './arnes.test-helper.js';
+
+let n;
+let arnes;
+before(async () => {
+  arnes = await prepararArnes();
+  n = await abrirNavegador({ raiz: arnes.raiz });
+});
+after(async () => { await n?.cerrar(); await arnes?.borrar(); });
+
+function puente({ plataforma = null, imprimirFalla = false } = {}) {
+  return [({ plataforma, imprimirFalla }) => {
+    if (plataforma) Object.defineProperty(Navigator.prototype, 'platform', { get: () => plataforma });
+    window.llamadas = [];
+    const anota = (nombre) => (...a) => { window.llamadas.push([nombre, ...a]); return Promise.resolve(); };
+    window.escritorio = {
+      version: () => Promise.resolve('1.1.1'),
+      minimizar: anota('minimizar'),
+      alternarMaximizar: anota('alternarMaximizar'),
+      cerrar: anota('cerrar'),
+      arrastrar: anota('arrastrar'),
+      abrirEnlace: anota('abrirEnlace'),
+      invocar: (nombre) => {
+        window.llamadas.push(['invocar', nombre]);
+        return imprimirFalla ? Promise.reject(new Error('no')) : Promise.resolve();
+      },
+    };
+  }, { plataforma, imprimirFalla }];
+}
+
+async function abrir(opciones) {
+  const page = await n.pagina();
+  await page.addInitScript(...puente(opciones));
+  await page.goto(n.url + '/prueba.html?captura#/hoy');
+  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  return page;
+}
+
+const llamadas = (page) => page.evaluate(() => window.llamadas.map((l) => l.join(' ')));
+
+test('on Linux the page draws its own window buttons and they call the shell', async () => {
+  const page = await abrir({ plataforma: 'Linux x86_64' });
+  const r = await page.evaluate(() => ({
+    clases: document.documentElement.className,
+    version: window.prueba.app.VERSION,
+    plataforma: window.prueba.app.PLATAFORMA,
+    botones: getComputedStyle(document.querySelector('.bt-botones')).display,
+  }));
+  assert.doesNotMatch(r.clases, /en-mac|en-web/);
+  assert.equal(r.version, '1.1.1');
+  assert.equal(r.plataforma, 'Linux');
+  assert.notEqual(r.botones, 'none');
+  for (const b of ['min', 'max', 'cerrar']) await page.click(`[data-ventana="${b}"]`);
+  assert.deepEqual(await llamadas(page), ['minimizar', 'alternarMaximizar', 'cerrar']);
+  assert.deepEqual(page.errores, []);
+});
+
+test('a press on the title bar and a move drags; on a button it does not; a double-click maximises', async () => {
+  const page = await abrir({ plataforma: 'Linux x86_64' });
+  const barra = await page.$eval('.barra-titulo', (b) => { const r = b.getBoundingClientRect(); return { x: r.left + r.width * 0.4, y: r.top + r.height / 2 }; });
+  const boton = await page.$eval('[data-ventana="min"]', (b) => { const r = b.getBoundingClientRect(); return { x: r.left + 5, y: r.top + 5 }; });
+  await page.evaluate(() => { window.llamadas = []; });
+  await page.mouse.move(boton.x, boton.y);
+  await page.mouse.down();
+  await page.mouse.move(boton.x + 40, boton.y + 10, { steps: 4 });
+  await page.mouse.up();
+  assert.deepEqual((await llamadas(page)).filter((l) => l === 'arrastrar'), []);
+  await page.mouse.move(barra.x, barra.y);
+  await page.mouse.down();
+  await page.mouse.move(barra.x + 40, barra.y + 10, { steps: 4 });
+  await page.mouse.up();
+  assert.deepEqual((await llamadas(page)).filter((l) => l === 'arrastrar'), ['arrastrar'], 'one drag per press');
+  await page.evaluate(() => { window.llamadas = []; });
+  await page.mouse.dblclick(barra.x, barra.y);
+  assert.deepEqual(await llamadas(page), ['alternarMaximizar']);
+  assert.deepEqual(page.errores, []);
+});
+
+test('on macOS the system buttons stay and printing goes through the shell until the user is back', async () => {
+  const page = await abrir({ plataforma: 'MacIntel' });
+  assert.equal(await page.evaluate(() => window.prueba.app.PLATAFORMA), 'Mac');
+  assert.ok(await page.evaluate(() => document.documentElement.classList.contains('en-mac')));
+  assert.equal(await page.$eval('.bt-botones', (e) => getComputedStyle(e).display), 'none');
+
+  await page.evaluate(() => { window.llamadas = []; window.prueba.cobrado.imprimir('<div class="ticket">uno</div>', '<div class="ticket">dos</div>'); });
+  await page.waitForTimeout(300);
+  assert.deepEqual(await llamadas(page), ['invocar imprimir']);
+  assert.match(await page.innerHTML('#impresion'), /uno<\/div><div class="corte"><\/div><div class="ticket">dos/);
+  await page.mouse.click(700, 400); // within 800 ms of the invocation: still printing
+  await page.waitForTimeout(800);
+  assert.ok(await page.evaluate(() => document.documentElement.classList.contains('imprimiendo')));
+  await page.mouse.click(700, 400);
+  assert.equal(await page.innerHTML('#impresion'), '');
+  assert.equal(await page.evaluate(() => document.documentElement.classList.contains('imprimiendo')), false);
+  assert.deepEqual(page.errores, []);
+});
+
+test('a failing print command says so and ends the printing at once', async () => {
+  const page = await abrir({ plataforma: 'MacIntel', imprimirFalla: true });
+  await page.evaluate(() => window.prueba.cobrado.imprimir('<div class="ticket">uno</div>'));
+  await page.waitForFunction(() => document.querySelector('#aviso').textContent === 'No se ha podido abrir la impresión');
+  assert.equal(await page.innerHTML('#impresion'), '');
+  assert.deepEqual(page.errores, []);
+});
+
+test('outside links go through the shell, and only with an allowed scheme', async () => {
+  const page = await abrir({ plataforma: 'Linux x86_64' });
+  await page.evaluate(() => {
+    window.llamadas = [];
+    const { util } = window.prueba;
+    util.abrirFuera('https://ejemplo.es/reservar');
+    util.abrirFuera('javascript:alert(1)');
+  });
+  await page.waitForTimeout(50);
+  assert.deepEqual(await llamadas(page), ['abrirEnlace https://ejemplo.es/reservar']);
+  assert.equal(await page.textContent('#aviso'), 'No se ha podido abrir el enlace');
+  assert.deepEqual(page.errores, []);
+});
+
+test('the park in the frame: seal, city and capacity', async () => {
+  const page = await n.pagina();
+  await page.goto(n.url + '/prueba.html?captura#/hoy');
+  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  const casos = [
+    [{ nombre: 'Tu parque', ciudad: 'Soria', aforo: 40 }, 'TP', 'Soria · aforo 40'],
+    [{ nombre: '', ciudad: '', aforo: 0 }, 'OB', ''],
+    [{ nombre: 'Brincolandia', aforo: 25 }, 'B', 'aforo 25'],
+    [{ nombre: 'ñu azul', ciudad: 'Ávila' }, 'ÑA', 'Ávila'],
+  ];
+  for (const [parque, sello, ciudad] of casos) {
+    const r = await page.evaluate((p) => {
+      const { estado, app } = window.prueba;
+      for (const k of Object.keys(estado.D.parque)) delete estado.D.parque[k];
+      Object.assign(estado.D.parque, p);
+      app.pintarParque();
+      return [document.querySelector('.lat-sello').textContent, document.querySelector('#lat-ciudad').textContent,
+        document.querySelector('#bt-parque').textContent];
+    }, parque);
+    assert.deepEqual(r, [sello, ciudad, parque.nombre], parque.nombre);
+  }
+  assert.deepEqual(page.errores, []);
+});
