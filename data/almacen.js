@@ -64,9 +64,23 @@ export function copiaLocal() {
   };
 }
 
-// Saves the state: the whole snapshot in demo mode, the changes and the open
-// café ticket in cloud mode, nothing without a mode.
+// Saves the state once the running task is done. An action and the drawing it
+// ends with each ask for a save; the snapshot of a large park takes tens of
+// milliseconds to write, so the asks of one task share one write. A microtask
+// runs before any other event, so nothing can happen in between.
+let pendiente = false;
 export function guardar() {
+  if (pendiente) return;
+  pendiente = true;
+  queueMicrotask(() => {
+    pendiente = false;
+    guardarYa();
+  });
+}
+
+// Saves now: the whole snapshot in demo mode, the changes and the open café
+// ticket in cloud mode, nothing without a mode.
+export function guardarYa() {
   if (!guardarActivo || !modo) return;
   if (modo === 'nube') {
     try { ganchos.subir(); } catch { /* the sync reports its own failures */ }

@@ -68,7 +68,7 @@ test('a day\'s work survives a reload on the same day', () => {
   E.cierres = [{ id: 'z1' }];
   E.equipo = [{ id: 'e1', nombre: 'Marta', papel: 'duena', pin: 'abc' }];
   V.siguienteTicket(); V.siguienteTicket();
-  A.guardar();
+  A.guardarYa();
   const guardado = instantanea();
   assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, diaPagina);
   assert.deepEqual(Object.keys(JSON.parse(almacen.getItem(A.CLAVE))), [
@@ -86,6 +86,22 @@ test('a day\'s work survives a reload on the same day', () => {
   assert.equal(CAT.salas, D.salas, 'the catalogue lists are still the park data\'s lists');
 });
 
+test('the saves asked for during one task make one write, done before the next task', async () => {
+  A.iniciarEjemplo();
+  ponerModo('ejemplo');
+  almacen.escrituras = 0;
+  E.fondo = 12345;
+  A.guardar();
+  A.guardar();
+  assert.equal(almacen.escrituras, 0);
+  await Promise.resolve();
+  assert.equal(almacen.escrituras, 1);
+  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).fondo, 12345);
+  A.guardar();
+  await Promise.resolve();
+  assert.equal(almacen.escrituras, 2, 'a later task saves again');
+});
+
 test('a snapshot of another day is ignored and stays stored until the next save', () => {
   A.iniciarEjemplo();
   const viejo = { ...instantanea(), dia: '2026-03-28', ventas: [{ id: 'v', hora: 1, total: 1 }], dentro: [] };
@@ -94,7 +110,7 @@ test('a snapshot of another day is ignored and stays stored until the next save'
   assert.deepEqual(E.ventas, []);
   assert.deepEqual(E.dentro, EJEMPLO.dentro);
   assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, '2026-03-28');
-  A.guardar();
+  A.guardarYa();
   assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, diaPagina);
 });
 
@@ -123,7 +139,7 @@ test('a snapshot lacking members, or holding them in the wrong shape, is complet
     }
     // The program goes on: a sale and a save work on the completed state.
     V.nuevaVenta({ total: 150, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' });
-    A.guardar();
+    A.guardarYa();
     assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).ventas.length, base.ventas.length + 1);
   }
 });
@@ -157,10 +173,10 @@ test('storage that throws never stops the program and leaves the state in memory
     assert.equal(entradas > 0, true);
     const base = instantanea();
     V.nuevaVenta({ total: 150, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' });
-    assert.doesNotThrow(() => A.guardar());
+    assert.doesNotThrow(() => A.guardarYa());
     assert.equal(E.ventas.length, base.ventas.length + 1);
     ponerModo('nube');
-    assert.doesNotThrow(() => A.guardar());
+    assert.doesNotThrow(() => A.guardarYa());
     assert.doesNotThrow(() => A.cargar());
     ponerModo('ejemplo');
     entradas = 0;
@@ -168,13 +184,13 @@ test('storage that throws never stops the program and leaves the state in memory
 });
 
 test('saving: nothing without a mode; in cloud mode only the sync and the open ticket', () => {
-  A.guardar();
+  A.guardarYa();
   assert.equal(almacen.escrituras, 0);
   let subidas = 0;
   A.ganchos.subir = () => { subidas++; };
   ponerModo('nube');
   E.ticket = [{ nombre: 'Café', base: 'Café', precio: 140, iva: 10, cantidad: 2 }];
-  A.guardar();
+  A.guardarYa();
   assert.equal(subidas, 1);
   assert.deepEqual([...almacen.m.keys()], [A.TICKET]);
   assert.deepEqual(JSON.parse(almacen.getItem(A.TICKET)), E.ticket);
@@ -214,20 +230,20 @@ test('a data set without families leaves none behind', () => {
 
 test('the demo reset takes two presses and then writes nothing before the reload', () => {
   A.iniciarEjemplo();
-  A.guardar();
+  A.guardarYa();
   const boton = { dataset: {}, textContent: 'Volver al ejemplo' };
   let recargas = 0;
   Object.defineProperty(globalThis, 'location', { value: { reload() { recargas++; } }, configurable: true });
   assert.equal(A.reiniciar(boton), false);
   assert.equal(boton.textContent, 'Pulsa otra vez para borrarlo');
-  A.guardar();
+  A.guardarYa();
   assert.notEqual(almacen.getItem(A.CLAVE), null, 'the first press removes nothing');
   // A redraw brings a fresh button: that press is a first one again.
   assert.equal(A.reiniciar({ dataset: {}, textContent: '' }), false);
   assert.equal(A.reiniciar(boton), true);
   assert.equal(recargas, 1);
   assert.equal(almacen.getItem(A.CLAVE), null);
-  A.guardar();
+  A.guardarYa();
   assert.equal(almacen.getItem(A.CLAVE), null);
   assert.equal(almacen.getItem(A.MODO), 'ejemplo');
 });
