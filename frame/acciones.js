@@ -109,7 +109,12 @@ const deLaPantalla = (nombre) => (el, e) => { deArea(nombre)?.(el, e); };
 // First matching rule applies. Screens export the named functions.
 const AL_ESCRIBIR = [
   [(el) => tiene(el, 'data-ficha'), deLaPantalla('cambioFicha')],
-  [(el) => el.id === 'q-fam', (el) => { E.qFam = el.value; E.famSel = null; repintar(); }],
+  // The entries screen redraws only its form: the cards of the children inside
+  // stay as they are, so a keystroke does not rebuild 150 of them.
+  [(el) => el.id === 'q-fam', (el) => {
+    const buscar = deArea('buscarEntrada');
+    if (buscar) { buscar(el); guardar(); } else { E.qFam = el.value; E.famSel = null; repintar(); }
+  }],
   [(el) => el.id === 'q-familias', (el) => { E.qFamilias = el.value; repintar(); }],
   [(el) => el.id === 'contado', (el) => { E.contado = el.value; repintar(); }],
   [(el) => el.id === 'fondo', (el) => {

@@ -1,10 +1,9 @@
 // The one-second clock: brings every visible stay up to date in place. It
 // never draws the view and never saves.
 import { D, E } from '../data/estado.js';
-import { euros, minutosHastaSiguienteTramo, precioEstancia, tarifaParaFecha } from '../rules/tarifas.js';
-import { reloj } from './util.js';
+import { tarifaParaFecha } from '../rules/tarifas.js';
 import { pintarMenu } from './rutas.js';
-import { estadoPulsera, limiteTarifa } from '../reception/estancias.js';
+import { figuras } from '../reception/estancias.js';
 
 const ESTADOS = ['estado-bien', 'estado-espera', 'estado-mal'];
 
@@ -18,29 +17,23 @@ export function tic() {
   if (!marcados.length) return;
   const t = tarifaParaFecha(new Date(), D.tarifas);
   const ahora = Date.now();
-  const limite = limiteTarifa(t);
-  const figuras = new Map();
+  const porNumero = new Map();
   for (const p of dentro) {
     const n = Number(p.pulsera);
-    if (Number.isInteger(n)) figuras.set(String(n), { p, m: (ahora - p.entrada) / 60000 });
+    if (Number.isInteger(n)) porNumero.set(String(n), { p });
   }
+  // Each stay is worked out once per pass, however many elements show it.
   const de = (n) => {
-    const f = figuras.get(n);
-    if (f && !f.estado) {
-      f.estado = estadoPulsera(f.p, t, f.m);
-      f.reloj = reloj(f.m);
-      const cola = f.estado === 'mal' ? 'tiempo extra' : `sube en ${minutosHastaSiguienteTramo(f.m, t)} min`;
-      f.precio = `${euros(precioEstancia(f.m, t))} · ${cola}`;
-      f.barra = String(limite > 0 ? Math.min(1, f.m / limite) : 1);
-    }
+    const f = porNumero.get(n);
+    if (f && !f.estado) Object.assign(f, figuras(f.p, t, (ahora - f.p.entrada) / 60000));
     return f;
   };
   let cambio = false;
   for (const el of marcados) {
     const d = el.dataset;
     if (d.reloj !== undefined) { const f = de(d.reloj); if (f) el.textContent = f.reloj; }
-    if (d.precio !== undefined) { const f = de(d.precio); if (f) el.textContent = f.precio; }
-    if (d.barra !== undefined) { const f = de(d.barra); if (f) el.style.setProperty('--v', f.barra); }
+    if (d.precio !== undefined) { const f = de(d.precio); if (f) el.textContent = f.textoPrecio; }
+    if (d.barra !== undefined) { const f = de(d.barra); if (f) el.style.setProperty('--v', String(f.v)); }
     if (d.pulsera !== undefined && el.classList.contains('pulsera')) {
       const f = de(d.pulsera);
       const clase = f && 'estado-' + f.estado;
