@@ -30,7 +30,8 @@ export default async function () {
     filas.push(...medidas('cambio de sección', rutas));
     filas.push(...medidas('cambio de sección sin transición (movimiento reducido)', sinTransicion));
 
-    // The drawing alone (view, menu, clock pass and the save that ends it).
+    // The drawing alone (view, menu, clock pass), and the write of the day's
+    // copy that the drawing's save schedules for the end of its task.
     const dibujo = await page.evaluate((vueltas) => {
       const { rutas: R, almacen } = window.prueba;
       const ms = [];
@@ -40,14 +41,13 @@ export default async function () {
         R.pintar();
         ms.push(performance.now() - t);
         t = performance.now();
-        almacen.guardar();
+        almacen.guardarYa();
         guardado.push(performance.now() - t);
       }
       return { ms, guardado };
     }, VUELTAS);
     filas.push(...medidas('pintar la sección · trabajo', dibujo.ms));
     filas.push(...medidas('guardar la copia del día · trabajo', dibujo.guardado));
-
 
     const paleta = await page.evaluate(async (vueltas) => {
       const abrir = [];

@@ -3,6 +3,8 @@
 // the same day (seeded draws). Other benchmarks load it with `cargarParque`.
 import { crearParque } from '../data/datos.js';
 import { totalTicket } from '../rules/tarifas.js';
+import { abrirNavegador } from '../tools/navegador.mjs';
+import { prepararArnes } from '../frame/arnes.test-helper.js';
 
 const NOMBRES = ['Lucía', 'Martín', 'Íñigo', 'Nerea', 'Álex', 'Sofía', 'Hugo', 'Noa', 'Mateo', 'Aitana',
   'Pau', 'Úrsula', 'Leo', 'Vega', 'Dani', 'Zoe', 'Gael', 'Chloé', 'Iker', 'Martina'];
@@ -84,9 +86,6 @@ export async function cargarParque(page, parque = parqueGrande()) {
 }
 
 // ---- shared by the benchmarks ---------------------------------------------
-
-import { abrirNavegador } from '../tools/navegador.mjs';
-import { prepararArnes } from '../frame/arnes.test-helper.js';
 
 export function percentil(ms, p) {
   const o = [...ms].sort((a, b) => a - b);

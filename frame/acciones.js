@@ -4,7 +4,7 @@ import { E } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { papel } from '../data/turno.js';
 import { puedeVer } from '../rules/negocio.js';
-import { $, $$, avisar, cerrarPanel } from './util.js';
+import { $, avisar, cerrarPanel } from './util.js';
 import { centimos, escribirPago, metodoPago, nuevoPago } from './pago.js';
 import { abrirCajon, imprimirTicket, ticketWa } from './cobrado.js';
 import { SECCIONES, deArea, pintar, repintar, ruta } from './rutas.js';
@@ -57,7 +57,7 @@ const LECTOR_MS = 80;
 const buffer = { texto: '', ultima: -Infinity };
 const CODIGO = /ob(\d+)$/i;
 
-export function anotarTecla(e) {
+function anotarTecla(e) {
   if (!e.key || e.key.length !== 1) return;
   const t = performance.now();
   if (t - buffer.ultima > LECTOR_MS) buffer.texto = '';
@@ -65,28 +65,21 @@ export function anotarTecla(e) {
   buffer.ultima = t;
 }
 
-const esCampoTexto = (el) => el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement;
+// Fields that take typed text, where a reader's keys land as characters.
+const TIPOS_TEXTO = new Set(['text', 'search', 'tel', 'email', 'url', 'password']);
+const esCampoTexto = (el) => el instanceof HTMLInputElement && TIPOS_TEXTO.has(el.type);
 
-// A field's value counts only when its trailing code came at reader speed, so
-// a name such as "Jacob2" typed by hand is never taken for a wristband.
-function codigoLeido() {
-  const el = document.activeElement;
-  const b = CODIGO.exec(buffer.texto);
-  if (!b) return null;
-  if (esCampoTexto(el)) {
-    const v = CODIGO.exec(el.value.trim());
-    if (!v || v[1] !== b[1]) return null;
-  }
-  return b[1];
-}
-
+// Only keys that came at reader speed make a scan, so a name such as "Jacob2"
+// typed by hand is never taken for a wristband. The focused field is emptied
+// only when it ends with that same code: the reader typed it there.
 export function lectorCodigo() {
   const el = document.activeElement;
-  const enArea = el instanceof HTMLTextAreaElement;
-  const digitos = enArea ? null : codigoLeido();
+  // Enter in a text area is a new line, never a scan.
+  const leido = el instanceof HTMLTextAreaElement ? null : CODIGO.exec(buffer.texto);
   buffer.texto = '';
-  if (!digitos) return false;
-  if (esCampoTexto(el)) {
+  if (!leido) return false;
+  const digitos = leido[1];
+  if (esCampoTexto(el) && CODIGO.exec(el.value.trim())?.[1] === digitos) {
     el.value = '';
     el.dispatchEvent(new Event('input', { bubbles: true }));
   }
@@ -111,10 +104,7 @@ const AL_ESCRIBIR = [
   [(el) => tiene(el, 'data-ficha'), deLaPantalla('cambioFicha')],
   // The entries screen redraws only its form: the cards of the children inside
   // stay as they are, so a keystroke does not rebuild 150 of them.
-  [(el) => el.id === 'q-fam', (el) => {
-    const buscar = deArea('buscarEntrada');
-    if (buscar) { buscar(el); guardar(); } else { E.qFam = el.value; E.famSel = null; repintar(); }
-  }],
+  [(el) => el.id === 'q-fam', (el) => { deArea('buscarEntrada')?.(el); guardar(); }],
   [(el) => el.id === 'q-familias', (el) => { E.qFamilias = el.value; repintar(); }],
   [(el) => el.id === 'contado', (el) => { E.contado = el.value; repintar(); }],
   [(el) => el.id === 'fondo', (el) => {
@@ -195,36 +185,26 @@ function alPulsar(e) {
   const r = ruta();
   if (r === 'entradas' && e.key === 'Enter' && document.activeElement?.id === 'q-fam') {
     e.preventDefault();
-    if (E.famSel) darEntrada();
-    else if (deArea('elegirPrimera')) { deArea('elegirPrimera')(); guardar(); } else {
-      const primera = $('#vista [data-accion="elegir-familia"]');
-      if (primera) ejecutar('elegir-familia', { ...primera.dataset }, primera);
-    }
+    pantalla(E.famSel ? 'darEntrada' : 'elegirPrimera');
     return;
   }
   if (enCampo()) return;
   if (r === 'entradas') {
     if (e.key === 'n' || e.key === 'N') { e.preventDefault(); ejecutar('enfocar-entrada'); }
-    else if (e.key === 'Enter' && E.famSel) { e.preventDefault(); darEntrada(); }
+    else if (e.key === 'Enter' && E.famSel) { e.preventDefault(); pantalla('darEntrada'); }
     return;
   }
   if (r === 'cafeteria' && /^[1-9]$/.test(e.key) && !e.ctrlKey && !e.metaKey && !e.altKey) {
-    const i = Number(e.key) - 1;
-    const visibles = deArea('productosVisibles');
-    const anadir = deArea('anadir');
-    if (visibles && anadir) {
-      const p = visibles()[i];
-      if (p) { anadir(p.nombre); guardar(); }
-      return;
-    }
-    const b = $$('#vista [data-accion="anadir"]')[i];
-    if (b) ejecutar('anadir', { ...b.dataset }, b);
+    // Positions without a product do nothing.
+    const p = deArea('productosVisibles')?.()[Number(e.key) - 1];
+    if (p) pantalla('anadir', p.nombre);
   }
 }
 
-function darEntrada() {
-  const f = deArea('darEntrada');
-  if (f) { f(); guardar(); } else ejecutar('dar-entrada');
+// A key step that runs a screen's function saves after it, as a click does.
+function pantalla(nombre, ...args) {
+  const f = deArea(nombre);
+  if (f) { f(...args); guardar(); }
 }
 
 // ---- listeners ------------------------------------------------------------

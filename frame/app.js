@@ -21,11 +21,14 @@ export const SOPORTE = /[?&]soporte/.test(consulta);
 
 export let VERSION = 'web';
 
+// The navigator's platform name, or its user agent where that is empty.
+const SISTEMA = navigator.platform || navigator.userAgent || '';
+const EN_MAC = SISTEMA.includes('Mac');
+
 function plataforma() {
-  const nav = navigator.platform || navigator.userAgent || '';
   if (escritorio()) {
-    if (nav.includes('Mac')) return 'Mac';
-    if (nav.includes('Linux')) return 'Linux';
+    if (EN_MAC) return 'Mac';
+    if (SISTEMA.includes('Linux')) return 'Linux';
     return 'Windows';
   }
   return 'Web · ' + (innerWidth <= 760 ? 'móvil' : 'ordenador');
@@ -71,24 +74,21 @@ ponerTema(temaGuardado());
 
 // ---- window buttons and dragging -----------------------------------------
 
-function ventana() {
-  const e = escritorio();
-  if (!e) {
-    raiz.classList.add('en-web');
-    return;
-  }
-  const nav = navigator.platform || navigator.userAgent || '';
-  if (nav.includes('Mac')) raiz.classList.add('en-mac');
+function botonesVentana(e) {
   const orden = { min: 'minimizar', max: 'alternarMaximizar', cerrar: 'cerrar' };
   for (const b of $$('[data-ventana]')) {
     const metodo = Object.hasOwn(orden, b.dataset.ventana) ? orden[b.dataset.ventana] : null;
     if (metodo) b.addEventListener('click', () => { Promise.resolve().then(() => e[metodo]()).catch(() => {}); });
   }
-  // Only a press directly on a drag region (not on a button inside it) drags.
+}
+
+// Only a press directly on a drag region (not on a button inside it) drags,
+// and only once the pointer has moved; a double-click there maximises.
+function arrastreVentana(e) {
+  const enRegion = (ev) => ev.target instanceof Element && ev.target.hasAttribute('data-arrastre');
   let pulsado = null;
   document.addEventListener('pointerdown', (ev) => {
-    pulsado = ev.button === 0 && ev.target instanceof Element && ev.target.hasAttribute('data-arrastre')
-      ? { x: ev.clientX, y: ev.clientY } : null;
+    pulsado = ev.button === 0 && enRegion(ev) ? { x: ev.clientX, y: ev.clientY } : null;
   });
   document.addEventListener('pointermove', (ev) => {
     if (!pulsado || !(ev.buttons & 1)) { pulsado = null; return; }
@@ -98,10 +98,19 @@ function ventana() {
   });
   document.addEventListener('pointerup', () => { pulsado = null; });
   document.addEventListener('dblclick', (ev) => {
-    if (ev.target instanceof Element && ev.target.hasAttribute('data-arrastre')) {
-      Promise.resolve().then(() => e.alternarMaximizar()).catch(() => {});
-    }
+    if (enRegion(ev)) Promise.resolve().then(() => e.alternarMaximizar()).catch(() => {});
   });
+}
+
+function ventana() {
+  const e = escritorio();
+  if (!e) {
+    raiz.classList.add('en-web');
+    return;
+  }
+  if (EN_MAC) raiz.classList.add('en-mac');
+  botonesVentana(e);
+  arrastreVentana(e);
 }
 ventana();
 

@@ -6,7 +6,8 @@ import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { APP } from '../tools/navegador.mjs';
+import { before, after } from 'node:test';
+import { APP, abrirNavegador } from '../tools/navegador.mjs';
 
 const aqui = path.dirname(fileURLToPath(import.meta.url));
 
@@ -41,4 +42,35 @@ export async function prepararArnes() {
   const html = await readFile(path.join(raiz, 'index.html'), 'utf8');
   await writeFile(path.join(raiz, 'prueba.html'), html.replace('scripts/app.js', 'scripts/prueba.js'));
   return { raiz, borrar: () => rm(raiz, { recursive: true, force: true }) };
+}
+
+// The browser over a prepared copy, for one test file: opened before its tests
+// and closed after them. Read `.n` inside the tests.
+export function navegadorConArnes() {
+  const h = { n: null };
+  let arnes;
+  before(async () => {
+    arnes = await prepararArnes();
+    h.n = await abrirNavegador({ raiz: arnes.raiz });
+  });
+  after(async () => { await h.n?.cerrar(); await arnes?.borrar(); });
+  return h;
+}
+
+// A Wednesday afternoon (the weekday tariff). With the clock paused only
+// runFor moves the page's time and timers, however slow the machine.
+export const T0 = new Date('2026-12-16T17:00:00+01:00');
+
+export async function pausarReloj(page, t0 = T0) {
+  await page.clock.install({ time: t0 });
+  await page.clock.pauseAt(new Date(t0.getTime() + 2000));
+}
+
+// The exposed page in capture mode (no curtain, demo data), drawn.
+export async function abrirPrueba(n, hash = '#/hoy', { reloj = false } = {}) {
+  const page = await n.pagina();
+  if (reloj) await pausarReloj(page);
+  await page.goto(n.url + '/prueba.html?captura' + hash);
+  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  return page;
 }

@@ -98,7 +98,6 @@ test('the theme switches and is kept across a reload', async () => {
   assert.deepEqual(page.errores, []);
 });
 
-const marcada = (page) => page.evaluate(() => document.querySelector('#menu a[aria-current="page"]')?.getAttribute('href') ?? null);
 const titulo = (page) => page.evaluate(() => document.querySelector('#vista h1')?.textContent ?? null);
 
 test('routes: further segments, unknown names and the start section', async () => {
@@ -154,13 +153,20 @@ test('a kitchen member sees only the kitchen, whatever the address says', async 
   await page.waitForSelector('#menu a');
   const deCocina = await titulo(page);
   await page.evaluate(() => { location.hash = '#/caja'; });
-  await page.waitForTimeout(400);
+  // Redrawn for the new address once no menu entry is marked.
+  await page.waitForFunction(() => !document.querySelector('#menu a[aria-current]'));
   assert.equal(await titulo(page), deCocina);
   assert.deepEqual(await page.$$eval('#menu a', (as) => as.map((a) => a.textContent.replace(/F\d+$/, ''))), ['Cocina']);
-  assert.equal(await marcada(page), null);
+
+  // F6 (Caja) moves nobody, and the browser's own use of the key is cancelled.
+  await page.evaluate(() => {
+    location.hash = '#/cocina';
+    document.addEventListener('keydown', (e) => { window.cancelada = e.defaultPrevented; });
+  });
+  await page.waitForFunction(() => document.querySelector('#menu a[aria-current]'));
   await page.keyboard.press('F6');
-  await page.waitForTimeout(100);
-  assert.equal(await page.evaluate(() => location.hash), '#/caja', 'F6 does not move a kitchen member');
+  assert.equal(await page.evaluate(() => location.hash), '#/cocina');
+  assert.equal(await page.evaluate(() => window.cancelada), true);
   assert.equal(await page.textContent('#lat-persona'), 'Turno de Koldo');
   assert.equal(await page.textContent('#lat-detalle'), 'Cocina · cambiar de turno');
   assert.deepEqual(page.errores, []);

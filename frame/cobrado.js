@@ -4,36 +4,40 @@ import { D, E } from '../data/estado.js';
 import { siguienteTicket } from '../data/ventas.js';
 import { nombreTurno } from '../data/turno.js';
 import { euros } from '../rules/tarifas.js';
-import { cambio, code128Svg } from '../rules/negocio.js';
+import { code128Svg } from '../rules/negocio.js';
 import { $, I, abrirPanel, avisar, cabPanel, esc, escritorio, whatsapp } from './util.js';
-import { PAGO, centimos, textoMetodo } from './pago.js';
+import { PAGO, entregadoYCambio, textoMetodo } from './pago.js';
 
 export let ultimoTicket = null;
 
-const fila = (izq, der, clase = '') => `<div class="t-fila${clase ? ' ' + clase : ''}"><span>${izq}</span><span>${der}</span></div>`;
+// Pieces every printed paper shares (the sale ticket, the entry ticket, the Z report).
+export const fila = (izq, der, clase = '') => `<div class="t-fila${clase ? ' ' + clase : ''}"><span>${izq}</span><span>${der}</span></div>`;
+
+export const tituloTicket = () => `<div class="t-titulo">${esc(String(D.parque.nombre ?? '').toUpperCase())}</div>`;
+
+// Day/month/two-digit year, hours:minutes, of a Date or an instant in ms.
+export function fechaCorta(d) {
+  return new Date(d).toLocaleString('es-ES', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
+}
+
 const cuanto = (l) => (l.cantidad > 1 ? `${l.cantidad}× ` : '');
 
 export function pieTicket() {
   return `<div class="t-centro t-pie">Gracias por venir · ${esc(D.parque.nombre)}</div>`;
 }
 
-function fechaCorta(d) {
-  return d.toLocaleString('es-ES', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
-}
-
 // Change is printed only for cash with an amount typed in the block.
 function cambioDe(total, venta) {
   if (venta.metodo !== 'efectivo' || PAGO.entregado === '') return null;
-  const dado = centimos(PAGO.entregado);
-  const c = cambio(total, Number.isNaN(dado) ? 0 : dado);
-  return c === undefined || c === null ? null : { dado, c };
+  const r = entregadoYCambio(total);
+  return r.cambio === null ? null : r;
 }
 
 export function ticketHTML(lineas, total, desglose, venta) {
   const nombre = 'T-' + siguienteTicket();
   const p = D.parque;
   const datos = [p.razon, p.nif ? 'NIF ' + p.nif : '', p.ciudad].filter(Boolean).map(esc).join(' · ') || 'Parque infantil';
-  let h = `<div class="ticket"><div class="t-titulo">${esc(String(p.nombre ?? '').toUpperCase())}</div>`;
+  let h = `<div class="ticket">${tituloTicket()}`;
   h += `<div class="t-centro">${datos}<br>Ticket ${nombre} · ${esc(fechaCorta(new Date()))}${venta.cajero ? ' · ' + esc(venta.cajero) : ''}</div>`;
   h += '<hr class="t-raya">';
   for (const l of lineas) h += fila(cuanto(l) + esc(l.nombre), euros(l.precio * l.cantidad));
@@ -47,7 +51,7 @@ export function ticketHTML(lineas, total, desglose, venta) {
   const c = cambioDe(total, venta);
   if (c) {
     h += fila('Entregado', euros(c.dado));
-    h += fila('Cambio', euros(c.c));
+    h += fila('Cambio', euros(c.cambio));
   }
   h += `<div class="t-barras">${code128Svg(nombre)}</div>`;
   h += `<div class="t-centro">${nombre} · IVA incluido</div>`;
@@ -79,21 +83,45 @@ export function mostrarCobrado(lineas, total, desglose, venta, sub = '', tel = '
 
 // ---- printing ---------------------------------------------------------------
 
-let fin = null;
+// Undoes what the printing now under way still waits on (a timer, the
+// listeners for the user's return); null when nothing waits.
+let soltar = null;
+
+function dejarDeEsperar() {
+  const f = soltar;
+  soltar = null;
+  f?.();
+}
 
 function terminar() {
-  const f = fin;
-  fin = null;
-  f?.();
+  dejarDeEsperar();
   document.documentElement.classList.remove('imprimiendo');
   const z = $('#impresion');
   if (z) z.innerHTML = '';
 }
 
-// One or more papers; several are separated by a cut.
+// On macOS the dialog does not stop the page: the paper stays laid out until
+// the user comes back (focus or a press), but not before 800 ms.
+function esperarVuelta() {
+  const espera = setTimeout(() => {
+    const volver = () => terminar();
+    window.addEventListener('focus', volver);
+    window.addEventListener('pointerdown', volver, true);
+    soltar = () => {
+      window.removeEventListener('focus', volver);
+      window.removeEventListener('pointerdown', volver, true);
+    };
+  }, 800);
+  soltar = () => clearTimeout(espera);
+}
+
+// One or more papers; several are separated by a cut. A second call before
+// the end replaces the paper, and the first one's wait for the user is dropped
+// so that it cannot end the second early.
 export function imprimir(...papeles) {
   const z = $('#impresion');
   if (!z) return;
+  dejarDeEsperar();
   z.innerHTML = papeles.flat().join('<div class="corte"></div>');
   document.documentElement.classList.add('imprimiendo');
   const e = escritorio();
@@ -104,17 +132,8 @@ export function imprimir(...papeles) {
         avisar('No se ha podido abrir la impresión');
         terminar();
       });
-      // Stays laid out until the user comes back from the print dialog.
-      const espera = setTimeout(() => {
-        const volver = () => terminar();
-        window.addEventListener('focus', volver);
-        window.addEventListener('pointerdown', volver, true);
-        fin = () => {
-          window.removeEventListener('focus', volver);
-          window.removeEventListener('pointerdown', volver, true);
-        };
-      }, 800);
-      fin = () => clearTimeout(espera);
+      dejarDeEsperar();
+      esperarVuelta();
       return;
     }
     try {

@@ -1,24 +1,12 @@
 // The payment block's states, the paid ticket, printing on 80 mm paper and a
 // hostile name through every place of the frame that shows names.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador } from '../tools/navegador.mjs';
-import { prepararArnes } from './arnes.test-helper.js';
+import { abrirPrueba, navegadorConArnes } from './arnes.test-helper.js';
 
-let n;
-let arnes;
-before(async () => {
-  arnes = await prepararArnes();
-  n = await abrirNavegador({ raiz: arnes.raiz });
-});
-after(async () => { await n?.cerrar(); await arnes?.borrar(); });
+const nav = navegadorConArnes();
 
-async function abrir() {
-  const page = await n.pagina();
-  await page.goto(n.url + '/prueba.html?captura#/hoy');
-  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
-  return page;
-}
+const abrir = () => abrirPrueba(nav.n);
 
 // A charge of 37,45 € in the side panel, drawn the way the screens draw theirs.
 async function abrirCobro(page, total = 3745) {
@@ -234,7 +222,8 @@ test('a hostile name runs nothing anywhere the frame shows names', async () => {
     cobrado.imprimirTicket();
     cobrado.ticketWa();
   }, MALO);
-  await page.waitForTimeout(200);
+  // Once the printing is over every paper has been laid out at least once.
+  await page.waitForFunction(() => !document.documentElement.classList.contains('imprimiendo'));
   assert.equal(await page.evaluate(() => window.__xss), undefined);
   assert.equal(await page.$$eval('img[src="x"], img[src="X"]', (l) => l.length), 0);
   assert.equal(await page.textContent('#bt-parque'), MALO);
@@ -245,13 +234,13 @@ test('a hostile name runs nothing anywhere the frame shows names', async () => {
 });
 
 test('downloads say "Guardado" only when handed over; the beep keeps one audio context', async () => {
-  const page = await n.pagina();
+  const page = await nav.n.pagina();
   await page.addInitScript(() => {
     window.contextos = 0;
     const Original = window.AudioContext;
     window.AudioContext = class extends Original { constructor(...a) { super(...a); window.contextos++; } };
   });
-  await page.goto(n.url + '/prueba.html?captura#/hoy');
+  await page.goto(nav.n.url + '/prueba.html?captura#/hoy');
   await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
   const [descarga] = await Promise.all([
     page.waitForEvent('download'),

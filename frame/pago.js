@@ -50,6 +50,14 @@ export function restablecerPago() {
 }
 alCerrarPanel.push(restablecerPago);
 
+// The cash given as typed, in cents (unreadable counts 0), and its change, or
+// null when it does not reach the total. The block and the ticket both use it.
+export function entregadoYCambio(total) {
+  const leido = centimos(PAGO.entregado);
+  const dado = Number.isNaN(leido) ? 0 : leido;
+  return { dado, cambio: cambio(total, dado) ?? null };
+}
+
 export function estadoPago(total) {
   if (PAGO.metodo === 'mixto') {
     const tecleadas = {};
@@ -57,15 +65,14 @@ export function estadoPago(total) {
     const r = repartoMixto(total, tecleadas);
     let texto;
     if (r.ok) texto = 'Cuadra con el total';
-    else if (r.falta >= 0) texto = 'Faltan ' + euros(r.falta);
+    else if (r.falta > 0) texto = 'Faltan ' + euros(r.falta);
     else texto = 'Sobran ' + euros(-r.falta);
     return { ok: r.ok, texto, partes: r.partes };
   }
   if (PAGO.metodo === 'efectivo' && PAGO.entregado !== '') {
-    const dado = centimos(PAGO.entregado);
-    const c = cambio(total, Number.isNaN(dado) ? 0 : dado);
-    const hay = c !== undefined && c !== null;
-    return { ok: hay, texto: hay ? 'Cambio: ' + euros(c) : 'No llega al total', cambio: hay ? c : null };
+    const c = entregadoYCambio(total).cambio;
+    const hay = c !== null;
+    return { ok: hay, texto: hay ? 'Cambio: ' + euros(c) : 'No llega al total', cambio: c };
   }
   return { ok: total >= 0, texto: '' };
 }

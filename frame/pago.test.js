@@ -43,7 +43,8 @@ test('the states of a payment', () => {
     ['mixto', 3745, { partes: { efectivo: '20' } }, false, 'Faltan 17,45 €'],
     ['mixto', 3745, { partes: { efectivo: '40' } }, false, 'Sobran 2,55 €'],
     ['mixto', 3745, { partes: { efectivo: '37,45', tarjeta: '-5', bizum: 'xx' } }, true, 'Cuadra con el total'],
-    ['mixto', 0, {}, false, 'Faltan 0,00 €'],
+    // A zero total never adds up, and its parts do not fall short of it.
+    ['mixto', 0, {}, false, 'Sobran 0,00 €'],
   ];
   for (const [m, total, tecleado, ok, texto] of casos) {
     const st = estado(m, total, tecleado);

@@ -1,25 +1,13 @@
 // The one-second clock updates stays in place, and repintar keeps the caret.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador } from '../tools/navegador.mjs';
-import { prepararArnes } from './arnes.test-helper.js';
+import { abrirPrueba, navegadorConArnes } from './arnes.test-helper.js';
 
-let n;
-let arnes;
-before(async () => {
-  arnes = await prepararArnes();
-  n = await abrirNavegador({ raiz: arnes.raiz });
-});
-after(async () => { await n?.cerrar(); await arnes?.borrar(); });
+const nav = navegadorConArnes();
 
 test('a stay moving into the waiting state recolours its card and the badge, without redrawing', async () => {
-  const page = await n.pagina();
-  // A Wednesday afternoon: the weekday tariff (5 courtesy minutes, steps at 60 and 120).
-  const t0 = new Date('2026-12-16T17:00:00+01:00');
-  await page.clock.install({ time: t0 });
-  await page.clock.pauseAt(new Date(t0.getTime() + 2000));
-  await page.goto(n.url + '/prueba.html?captura#/hoy');
-  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  // The weekday tariff: 5 courtesy minutes, steps at 60 and 120.
+  const page = await abrirPrueba(nav.n, '#/hoy', { reloj: true });
   await page.evaluate(() => {
     const { estado, rutas } = window.prueba;
     const { E } = estado;
@@ -61,9 +49,7 @@ test('a stay moving into the waiting state recolours its card and the badge, wit
 });
 
 test('typing in a search that redraws the view keeps the focus and the caret', async () => {
-  const page = await n.pagina();
-  await page.goto(n.url + '/prueba.html?captura#/hoy');
-  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  const page = await abrirPrueba(nav.n);
   await page.evaluate(() => {
     const { estado, rutas, util } = window.prueba;
     window.dibujos = 0;
@@ -84,12 +70,7 @@ test('typing in a search that redraws the view keeps the focus and the caret', a
 });
 
 test('a second toast replaces the first and gets its own 2.6 s', async () => {
-  const page = await n.pagina();
-  const t0 = new Date('2026-12-16T17:00:00+01:00');
-  await page.clock.install({ time: t0 });
-  await page.clock.pauseAt(new Date(t0.getTime() + 2000));
-  await page.goto(n.url + '/prueba.html?captura#/hoy');
-  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  const page = await abrirPrueba(nav.n, '#/hoy', { reloj: true });
   const aviso = () => page.evaluate(() => [document.querySelector('#aviso').classList.contains('ver'), document.querySelector('#aviso').textContent]);
   await page.evaluate(() => window.prueba.util.avisar('uno'));
   await page.clock.runFor(1000);

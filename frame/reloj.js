@@ -1,9 +1,8 @@
 // The one-second clock: brings every visible stay up to date in place. It
 // never draws the view and never saves.
-import { D, E } from '../data/estado.js';
-import { tarifaParaFecha } from '../rules/tarifas.js';
+import { E } from '../data/estado.js';
 import { pintarMenu } from './rutas.js';
-import { figuras } from '../reception/estancias.js';
+import { figuras, tarifaHoy } from '../reception/estancias.js';
 
 const ESTADOS = ['estado-bien', 'estado-espera', 'estado-mal'];
 
@@ -15,7 +14,7 @@ export function tic() {
   if (!dentro.length || typeof document === 'undefined') return;
   const marcados = document.querySelectorAll(MARCAS);
   if (!marcados.length) return;
-  const t = tarifaParaFecha(new Date(), D.tarifas);
+  const t = tarifaHoy();
   const ahora = Date.now();
   const porNumero = new Map();
   for (const p of dentro) {

@@ -1,6 +1,5 @@
 // Sections, the route in the address fragment, the drawing loop and the side menu.
 import { D, E } from '../data/estado.js';
-import { tarifaParaFecha } from '../rules/tarifas.js';
 import { guardar } from '../data/almacen.js';
 import { papel } from '../data/turno.js';
 import { PAPELES, puedeVer } from '../rules/negocio.js';
@@ -10,7 +9,7 @@ import * as cafe from '../cafe/pantallas.js';
 import * as caja from '../till/pantallas.js';
 import { $, I, cerrarPanel, esc } from './util.js';
 import { tic } from './reloj.js';
-import { estadoPulsera } from '../reception/estancias.js';
+import { estadoPulsera, tarifaHoy } from '../reception/estancias.js';
 
 export const SECCIONES = [
   { id: 'hoy', nombre: 'Hoy', icono: 'hoy', tecla: 'F1', vista: 'vHoy' },
@@ -46,6 +45,7 @@ export const VISTAS = new Map(SECCIONES.map((s) => [s.id, () => {
 
 export function ruta() {
   const f = location.hash.replace('#/', '');
+  // A bare "#" is the start section too (browsers report it as "").
   if (f === '' || f === '#') return E.ajustes?.inicioMostrador ? 'mostrador' : 'hoy';
   return f.split('/')[0];
 }
@@ -115,7 +115,7 @@ export function navegar() {
 
 // Badge counts; a screen that is not built yet counts nothing.
 function cuentas() {
-  const t = tarifaParaFecha(new Date(), D.tarifas);
+  const t = tarifaHoy();
   let fuera = 0;
   for (const p of E.dentro ?? []) if (estadoPulsera(p, t) !== 'bien') fuera++;
   const nuevas = (E.comandas ?? []).filter((c) => c.estado === 'nueva').length;

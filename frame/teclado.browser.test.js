@@ -1,30 +1,13 @@
 // The command palette's keys and the barcode reader, on the page with its
 // modules exposed (window.prueba).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador } from '../tools/navegador.mjs';
-import { prepararArnes } from './arnes.test-helper.js';
+import { abrirPrueba, navegadorConArnes } from './arnes.test-helper.js';
 
-let n;
-let arnes;
-before(async () => {
-  arnes = await prepararArnes();
-  n = await abrirNavegador({ raiz: arnes.raiz });
-});
-after(async () => { await n?.cerrar(); await arnes?.borrar(); });
+const nav = navegadorConArnes();
 
-async function abrir(hash = '#/hoy', { reloj = false } = {}) {
-  const page = await n.pagina();
-  if (reloj) {
-    // Paused: the gaps between keys are exactly those that teclear() gives.
-    const t0 = new Date('2026-12-16T17:00:00+01:00');
-    await page.clock.install({ time: t0 });
-    await page.clock.pauseAt(new Date(t0.getTime() + 2000));
-  }
-  await page.goto(n.url + '/prueba.html?captura' + hash);
-  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
-  return page;
-}
+// Paused clock: the gaps between keys are exactly those that teclear() gives.
+const abrir = (hash = '#/hoy', opciones) => abrirPrueba(nav.n, hash, opciones);
 
 // Keys `ms` apart on the page's clock.
 async function teclear(page, texto, ms) {
@@ -39,6 +22,7 @@ async function intro(page) {
   await page.clock.runFor(400);
 }
 
+const panelAbierto = (page) => page.evaluate(() => document.querySelector('#panel').classList.contains('abierto'));
 const dentro = (page) => page.evaluate(() => window.prueba.estado.E.dentro.map((p) => p.pulsera));
 const paletaVisible = (page) => page.evaluate(() => !document.querySelector('#paleta').hidden);
 const resultados = (page) => page.$$eval('#paleta-res .pal-item b', (bs) => bs.map((b) => b.textContent));
@@ -114,6 +98,7 @@ test('barcode reader: keys 8 ms apart are a scan, 150 ms apart are typing', asyn
   await teclear(page, `ob${num}`, 8);
   await intro(page);
   assert.equal(await page.evaluate(() => location.hash), '#/entradas');
+  assert.ok(await panelAbierto(page), 'the checkout opened');
 
   // Not inside: the digits as read, zeros included; the route stays.
   await page.evaluate(() => { location.hash = '#/caja'; });
@@ -135,6 +120,7 @@ test('barcode reader: a scan into the palette closes it; names and text areas ar
   assert.equal(await paletaVisible(page), false);
   assert.equal(await page.inputValue('#paleta-q'), '', 'the field is emptied');
   assert.equal(await page.evaluate(() => location.hash), '#/mostrador', 'the reception screen keeps its route');
+  assert.ok(await panelAbierto(page), 'the checkout opened');
 
   await page.evaluate(() => {
     document.querySelector('#vista').insertAdjacentHTML('afterbegin', '<input id="campo-nombre"><textarea id="campo-notas"></textarea>');
@@ -149,5 +135,28 @@ test('barcode reader: a scan into the palette closes it; names and text areas ar
   await intro(page);
   assert.equal(await page.inputValue('#campo-notas'), `OB${num}\n`);
   assert.equal(await page.evaluate(() => document.querySelector('#aviso').classList.contains('ver')), false);
+
+  // A field that takes no text (a tick box) does not stop a scan and is left as it was.
+  await page.evaluate(() => {
+    document.querySelector('#panel').classList.remove('abierto');
+    document.querySelector('#vista').insertAdjacentHTML('afterbegin', '<input id="campo-si" type="checkbox" checked>');
+  });
+  await page.focus('#campo-si');
+  await teclear(page, `OB${num}`, 8);
+  await intro(page);
+  assert.ok(await panelAbierto(page), 'the checkout opened');
+  assert.deepEqual(await page.$eval('#campo-si', (c) => [c.checked, c.value]), [true, 'on']);
+  assert.deepEqual(page.errores, []);
+});
+
+test('Escape closes the palette first, and only then the side panel', async () => {
+  const page = await abrir();
+  await page.evaluate(() => { const { util } = window.prueba; util.abrirPanel(util.cabPanel('Ficha')); });
+  await page.keyboard.press('Control+k');
+  await page.keyboard.press('Escape');
+  assert.equal(await paletaVisible(page), false);
+  assert.ok(await panelAbierto(page), 'the panel stays while the palette took the key');
+  await page.keyboard.press('Escape');
+  assert.equal(await panelAbierto(page), false);
   assert.deepEqual(page.errores, []);
 });

@@ -2,7 +2,8 @@
 // the side panel, the toast, icons, record lookups, times, outside links,
 // downloads and the beep. Nothing here touches the page at import time, so
 // Node tests can import it.
-import { D } from '../data/estado.js';
+import { D, diaPagina } from '../data/estado.js';
+import { diaLocal } from '../rules/tarifas.js';
 import { telWa } from '../rules/negocio.js';
 
 export const $ = (sel, raiz = document) => raiz.querySelector(sel);
@@ -104,10 +105,11 @@ export function hhmm(ms) {
   return formatoHora.format(ms);
 }
 
-export const iso = (d) => `${d.getFullYear()}-${dos(d.getMonth() + 1)}-${dos(d.getDate())}`;
+// The local calendar day of a date, never the UTC one.
+export const iso = (d) => diaLocal(d);
 
 // The day of this page load; a page left open past midnight keeps it.
-export const hoyISO = iso(new Date());
+export const hoyISO = diaPagina;
 
 export function reloj(minutos) {
   const s = Math.max(0, Math.floor(minutos * 60));
@@ -225,5 +227,3 @@ export function pitido() {
     o.stop(t + 0.35);
   } catch { /* no sound on this machine */ }
 }
-
-export const contextoAudio = () => audio;

@@ -1,18 +1,11 @@
 // The page inside the desktop shell: window buttons, dragging, version and
 // platform, and printing through the shell's command on macOS. The shell's
 // bridge is played by a stand-in that records the calls.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { abrirNavegador } from '../tools/navegador.mjs';
-import { prepararArnes } from './arnes.test-helper.js';
+import { abrirPrueba, navegadorConArnes, pausarReloj } from './arnes.test-helper.js';
 
-let n;
-let arnes;
-before(async () => {
-  arnes = await prepararArnes();
-  n = await abrirNavegador({ raiz: arnes.raiz });
-});
-after(async () => { await n?.cerrar(); await arnes?.borrar(); });
+const nav = navegadorConArnes();
 
 function puente({ plataforma = null, imprimirFalla = false } = {}) {
   return [({ plataforma, imprimirFalla }) => {
@@ -34,10 +27,12 @@ function puente({ plataforma = null, imprimirFalla = false } = {}) {
   }, { plataforma, imprimirFalla }];
 }
 
-async function abrir(opciones) {
-  const page = await n.pagina();
+async function abrir(opciones, { reloj = false } = {}) {
+  const page = await nav.n.pagina();
   await page.addInitScript(...puente(opciones));
-  await page.goto(n.url + '/prueba.html?captura#/hoy');
+  // Paused, so only runFor moves the page's timers, however slow the machine.
+  if (reloj) await pausarReloj(page);
+  await page.goto(nav.n.url + '/prueba.html?captura#/hoy');
   await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
   return page;
 }
@@ -83,21 +78,35 @@ test('a press on the title bar and a move drags; on a button it does not; a doub
 });
 
 test('on macOS the system buttons stay and printing goes through the shell until the user is back', async () => {
-  const page = await abrir({ plataforma: 'MacIntel' });
+  const page = await abrir({ plataforma: 'MacIntel' }, { reloj: true });
   assert.equal(await page.evaluate(() => window.prueba.app.PLATAFORMA), 'Mac');
   assert.ok(await page.evaluate(() => document.documentElement.classList.contains('en-mac')));
   assert.equal(await page.$eval('.bt-botones', (e) => getComputedStyle(e).display), 'none');
 
+  const imprimiendo = () => page.evaluate(() => document.documentElement.classList.contains('imprimiendo'));
   await page.evaluate(() => { window.llamadas = []; window.prueba.cobrado.imprimir('<div class="ticket">uno</div>', '<div class="ticket">dos</div>'); });
-  await page.waitForTimeout(300);
+  await page.clock.runFor(100);
   assert.deepEqual(await llamadas(page), ['invocar imprimir']);
   assert.match(await page.innerHTML('#impresion'), /uno<\/div><div class="corte"><\/div><div class="ticket">dos/);
   await page.mouse.click(700, 400); // within 800 ms of the invocation: still printing
-  await page.waitForTimeout(800);
-  assert.ok(await page.evaluate(() => document.documentElement.classList.contains('imprimiendo')));
+  await page.clock.runFor(800);
+  assert.ok(await imprimiendo());
   await page.mouse.click(700, 400);
   assert.equal(await page.innerHTML('#impresion'), '');
-  assert.equal(await page.evaluate(() => document.documentElement.classList.contains('imprimiendo')), false);
+  assert.equal(await imprimiendo(), false);
+
+  // A second paper while the first still waits for the user: the first one's
+  // wait is dropped, so an early press does not end the second.
+  await page.evaluate(() => window.prueba.cobrado.imprimir('<div class="ticket">tres</div>'));
+  await page.clock.runFor(1000);
+  await page.evaluate(() => window.prueba.cobrado.imprimir('<div class="ticket">cuatro</div>'));
+  await page.clock.runFor(100);
+  await page.mouse.click(700, 400);
+  assert.ok(await imprimiendo(), 'the press came within 800 ms of the second invocation');
+  assert.match(await page.innerHTML('#impresion'), /cuatro/);
+  await page.clock.runFor(800);
+  await page.mouse.click(700, 400);
+  assert.equal(await imprimiendo(), false);
   assert.deepEqual(page.errores, []);
 });
 
@@ -117,16 +126,14 @@ test('outside links go through the shell, and only with an allowed scheme', asyn
     util.abrirFuera('https://ejemplo.es/reservar');
     util.abrirFuera('javascript:alert(1)');
   });
-  await page.waitForTimeout(50);
+  await page.waitForFunction(() => window.llamadas.length > 0);
   assert.deepEqual(await llamadas(page), ['abrirEnlace https://ejemplo.es/reservar']);
   assert.equal(await page.textContent('#aviso'), 'No se ha podido abrir el enlace');
   assert.deepEqual(page.errores, []);
 });
 
 test('the park in the frame: seal, city and capacity', async () => {
-  const page = await n.pagina();
-  await page.goto(n.url + '/prueba.html?captura#/hoy');
-  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  const page = await abrirPrueba(nav.n);
   const casos = [
     [{ nombre: 'Tu parque', ciudad: 'Soria', aforo: 40 }, 'TP', 'Soria · aforo 40'],
     [{ nombre: '', ciudad: '', aforo: 0 }, 'OB', ''],

@@ -8,7 +8,7 @@ import { textoBonos } from '../rules/bonos.js';
 import { $, esc, avisar, conRaton, cerrarPanel, familia, I } from '../frame/util.js';
 import { pintar, repintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
-import { imprimir, pieTicket } from '../frame/cobrado.js';
+import { imprimir, pieTicket, tituloTicket } from '../frame/cobrado.js';
 import { tarjetaPulsera, avatar } from './pulseras.js';
 import { tarifaHoy, estadoPulsera, porEntrada, estaDentro } from './estancias.js';
 import { buscarFamilias, entradaPrevista, familiaNueva } from './fichas.js';
@@ -168,7 +168,7 @@ export function ticketEntrada(ps) {
     const fam = familia(p.familia);
     const codigo = `OB${Number(p.pulsera)}`;
     return '<div class="ticket ticket-entrada">'
-      + `<div class="t-titulo">${esc(String(D.parque.nombre ?? '').toUpperCase())}</div>`
+      + tituloTicket()
       + `<div class="t-centro">Entrada · ${esc(FECHA_ENTRADA.format(p.entrada))}</div>`
       + `<div class="pulsera-grande">#${esc(p.pulsera)}</div>`
       + `<div class="t-centro"><b>${esc(p.nino)}</b> · ${esc(fam ? fam.tutor : '')}</div>`

@@ -1,13 +1,13 @@
 // The till section: today's money, the cash-up, the closing with its Z report
 // and the day's file.
-import { E, D } from '../data/estado.js';
+import { E } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
 import { euros } from '../rules/tarifas.js';
 import { I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
 import { cabeza, pintar, deArea } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { centimos, textoMetodo } from '../frame/pago.js';
-import { imprimir } from '../frame/cobrado.js';
+import { imprimir, fechaCorta, fila, tituloTicket } from '../frame/cobrado.js';
 import {
   hayMuestra, totalesCaja, efectivoTurno, cuadre, hacerCierre, textoDescuadre, textoCierreHecho,
   cierresHoy, modulosHoy, ticketsHoy, ultimosTickets, csvCaja, importeCsv,
@@ -131,13 +131,8 @@ function vHoyCaja() {
 
 // ---- closing and its paper ----------------------------------------------------
 
-const fechaCorta = (ms) => new Date(ms).toLocaleString('es-ES', {
-  day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit',
-});
-const fila = (izq, der) => `<div class="t-fila"><span>${izq}</span><span>${der}</span></div>`;
-
 export function informeZ(c) {
-  let h = `<div class="ticket z"><div class="t-titulo">${esc(String(D.parque.nombre ?? '').toUpperCase())}</div>`
+  let h = `<div class="ticket z">${tituloTicket()}`
     + `<div class="t-centro">CIERRE DE CAJA (Z)<br>${esc(fechaCorta(c.hora))} · ${esc(c.quien)}</div>`
     + '<hr class="t-raya">' + fila('Tickets', esc(c.tickets));
   for (const [k, v] of Object.entries(c.metodos ?? {})) h += fila(esc(k), euros(v));
