@@ -180,7 +180,7 @@ function bola(l, cx, cy, r, color) {
     const t = limitar(Math.hypot(dx, dy) / 1.45);
     return t < 0.5 ? mezcla(luz, color, t / 0.5) : mezcla(color, sombra, (t - 0.5) / 0.5);
   });
-  // A small specular highlight.
+  // A small glint of light.
   l.pintar(circulo(cx - r * 0.38, cy - r * 0.42, r * 0.16), [255, 255, 255], 0.55);
 }
 
