@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { reiniciarPagina, vista, textoVista, textoPanel, aviso } from './pagina.test-helper.js';
+import { reiniciarPagina, vista, textoVista, textoPanel, aviso } from '../frame/pagina.test-helper.js';
 
 await import('../frame/rutas.js'); // the frame first, as the page loads it
 const { E, D, CAT, clon, reemplazar } = await import('../data/estado.js');

@@ -1,54 +1,10 @@
-// A stand-in page for Node tests of the party screens: the few elements the
-// frame writes into (panel, toast, view, menu) and any field a test puts in.
-// Import it before any screen module.
-const elementos = new Map();
+// Node tests of the party screens: the shared stand-in page, set on the
+// parties route, and a small park with its parties.
+import { reiniciarPagina } from '../frame/pagina.test-helper.js';
 
-function elemento(props = {}) {
-  const clases = new Set();
-  return {
-    innerHTML: '', textContent: '', value: '', dataset: {}, hidden: false,
-    classList: {
-      add: (...c) => c.forEach((x) => clases.add(x)),
-      remove: (...c) => c.forEach((x) => clases.delete(x)),
-      toggle: (c, si = !clases.has(c)) => (si ? clases.add(c) : clases.delete(c), si),
-      contains: (c) => clases.has(c),
-    },
-    focus() { globalThis.document.activeElement = this; },
-    select() {},
-    setAttribute() {},
-    getAttribute() { return null; },
-    ...props,
-  };
-}
+export { reiniciarPagina, poner, panel, vista, aviso, panelAbierto } from '../frame/pagina.test-helper.js';
 
-export function reiniciarPagina() {
-  elementos.clear();
-  for (const id of ['#panel', '#aviso', '#vista', '#menu']) elementos.set(id, elemento());
-}
-
-// Puts a field (or anything a selector should find) on the page.
-export function poner(selector, props = {}) {
-  const el = elemento(props);
-  elementos.set(selector, el);
-  return el;
-}
-
-export const panel = () => elementos.get('#panel').innerHTML;
-export const vista = () => elementos.get('#vista').innerHTML;
-export const aviso = () => elementos.get('#aviso').innerHTML.replace(/<[^>]*>/g, '');
-export const panelAbierto = () => elementos.get('#panel').classList.contains('abierto');
-
-globalThis.document = {
-  activeElement: null,
-  body: {},
-  querySelector: (s) => elementos.get(s) ?? null,
-  querySelectorAll: () => [],
-  getElementById: (id) => elementos.get('#' + id) ?? null,
-  documentElement: elemento(),
-};
-globalThis.location = { hash: '#/fiestas' };
-globalThis.window ??= globalThis;
-reiniciarPagina();
+reiniciarPagina('#/fiestas');
 
 // A small park: two rooms, a plain package and a group of two, no staff.
 export async function cargarParque({ fiestas = [] } = {}) {

@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { reiniciarPagina, textoVista, vista, aviso, impreso } from '../cafe/pagina.test-helper.js';
+import { reiniciarPagina, textoVista, vista, aviso, impreso } from '../frame/pagina.test-helper.js';
 
 await import('../frame/rutas.js'); // the frame first, as the page loads it
 const { E, D, ponerModo } = await import('../data/estado.js');
