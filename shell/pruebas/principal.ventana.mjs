@@ -74,6 +74,78 @@ test('F11 pone y quita la pantalla completa desde el menú Ventana', { skip: fal
   await estado((m) => !m.completa, desde);
 });
 
+// Where the window is on the screen, as the window manager has it.
+async function posicion(id) {
+  const { stdout } = await xdotool('getwindowgeometry', id);
+  const [, x, y] = stdout.match(/Position: (-?\d+),(-?\d+)/);
+  return { x: Number(x), y: Number(y) };
+}
+
+// A point of the title bar's drag region, in the window's coordinates.
+async function puntoDeArrastre(id) {
+  await p.js(`window.ultimoPuntero = null;
+    addEventListener('pointermove', (e) => { window.ultimoPuntero = [e.clientX, e.clientY]; }, { once: true });
+    return null`);
+  await xdotool('mousemove', '--window', id, '500', '500');
+  await xdotool('mousemove', '--window', id, '501', '501');
+  let dentro = null;
+  const limite = Date.now() + ESPERA;
+  while (!dentro && Date.now() < limite) dentro = await p.js('return window.ultimoPuntero');
+  // The loading curtain covers the bar for a moment after the page loads.
+  let punto = null;
+  while (!punto && Date.now() < limite) {
+    punto = await p.js(`
+      const r = document.querySelector('.barra-titulo[data-arrastre]').getBoundingClientRect();
+      const y = Math.round(r.top + r.height / 2);
+      const libres = [];
+      for (let x = Math.round(r.left) + 8; x < r.right - 8; x += 4)
+        if (document.elementFromPoint(x, y)?.hasAttribute('data-arrastre')) libres.push(x);
+      return libres.length ? [libres[Math.floor(libres.length / 2)], y] : null`);
+    if (!punto) await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.ok(punto, 'la barra de título sigue tapada');
+  return { x: punto[0] + 500 - dentro[0], y: punto[1] + 500 - dentro[1] };
+}
+
+test('arrastrar la barra de título mueve la ventana solo mientras el botón sigue apretado', { skip: falta }, async () => {
+  const desde = p.eventos.length;
+  await p.js(`document.querySelector('[data-ventana="max"]').click(); return null`);
+  await estado((m) => !m.maximizada, desde);
+  const [id] = await ventanas();
+  await xdotool('windowactivate', '--sync', id);
+  const punto = await puntoDeArrastre(id);
+
+  // A call that arrives after the release starts no move.
+  const antes = await posicion(id);
+  await xdotool('mousemove', '--window', id, String(punto.x), String(punto.y));
+  await xdotool('click', '1');
+  await p.js('await window.escritorio.arrastrar(); return null');
+  await xdotool('mousemove_relative', '--', '120', '80');
+  // Proving that nothing moves needs a bounded wait.
+  await new Promise((r) => setTimeout(r, 800));
+  const despues = await posicion(id);
+  if (despues.x !== antes.x || despues.y !== antes.y) await xdotool('click', '1');  // ends the stray move
+  assert.deepEqual(despues, antes);
+
+  // Pressed and moved, the page asks for the move and the window follows.
+  const inicio = await posicion(id);
+  const otra = await puntoDeArrastre(id);
+  await xdotool('mousemove', '--window', id, String(otra.x), String(otra.y));
+  await xdotool('mousedown', '1');
+  try {
+    for (let i = 0; i < 10; i++) await xdotool('mousemove_relative', '--', '10', '6');
+    const limite = Date.now() + ESPERA;
+    let ahora = inicio;
+    while (Date.now() < limite && ahora.x === inicio.x && ahora.y === inicio.y) {
+      await xdotool('mousemove_relative', '--', '2', '1');
+      ahora = await posicion(id);
+    }
+    assert.notDeepEqual(ahora, inicio);
+  } finally {
+    await xdotool('mouseup', '1');
+  }
+});
+
 test('el botón de minimizar de la página minimiza la ventana', { skip: falta }, async () => {
   const desde = p.eventos.length;
   await p.js(`document.querySelector('[data-ventana="min"]').click(); return null`);

@@ -112,6 +112,15 @@ export async function arrancar(programa, casa) {
       if (!r.ok) throw new Error(r.error);
       return r.valor;
     },
+    // Gives the window the keyboard and waits until the page has it.
+    async enfocar(id) {
+      await ejecutar('xdotool', ['windowfocus', id]);
+      const limite = Date.now() + ESPERA;
+      while (!(await this.js('return document.hasFocus()'))) {
+        if (Date.now() > limite) throw new Error('la página no recibe el foco');
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    },
     cerrarComoGestor: () => orden('cerrar'),
     foto: (fichero) => orden(`foto ${fichero}`),
     async terminar() {

@@ -129,29 +129,29 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
   test('una descarga va a la carpeta de descargas sin pisar lo que hay', async () => {
     const carpeta = path.join(casa, 'Descargas');
     await writeFile(path.join(carpeta, 'caja.csv'), 'de antes');
-    await p.js(`
-      for (const texto of ['uno', 'dos']) {
+    const leerCuando = async (fichero, texto) => {
+      const limite = Date.now() + ESPERA;
+      while (Date.now() < limite) {
+        if (await readFile(path.join(carpeta, fichero), 'utf8').catch(() => '') === texto) return;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    };
+    // One export at a time, as the staff make them: a second link followed
+    // in the same moment would replace the first.
+    for (const [texto, fichero] of [['uno', 'caja (2).csv'], ['dos', 'caja (3).csv']]) {
+      await p.js(`
         const a = document.createElement('a');
-        a.href = URL.createObjectURL(new Blob([texto], { type: 'text/csv' }));
+        a.href = URL.createObjectURL(new Blob([${JSON.stringify(texto)}], { type: 'text/csv' }));
         a.download = '../caja.csv';
         document.body.append(a);
         a.click();
         a.remove();
-        await new Promise((r) => setTimeout(r, 500));
-      }
-      return null;`);
-    const esperado = ['caja (2).csv', 'caja (3).csv', 'caja.csv'];
-    const limite = Date.now() + ESPERA;
-    let hay = [];
-    while (Date.now() < limite) {
-      hay = (await readdir(carpeta)).sort();
-      if (esperado.every((f) => hay.includes(f))) break;
-      await new Promise((r) => setTimeout(r, 200));
+        return null;`);
+      await leerCuando(fichero, texto);
     }
-    assert.deepEqual(hay, esperado);
-    assert.equal(await readFile(path.join(carpeta, 'caja.csv'), 'utf8'), 'de antes');
-    const nuevos = [await readFile(path.join(carpeta, 'caja (2).csv'), 'utf8'), await readFile(path.join(carpeta, 'caja (3).csv'), 'utf8')];
-    assert.deepEqual(nuevos.sort(), ['dos', 'uno']);
+    assert.deepEqual((await readdir(carpeta)).sort(), ['caja (2).csv', 'caja (3).csv', 'caja.csv']);
+    assert.deepEqual(await Promise.all(['caja.csv', 'caja (2).csv', 'caja (3).csv'].map((f) => readFile(path.join(carpeta, f), 'utf8'))),
+      ['de antes', 'uno', 'dos']);
   });
 
   test('imprimir abre el diálogo del sistema, ignora sus datos y cancelar no es un fallo', async () => {
@@ -172,16 +172,19 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
   test('las teclas de la página le llegan, F10 incluida', async () => {
     const [id] = await ventanas();
     await p.js('window.teclas.length = 0; return null');
-    await xdotool('windowfocus', id);
+    await p.enfocar(id);
     await xdotool('mousemove', '--window', id, '400', '300');
-    await xdotool('key', '--delay', '50', 'F1', 'F5', 'F10', 'ctrl+k', 'Escape', 'Return', '3');
+    // F10 again and again: each press is the page's, not only the first.
+    const pulsadas = ['F1', 'F5', 'F10', 'ctrl+k', 'Escape', 'Return', '3', 'F10', 'F10', 'F10'];
+    const esperadas = ['F1', 'F5', 'F10', 'k', 'Escape', 'Enter', '3', 'F10', 'F10', 'F10'];
+    await xdotool('key', '--delay', '50', ...pulsadas);
     let teclas = [];
     const limite = Date.now() + ESPERA;
-    while (Date.now() < limite && teclas.length < 7) {
+    while (Date.now() < limite && teclas.length < esperadas.length) {
       teclas = (await p.js('return window.teclas')).filter((t) => t !== 'Control');
       await new Promise((r) => setTimeout(r, 100));
     }
-    assert.deepEqual(teclas, ['F1', 'F5', 'F10', 'k', 'Escape', 'Enter', '3']);
+    assert.deepEqual(teclas, esperadas);
   });
 });
 
@@ -198,7 +201,7 @@ describe('ciclo de vida', { skip: sinVentana }, () => {
       const p = await arrancar(PROGRAMA, await casaNueva());
       await p.cargada();
       const [id] = await ventanas();
-      await xdotool('windowfocus', id);
+      await p.enfocar(id);
       await xdotool('mousemove', '--window', id, '400', '300');
       await xdotool('key', tecla);
       assert.deepEqual(await conPlazoDe(p.fin, ESPERA, 'fin'), { codigo: 0, senal: null });

@@ -102,8 +102,8 @@ gboolean alTecla(GtkEventControllerKey* control, guint tecla, guint, GdkModifier
     Escritorio& e = de(datos);
     if (tecla != GDK_KEY_F10 || !e.vista) return FALSE;
     GdkEvent* evento = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(control));
-    if (evento == e.teclaDevuelta) return FALSE;
-    e.teclaDevuelta = evento;
+    if (evento == e.teclaDevuelta.get()) return FALSE;
+    e.teclaDevuelta.reset(gdk_event_ref(evento));
     return gtk_event_controller_key_forward(control, GTK_WIDGET(e.vista));
 }
 

@@ -17,7 +17,7 @@ std::string nombreBase(std::string_view sugerido) {
 }  // namespace
 
 std::string destinoLibre(std::string_view carpeta, std::string_view sugerido,
-                         const std::function<bool(const std::string&)>& existe) {
+                         const std::function<bool(const std::string&)>& tomado) {
     const std::string nombre = nombreBase(sugerido);
     std::string base = std::string(carpeta);
     if (!base.ends_with('/')) base += '/';
@@ -25,7 +25,7 @@ std::string destinoLibre(std::string_view carpeta, std::string_view sugerido,
     // The extension stays last; a leading dot is a hidden name, not an extension.
     auto punto = nombre.find_last_of('.');
     if (punto == 0 || punto == std::string::npos) punto = nombre.size();
-    for (int n = 2; existe(destino); ++n)
+    for (int n = 2; tomado(destino); ++n)
         destino = base + nombre.substr(0, punto) + " (" + std::to_string(n) + ")" + nombre.substr(punto);
     return destino;
 }

@@ -6,6 +6,7 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ostrel {
@@ -28,8 +29,9 @@ struct Escritorio {
         guint32 tiempo = 0;
     } pulsacion;
 
-    // Only compared, never read: the F10 press last handed to the page.
-    const GdkEvent* teclaDevuelta = nullptr;
+    // The F10 press last handed to the page, only compared. It is held so that
+    // its address cannot come back as a later press's.
+    std::unique_ptr<GdkEvent, decltype(&gdk_event_unref)> teclaDevuelta{nullptr, &gdk_event_unref};
 
     // Called once the window exists, and when a later start presents it.
     std::function<void(Escritorio&)> alCrearVentana, alPresentar;

@@ -54,28 +54,25 @@ std::string etiquetaDe(const Entrada& e) {
 std::string tituloDe(const Submenu& s) { return std::string(s.titulo.empty() ? config::NOMBRE : s.titulo); }
 
 GMenu* construirMenu() {
-    GMenu* barra = g_menu_new();
+    g_autoptr(GMenu) barra = g_menu_new();
     for (const Submenu& s : MENU) {
-        GMenu* submenu = g_menu_new();
-        GMenu* seccion = g_menu_new();
+        g_autoptr(GMenu) submenu = g_menu_new();
+        g_autoptr(GMenu) seccion = g_menu_new();
         for (const Entrada& e : s.entradas) {
             if (e.etiqueta.empty()) {
                 g_menu_append_section(submenu, nullptr, G_MENU_MODEL(seccion));
-                g_object_unref(seccion);
+                g_clear_object(&seccion);
                 seccion = g_menu_new();
                 continue;
             }
-            GMenuItem* item = g_menu_item_new(etiquetaDe(e).c_str(), std::string(e.accion).c_str());
+            g_autoptr(GMenuItem) item = g_menu_item_new(etiquetaDe(e).c_str(), std::string(e.accion).c_str());
             if (!e.atajo.empty()) g_menu_item_set_attribute(item, "accel", "s", std::string(e.atajo).c_str());
             g_menu_append_item(seccion, item);
-            g_object_unref(item);
         }
         g_menu_append_section(submenu, nullptr, G_MENU_MODEL(seccion));
-        g_object_unref(seccion);
         g_menu_append_submenu(barra, tituloDe(s).c_str(), G_MENU_MODEL(submenu));
-        g_object_unref(submenu);
     }
-    return barra;
+    return static_cast<GMenu*>(g_steal_pointer(&barra));
 }
 
 }  // namespace ostrel

@@ -9,7 +9,8 @@ namespace ostrel {
 std::string fuenteHash(std::string_view guion);
 
 // The policy as served: only its script-src directive gets the sources appended;
-// every other directive, the exempt style-src among them, goes out byte for byte.
+// every other directive goes out byte for byte. style-src above all: a hash
+// there would make browsers ignore its 'unsafe-inline'.
 std::string politicaServida(std::string_view politica, std::span<const std::string> fuentes);
 
 }  // namespace ostrel

@@ -5,6 +5,10 @@
 #include "guiones.hpp"
 #include "permisos.hpp"
 
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -137,6 +141,15 @@ void imprimir(WebKitWebView* vista, std::unique_ptr<Respuesta> r) {
     }
 }
 
+// The call may arrive after the button was let go; a move begun then would
+// glue the window to the pointer until the next click.
+bool sigueApretada(GdkSurface* superficie, const Escritorio::Pulsacion& p) {
+    if (!p.dispositivo || p.boton < 1 || p.boton > 5) return false;
+    GdkModifierType estado{};
+    gdk_surface_get_device_position(superficie, p.dispositivo, nullptr, nullptr, &estado);
+    return (estado & (GDK_BUTTON1_MASK << (p.boton - 1))) != 0;
+}
+
 gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessageReply* reply, gpointer datos) {
     auto& e = *static_cast<Escritorio*>(datos);
     auto r = std::make_unique<Respuesta>(reply, mensaje);
@@ -170,9 +183,9 @@ gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMes
             g_object_ref(w));
         break;
     case Orden::Arrastrar: {
-        auto& p = e.pulsacion;
+        const auto& p = e.pulsacion;
         GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(w));
-        if (p.dispositivo && GDK_IS_TOPLEVEL(superficie))
+        if (GDK_IS_TOPLEVEL(superficie) && sigueApretada(superficie, p))
             gdk_toplevel_begin_move(GDK_TOPLEVEL(superficie), p.dispositivo, static_cast<int>(p.boton), p.x, p.y,
                                     p.tiempo);
         break;
@@ -214,18 +227,34 @@ std::string carpetaDescargas() {
     return c;
 }
 
+// Takes the name by creating the file, so that two downloads started together
+// never pick the same one. Only an existing file makes a name taken: any other
+// error leaves the name to the download, which then fails and says why.
+bool tomado(const std::string& fichero) {
+    const int fd = g_open(fichero.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) {
+        g_close(fd, nullptr);
+        return false;
+    }
+    return errno == EEXIST;
+}
+
 gboolean alDestino(WebKitDownload* descarga, const char* sugerido, gpointer) {
-    const std::string destino = destinoLibre(carpetaDescargas(), sugerido ? sugerido : "",
-                                             [](const std::string& f) { return g_file_test(f.c_str(), G_FILE_TEST_EXISTS); });
-    webkit_download_set_allow_overwrite(descarga, FALSE);
+    const std::string destino = destinoLibre(carpetaDescargas(), sugerido ? sugerido : "", tomado);
+    // The empty file there is this download's own.
+    webkit_download_set_allow_overwrite(descarga, TRUE);
     webkit_download_set_destination(descarga, destino.c_str());
     return TRUE;
 }
 
 void alDescargar(WebKitNetworkSession*, WebKitDownload* descarga, gpointer) {
     g_signal_connect(descarga, "decide-destination", G_CALLBACK(alDestino), nullptr);
-    g_signal_connect(descarga, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
+    g_signal_connect(descarga, "failed", G_CALLBACK(+[](WebKitDownload* d, GError* error, gpointer) {
                          std::cerr << "ostrel-brin: la descarga falló: " << error->message << "\n";
+                         // Leave no empty file behind for a download that never came.
+                         const char* destino = webkit_download_get_destination(d);
+                         GStatBuf estado;
+                         if (destino && g_stat(destino, &estado) == 0 && estado.st_size == 0) g_remove(destino);
                      }),
                      nullptr);
 }
