@@ -23,7 +23,7 @@ instalar() {
   if [ ${#faltan[@]} -gt 0 ]; then
     echo "Instalando: ${faltan[*]}"
     como_root apt-get update -qq
-    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${faltan[@]}"
   fi
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund
