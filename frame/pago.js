@@ -4,7 +4,7 @@
 import { E } from '../data/estado.js';
 import { puedeCobrar } from '../data/turno.js';
 import { euros, redondear, totalTicket } from '../rules/tarifas.js';
-import { cambio, repartoMixto } from '../rules/negocio.js';
+import { METODOS, cambio, repartoMixto } from '../rules/negocio.js';
 import { $, I, alCerrarPanel, esc } from './util.js';
 import { pintar } from './rutas.js';
 
@@ -16,7 +16,6 @@ export const METODOS_PAGO = [
   ['bizum', 'Bizum', 'bizum'],
   ['mixto', 'Mixto', 'mixto'],
 ];
-const PARTES = ['efectivo', 'tarjeta', 'bizum'];
 
 // Euros as typed → integer cents, NaN when it does not start with a number.
 // With a comma, points before it group thousands ("1.234,50" is 123450).
@@ -61,7 +60,7 @@ export function entregadoYCambio(total) {
 export function estadoPago(total) {
   if (PAGO.metodo === 'mixto') {
     const tecleadas = {};
-    for (const k of PARTES) tecleadas[k] = centimos(PAGO.partes[k]);
+    for (const k of METODOS) tecleadas[k] = centimos(PAGO.partes[k]);
     const r = repartoMixto(total, tecleadas);
     let texto;
     if (r.ok) texto = 'Cuadra con el total';
@@ -81,7 +80,7 @@ export function datosPago(total) {
   if (PAGO.metodo === 'mixto') {
     const { partes } = estadoPago(total);
     const ordenadas = {};
-    for (const k of PARTES) if (partes?.[k]) ordenadas[k] = partes[k];
+    for (const k of METODOS) if (partes?.[k]) ordenadas[k] = partes[k];
     return { metodo: 'mixto', partes: ordenadas };
   }
   return { metodo: PAGO.metodo };

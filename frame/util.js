@@ -121,7 +121,9 @@ export function duracion(minutos) {
   return `${Math.floor(minutos)} min`;
 }
 
-export const fechaLarga = () => new Date().toLocaleDateString('es-ES', { weekday: 'long', day: 'numeric', month: 'long' });
+const LARGA = new Intl.DateTimeFormat('es-ES', { weekday: 'long', day: 'numeric', month: 'long' });
+// "martes, 15 de diciembre": today's by default.
+export const fechaLarga = (d = new Date()) => LARGA.format(d);
 
 // ---- side panel and toast -------------------------------------------------
 

@@ -1,7 +1,7 @@
 // Parties section: the 14-day strip, the week, the upcoming list and the party
 // panel with its tasks, guests and invitation.
 import { E, D } from '../data/estado.js';
-import { esc, abrirPanel, cabPanel, sala, paquete, familia, hoyISO, hhmm, iso, whatsapp, I } from '../frame/util.js';
+import { esc, abrirPanel, cabPanel, sala, paquete, familia, hoyISO, hhmm, iso, whatsapp, fechaLarga, I } from '../frame/util.js';
 import { pintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { euros } from '../rules/tarifas.js';
@@ -24,12 +24,11 @@ const fecha = (dia) => {
   return new Date(y, m - 1, d, 12);
 };
 // Formatters made once: a long list of parties formats a date per row.
-const LARGA = new Intl.DateTimeFormat('es-ES', { weekday: 'long', day: 'numeric', month: 'long' });
 const SEMANAL = new Intl.DateTimeFormat('es-ES', { weekday: 'short' });
 const DIA_MES = new Intl.DateTimeFormat('es-ES', { day: 'numeric', month: 'long' });
 const CORTA = new Intl.DateTimeFormat('es-ES', { day: 'numeric', month: 'short' });
 // "miércoles, 16 de diciembre"
-const fechaLargaDe = (dia) => LARGA.format(fecha(dia));
+const fechaLargaDe = (dia) => fechaLarga(fecha(dia));
 const diaCorto = (dia) => SEMANAL.format(fecha(dia)).replace(/\.$/, '');
 const diaMes = (dia) => fecha(dia).getDate();
 const diaYMes = (dia) => DIA_MES.format(fecha(dia));

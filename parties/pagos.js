@@ -11,6 +11,7 @@ import { mostrarCobrado } from '../frame/cobrado.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/acciones.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
+import { METODOS } from '../rules/negocio.js';
 import { anotarPago } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './calendario.js';
 import { llamar } from './llamar.js';
@@ -49,8 +50,6 @@ export function abrirPagoCuenta(id) {
 function marcarMetodo(m) {
   for (const b of $$('[data-accion="pc-metodo"]')) b.setAttribute('aria-pressed', String(b.dataset.m === m));
 }
-
-const METODOS = ['efectivo', 'tarjeta', 'bizum'];
 
 // Records a payment on account taken at the desk: a sale without lines and
 // the same payment on the party. Returns the sale.
