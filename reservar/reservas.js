@@ -42,7 +42,7 @@ export const ERRORES_RESERVA = Object.freeze(Object.assign(Object.create(null), 
 const objeto = (x) => (x && typeof x === 'object' ? x : {});
 
 // Sign and leading digits after blanks ("8 años" is 8); NaN when there are none.
-function leerEntero(v) {
+export function leerEntero(v) {
   const m = /^\s*([+-]?\d+)/.exec(String(v ?? ''));
   return m ? Number(m[1]) : NaN;
 }
@@ -64,8 +64,8 @@ function partesDia(dia) {
   return f.getUTCMonth() === mes - 1 && f.getUTCDate() === d ? [y, mes, d] : null;
 }
 
-// Noon is irrelevant here: UTC has no summer time, so calendar arithmetic on it
-// never skips or repeats a day whatever the host's zone.
+// In UTC no day lasts 23 or 25 hours, so calendar arithmetic on it never skips
+// or repeats a day whatever the host's zone.
 function fechaUTC(y, mes, d) {
   const f = new Date(Date.UTC(2000, mes - 1, d));
   f.setUTCFullYear(y, mes - 1, d); // Date.UTC reads years 0–99 as 1900–1999
@@ -180,7 +180,7 @@ export function salaLibre(fiestas, salas, dia, inicio, fin, ninos, instante = Da
 // MapaHuecos from `desde` to `hasta`, both included: for each day the starts
 // of the slots that still have a room. Slots that have already begun on the
 // park's clock (`reloj`, by default the host's local time of `instante`) are
-// not offered, so a lead time of 0 does not sell this morning at 18:00.
+// not offered: with a lead time of 0, this morning's slot is gone by noon.
 export function huecos(fiestas, salas, franjas, desde, hasta, ninos = 1, instante = Date.now(), reloj = relojParque(instante)) {
   const mapa = {};
   if (!partesDia(desde) || !partesDia(hasta)) return mapa;

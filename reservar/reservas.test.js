@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   WEB_POR_DEFECTO, CADUCA_SIN_PAGAR, ERRORES_RESERVA, ajustesWeb, diaMas, diasReservables,
   franjaValida, reservasAbiertas, relojParque, ocupa, salaLibre, huecos, numeroReserva,
-  senalReserva, revisarReserva,
+  senalReserva, revisarReserva, leerEntero,
 } from './reservas.js';
 
 const HOY = '2026-11-19';
@@ -335,6 +335,11 @@ test('relojParque reads the park\'s date and time around summer-time changes', (
     [Date.UTC(2026, 5, 1, 22, 15), 'UTC', { dia: '2026-06-01', hora: '22:15' }],
   ];
   for (const [t, zona, esperado] of casos) assert.deepEqual(relojParque(t, zona), esperado, `${new Date(t).toISOString()} ${zona}`);
+});
+
+test('leerEntero reads the sign and the digits at the start', () => {
+  const casos = [[' 8 años', 8], ['+8', 8], ['-3x', -3], [12.9, 12], ['1e3', 1], ['007', 7], ['ocho', NaN], ['', NaN], [null, NaN], [undefined, NaN], ['- 3', NaN]];
+  for (const [v, n] of casos) assert.equal(leerEntero(v), n, String(v));
 });
 
 test('diaMas is calendar arithmetic', () => {
