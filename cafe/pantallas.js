@@ -1,2 +1,27 @@
-// Views of this area, by the names the side menu's sections use.
-export { vCafeteria, anadir, productosVisibles, seVeEnTpv, bajoMinimo } from './tpv.js';
+// What the café brings to the frame: the till screen, its destination
+// choice, the number keys of the grid and the café and kitchen badges.
+import { E } from '../data/estado.js';
+import { registrar } from '../frame/registro.js';
+import { pintar } from '../frame/rutas.js';
+import { nuevoPago } from '../frame/pago.js';
+import { vCafeteria, anadir, productosVisibles, bajoMinimo } from './tpv.js';
+
+// Off the fields, 1 to 9 add the grid's product in that position; positions
+// without a product do nothing.
+function teclasCafe(e, enCampo) {
+  if (enCampo || !/^[1-9]$/.test(e.key) || e.ctrlKey || e.metaKey || e.altKey) return false;
+  const p = productosVisibles()[Number(e.key) - 1];
+  if (!p) return false;
+  anadir(p.nombre);
+  return true;
+}
+
+registrar({
+  vistas: { cafeteria: vCafeteria },
+  alCambiar: [[(el) => el.id === 'destino', (el) => { E.destino = el.value; nuevoPago(); pintar(); }]],
+  teclas: { cafeteria: teclasCafe },
+  chapas: {
+    cafeteria: () => bajoMinimo().length,
+    cocina: () => (E.comandas ?? []).filter((c) => c.estado === 'nueva').length,
+  },
+});

@@ -5,8 +5,9 @@ import { nuevaVenta, nuevoId } from '../data/ventas.js';
 import { nombreTurno } from '../data/turno.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
 import { moverStock, lineasCocina } from '../rules/negocio.js';
-import { hoyISO, sala } from '../frame/util.js';
+import { hoyISO } from '../frame/util.js';
 import { enOrden, categorias as categoriasDe } from './cafe.js';
+import { sala } from '../data/consultas.js';
 
 // Button colours, in the order a tap on the dot cycles through them.
 const COLORES_BOTON = ['#9fb3ff', '#f0b85a', '#d9a8ff', '#7fd6e0', '#ff8a8a', '#7fd1a1'];

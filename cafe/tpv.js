@@ -4,15 +4,16 @@ import { E, D } from '../data/estado.js';
 import { puedeCobrar } from '../data/turno.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
 import { necesitaElegir, partesPorDefecto, lineaDe, moverBoton } from './cafe.js';
-import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, producto, alCerrarPanel } from '../frame/util.js';
+import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, alCerrarPanel } from '../frame/util.js';
 import { cabeza, pintar } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
+import { registrar } from '../frame/registro.js';
 import { htmlPago, estadoPago, datosPago, nuevoPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import {
   categorias, seVeEnTpv, productosVisibles, unirAlTicket, destinosTpv, destinoVigente, venderEnBarra,
   apuntarTicket, textoQuedaPoco, colorBoton, siguienteColor, bajoMinimo, esBajo,
 } from './ticket.js';
+import { producto } from '../data/consultas.js';
 
 export { seVeEnTpv, productosVisibles, bajoMinimo };
 
@@ -244,45 +245,47 @@ export function cobrarTpv() {
 const linea = (d) => E.ticket[Number(d.i)];
 
 registrar({
-  'cafe-tab': (d) => { if (SUBTITULOS.has(d.t)) { E.cafeTab = d.t; pintar(); } },
-  cat: (d) => { E.catTpv = String(d.c ?? 'Todo'); pintar(); },
-  anadir: (d) => anadir(d.n),
-  mas: (d) => { const l = linea(d); if (l) { l.cantidad += 1; pintar(); } },
-  menos: (d) => {
-    const l = linea(d);
-    if (!l) return;
-    l.cantidad -= 1;
-    if (l.cantidad <= 0) E.ticket.splice(Number(d.i), 1);
-    pintar();
-  },
-  vaciar: () => { E.ticket = []; pintar(); },
-  'cobrar-tpv': () => cobrarTpv(),
-  'ir-ticket': () => $('#tpv-ticket')?.scrollIntoView({ behavior: 'smooth', block: 'start' }),
-  'ordenar-tpv': () => { E.ordenarTpv = !E.ordenarTpv; pintar(); },
-  'orden-mover': (d) => { moverBoton(D.productos, d.id, Number(d.d) < 0 ? -1 : 1, seVeEnTpv); pintar(); },
-  'orden-color': (d) => {
-    const p = D.productos.find((x) => x.id === d.id);
-    if (p) { p.color = siguienteColor(p); pintar(); }
-  },
-  'elegir-extra': (d) => {
-    if (!ELEGIR) return;
-    const i = ELEGIR.extras.indexOf(d.n);
-    if (i >= 0) ELEGIR.extras.splice(i, 1); else ELEGIR.extras.push(d.n);
-    pintarElegir();
-  },
-  'elegir-parte': (d) => {
-    const grupo = ELEGIR && producto(ELEGIR.nombre)?.componentes?.[Number(d.g)];
-    if (!Array.isArray(grupo) || !grupo.includes(d.n)) return;
-    ELEGIR.partes[Number(d.g)] = d.n;
-    pintarElegir();
-  },
-  'elegir-anadir': () => {
-    const elegido = ELEGIR;
-    const p = elegido && producto(elegido.nombre);
-    if (!p) return;
-    cerrarPanel();
-    ELEGIR = null;
-    anadirLinea(lineaDe(p, elegido.extras, elegido.partes));
+  acciones: {
+    'cafe-tab': (d) => { if (SUBTITULOS.has(d.t)) { E.cafeTab = d.t; pintar(); } },
+    cat: (d) => { E.catTpv = String(d.c ?? 'Todo'); pintar(); },
+    anadir: (d) => anadir(d.n),
+    mas: (d) => { const l = linea(d); if (l) { l.cantidad += 1; pintar(); } },
+    menos: (d) => {
+      const l = linea(d);
+      if (!l) return;
+      l.cantidad -= 1;
+      if (l.cantidad <= 0) E.ticket.splice(Number(d.i), 1);
+      pintar();
+    },
+    vaciar: () => { E.ticket = []; pintar(); },
+    'cobrar-tpv': () => cobrarTpv(),
+    'ir-ticket': () => $('#tpv-ticket')?.scrollIntoView({ behavior: 'smooth', block: 'start' }),
+    'ordenar-tpv': () => { E.ordenarTpv = !E.ordenarTpv; pintar(); },
+    'orden-mover': (d) => { moverBoton(D.productos, d.id, Number(d.d) < 0 ? -1 : 1, seVeEnTpv); pintar(); },
+    'orden-color': (d) => {
+      const p = D.productos.find((x) => x.id === d.id);
+      if (p) { p.color = siguienteColor(p); pintar(); }
+    },
+    'elegir-extra': (d) => {
+      if (!ELEGIR) return;
+      const i = ELEGIR.extras.indexOf(d.n);
+      if (i >= 0) ELEGIR.extras.splice(i, 1); else ELEGIR.extras.push(d.n);
+      pintarElegir();
+    },
+    'elegir-parte': (d) => {
+      const grupo = ELEGIR && producto(ELEGIR.nombre)?.componentes?.[Number(d.g)];
+      if (!Array.isArray(grupo) || !grupo.includes(d.n)) return;
+      ELEGIR.partes[Number(d.g)] = d.n;
+      pintarElegir();
+    },
+    'elegir-anadir': () => {
+      const elegido = ELEGIR;
+      const p = elegido && producto(elegido.nombre);
+      if (!p) return;
+      cerrarPanel();
+      ELEGIR = null;
+      anadirLinea(lineaDe(p, elegido.extras, elegido.partes));
+    },
   },
 });
 

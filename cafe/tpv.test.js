@@ -2,7 +2,7 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { reiniciarPagina, vista, textoVista, textoPanel, aviso } from '../frame/pagina.test-helper.js';
 
-await import('../frame/rutas.js'); // the frame first, as the page loads it
+await import('../frame/areas.test-helper.js'); // the areas registered, as the page has them
 const { E, D, CAT, clon, reemplazar } = await import('../data/estado.js');
 const { ejecutar } = await import('../frame/acciones.js');
 const { PAGO, nuevoPago } = await import('../frame/pago.js');

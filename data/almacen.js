@@ -69,13 +69,21 @@ export function copiaLocal() {
 // milliseconds to write, so the asks of one task share one write. A microtask
 // runs before any other event, so nothing can happen in between.
 let pendiente = false;
+let cancelado = false;
 export function guardar() {
   if (pendiente) return;
   pendiente = true;
   queueMicrotask(() => {
     pendiente = false;
+    if (cancelado) { cancelado = false; return; }
     guardarYa();
   });
+}
+
+// Drops the save this task asked for: a step that failed halfway must not
+// store what it had changed so far.
+export function cancelarGuardado() {
+  if (pendiente) cancelado = true;
 }
 
 // Saves now: the whole snapshot in demo mode, the changes and the open café

@@ -1,53 +1,81 @@
-// All input of the main page: clicks mapped by name to ACCIONES, typing routed
-// by field, the keyboard's precedence and the barcode reader.
+// All input of the main page: clicks mapped by name to the registered
+// actions, typing routed by field, the keyboard's precedence and the barcode
+// reader. Every step of input runs through `correr`: a refusal is shown, a
+// throw is caught, told and reported, and nothing is saved after it.
 import { E } from '../data/estado.js';
-import { guardar } from '../data/almacen.js';
+import { guardar, cancelarGuardado } from '../data/almacen.js';
 import { papel } from '../data/turno.js';
 import { puedeVer } from '../rules/negocio.js';
 import { $, avisar, cerrarPanel } from './util.js';
-import { centimos, escribirPago, metodoPago, nuevoPago } from './pago.js';
+import { escribirPago, metodoPago } from './pago.js';
 import { abrirCajon, imprimirTicket, ticketWa } from './cobrado.js';
-import { SECCIONES, deArea, pintar, repintar, ruta } from './rutas.js';
+import { ACCIONES, AL_CAMBIAR, AL_ESCRIBIR, TECLAS, registrar, errores, servicio } from './registro.js';
+import { SECCIONES, ruta } from './rutas.js';
 import {
   abrirPaleta, cerrarPaleta, ejecutarPaleta, escribirPaleta, moverPaleta, paletaAbierta,
 } from './paleta.js';
 
-// Action name → handler(dataset, element). A Map, so names typed in markup
-// never reach Object's own members. Screens register while this module may
-// still be evaluating (the frame and the screens import each other), so the
-// table is made on first use.
-export var ACCIONES;
-
-export function registrar(tabla) {
-  ACCIONES ??= new Map();
-  for (const [nombre, f] of Object.entries(tabla)) {
-    if (typeof f === 'function') ACCIONES.set(nombre, f);
-  }
-}
+export { ACCIONES };
 
 registrar({
-  paleta: () => (paletaAbierta() ? cerrarPaleta() : abrirPaleta()),
-  'cerrar-panel': () => cerrarPanel(),
-  'metodo-pago': (d) => metodoPago(d),
-  'imprimir-ticket': () => imprimirTicket(),
-  'ticket-wa': () => ticketWa(),
-  'abrir-cajon': () => abrirCajon(),
+  acciones: {
+    paleta: () => (paletaAbierta() ? cerrarPaleta() : abrirPaleta()),
+    'cerrar-panel': () => cerrarPanel(),
+    'metodo-pago': (d) => metodoPago(d),
+    'imprimir-ticket': () => imprimirTicket(),
+    'ticket-wa': () => ticketWa(),
+    'abrir-cajon': () => abrirCajon(),
+  },
+  alEscribir: [
+    [(el) => ['pg-entregado', 'pg-efectivo', 'pg-tarjeta', 'pg-bizum'].includes(el.id), escribirPago],
+    [(el) => el.id === 'paleta-q', () => escribirPaleta()],
+  ],
 });
 
-// Pieces that come later plug in here (from the start-up code): the login
-// form, the shift overlay's keypad and its switch, and the import's dropped file.
-export const ENGANCHES = {
-  enviarEntrada: null, // (form) login overlay
-  teclaTurno: null, // (key) shift overlay open: digits and Backspace
-  cambiarTurno: null, // shift block of the side bar
-  soltarArchivo: null, // (File) import drop zone
-};
+export const FALLO_ACCION = 'No se ha podido completar la acción';
+const FALLO = Symbol('fallo');
+
+function fallo(err, donde) {
+  cancelarGuardado();
+  avisar(FALLO_ACCION);
+  try { errores.informar?.(err, donde); } catch { /* the report must not fail the page */ }
+  console.error(err);
+}
+
+function rehusar(r) {
+  if (!r || typeof r !== 'object' || typeof r.error !== 'string') return;
+  if (r.error) avisar(r.error);
+  if (r.foco) $(r.foco)?.focus();
+}
+
+// Runs one step of the staff's input and gives back what it returned, or
+// FALLO when it threw. A step that waits (a server call) has its refusal or
+// failure handled when the wait ends.
+export function correr(paso, donde) {
+  let r;
+  try {
+    r = paso();
+  } catch (err) {
+    fallo(err, donde);
+    return FALLO;
+  }
+  if (r && typeof r.then === 'function') r.then(rehusar, (err) => fallo(err, donde));
+  else rehusar(r);
+  return r;
+}
+
+// A step that changes the state saves after it, unless it failed.
+function correrYGuardar(paso, donde) {
+  const r = correr(paso, donde);
+  if (r !== FALLO) guardar();
+  return r;
+}
 
 export function ejecutar(nombre, datos = {}, el = null) {
-  if (!ACCIONES.has(nombre)) return false;
+  const f = ACCIONES.get(nombre);
+  if (!f) return false;
   // A handler that waits for a server is saved as soon as it starts waiting.
-  ACCIONES.get(nombre)(datos, el);
-  guardar();
+  correrYGuardar(() => f(datos, el), nombre);
   return true;
 }
 
@@ -90,52 +118,18 @@ export function lectorCodigo() {
     return true;
   }
   if (location.hash !== '#/entradas' && ruta() !== 'mostrador') location.hash = '#/entradas';
-  setTimeout(() => deArea('abrirSalida')?.(n), 60);
+  setTimeout(() => correrYGuardar(() => servicio('lector')?.(n), 'lector'), 60);
   return true;
 }
 
 // ---- typing and changes ---------------------------------------------------
 
-const tiene = (el, attr) => el.hasAttribute?.(attr);
-const deLaPantalla = (nombre) => (el, e) => { deArea(nombre)?.(el, e); };
-
-// First matching rule applies. Screens export the named functions.
-const AL_ESCRIBIR = [
-  [(el) => tiene(el, 'data-ficha'), deLaPantalla('cambioFicha')],
-  // The entries screen redraws only its form: the cards of the children inside
-  // stay as they are, so a keystroke does not rebuild 150 of them.
-  [(el) => el.id === 'q-fam', (el) => { deArea('buscarEntrada')?.(el); guardar(); }],
-  [(el) => el.id === 'q-familias', (el) => { E.qFamilias = el.value; repintar(); }],
-  [(el) => el.id === 'contado', (el) => { E.contado = el.value; repintar(); }],
-  [(el) => el.id === 'fondo', (el) => {
-    const c = centimos(el.value);
-    if (Number.isFinite(c) && c >= 0) { E.fondo = c; guardar(); }
-  }],
-  [(el) => el.id === 'q-inv', (el) => { E.qInv = el.value; repintar(); }],
-  [(el) => ['pg-entregado', 'pg-efectivo', 'pg-tarjeta', 'pg-bizum'].includes(el.id), escribirPago],
-  [(el) => el.id === 'paleta-q', () => escribirPaleta()],
-  [(el) => el.id === 'sim', deLaPantalla('escribirSimulador')],
-  [(el) => tiene(el, 'data-tramo') || tiene(el, 'data-t'), deLaPantalla('escribirTarifa')],
-];
-
-const AL_CAMBIAR = [
-  [(el) => tiene(el, 'data-ficha'), deLaPantalla('cambioFicha')],
-  [(el) => el.id === 'ci-fam' && el.value, deLaPantalla('elegirInscrito')],
-  [(el) => (el.id === 'inf-desde' || el.id === 'inf-hasta') && E.informe, deLaPantalla('cambiarRangoInforme')],
-  [(el) => el.id === 'imp-archivo', deLaPantalla('leerArchivoImport')],
-  [(el) => tiene(el, 'data-imp'), deLaPantalla('cambiarTipoImport')],
-  [(el) => tiene(el, 'data-imp-campo'), deLaPantalla('cambiarCampoImport')],
-  [(el) => tiene(el, 'data-web'), deLaPantalla('cambiarWeb')],
-  [(el) => el.id === 'destino', (el) => { E.destino = el.value; nuevoPago(); pintar(); }],
-  [(el) => tiene(el, 'data-edit'), deLaPantalla('cambiarAjuste')],
-  [(el) => tiene(el, 'data-campo') && el.closest('[data-prod]'), deLaPantalla('cambiarProducto')],
-];
-
-function encaminar(reglas, e) {
+// The areas' rules, first match wins; each rule saves what it changes.
+function encaminar(reglas, e, que) {
   const el = e.target;
   if (!(el instanceof Element)) return;
   for (const [si, haz] of reglas) {
-    if (si(el)) { haz(el, e); return; }
+    if (si(el)) { correr(() => haz(el, e), que); return; }
   }
 }
 
@@ -154,7 +148,8 @@ function teclaFuncion(e) {
 function alPulsar(e) {
   if (!oculto('#entrada')) return;
   if (!oculto('#turno')) {
-    ENGANCHES.teclaTurno?.(e.key);
+    const f = servicio('teclaTurno');
+    if (f) correrYGuardar(() => f(e.key), 'turno');
     return;
   }
   if ((e.ctrlKey || e.metaKey) && (e.key === 'k' || e.key === 'K')) {
@@ -169,8 +164,7 @@ function alPulsar(e) {
       moverPaleta(e.key === 'ArrowDown' ? 1 : -1);
     } else if (e.key === 'Enter') {
       e.preventDefault();
-      if (!lectorCodigo()) ejecutarPaleta();
-      guardar();
+      correrYGuardar(() => { if (!lectorCodigo()) ejecutarPaleta(); }, 'paleta');
     }
     return;
   }
@@ -182,29 +176,12 @@ function alPulsar(e) {
   }
   if (e.key === 'Escape') { cerrarPanel(); return; }
   if (e.key === 'Enter' && lectorCodigo()) { e.preventDefault(); return; }
-  const r = ruta();
-  if (r === 'entradas' && e.key === 'Enter' && document.activeElement?.id === 'q-fam') {
-    e.preventDefault();
-    pantalla(E.famSel ? 'darEntrada' : 'elegirPrimera');
-    return;
+  // The route's own keys; a key it takes saves as a click does.
+  const teclas = TECLAS.get(ruta());
+  if (teclas) {
+    const r = correr(() => teclas(e, enCampo()), 'tecla');
+    if (r && r !== FALLO) guardar();
   }
-  if (enCampo()) return;
-  if (r === 'entradas') {
-    if (e.key === 'n' || e.key === 'N') { e.preventDefault(); ejecutar('enfocar-entrada'); }
-    else if (e.key === 'Enter' && E.famSel) { e.preventDefault(); pantalla('darEntrada'); }
-    return;
-  }
-  if (r === 'cafeteria' && /^[1-9]$/.test(e.key) && !e.ctrlKey && !e.metaKey && !e.altKey) {
-    // Positions without a product do nothing.
-    const p = deArea('productosVisibles')?.()[Number(e.key) - 1];
-    if (p) pantalla('anadir', p.nombre);
-  }
-}
-
-// A key step that runs a screen's function saves after it, as a click does.
-function pantalla(nombre, ...args) {
-  const f = deArea(nombre);
-  if (f) { f(...args); guardar(); }
 }
 
 // ---- listeners ------------------------------------------------------------
@@ -218,20 +195,23 @@ export function instalarEscuchas() {
     e.preventDefault();
     ejecutar(nombre, { ...el.dataset }, el);
   });
-  document.addEventListener('input', (e) => encaminar(AL_ESCRIBIR, e));
-  document.addEventListener('change', (e) => encaminar(AL_CAMBIAR, e));
-  $('.lat-turno')?.addEventListener('click', () => ENGANCHES.cambiarTurno?.());
+  document.addEventListener('input', (e) => encaminar(AL_ESCRIBIR, e, 'escribir'));
+  document.addEventListener('change', (e) => encaminar(AL_CAMBIAR, e, 'cambiar'));
+  $('.lat-turno')?.addEventListener('click', () => {
+    const f = servicio('cambiarTurno');
+    if (f) correrYGuardar(f, 'turno');
+  });
   $('#paleta-res')?.addEventListener('click', (e) => {
     const it = e.target instanceof Element ? e.target.closest('.pal-item') : null;
     if (!it) return;
-    ejecutarPaleta(Number(it.dataset.i));
-    guardar();
+    correrYGuardar(() => ejecutarPaleta(Number(it.dataset.i)), 'paleta');
   });
   $('#paleta')?.addEventListener('click', (e) => { if (e.target === e.currentTarget) cerrarPaleta(); });
   document.addEventListener('submit', (e) => {
     if (e.target instanceof Element && e.target.closest('#entrada')) {
       e.preventDefault();
-      ENGANCHES.enviarEntrada?.(e.target);
+      const f = servicio('enviarEntrada');
+      if (f) correrYGuardar(() => f(e.target), 'entrada');
     }
   });
   document.addEventListener('keydown', anotarTecla, true);
@@ -251,6 +231,7 @@ export function instalarEscuchas() {
     e.preventDefault();
     z.classList.remove('encima');
     const f = e.dataTransfer?.files?.[0];
-    if (f) ENGANCHES.soltarArchivo?.(f);
+    const soltar = servicio('soltarArchivo');
+    if (f && soltar) correrYGuardar(() => soltar(f), 'importar');
   });
 }

@@ -1,6 +1,8 @@
-// Start-up of the main page, top to bottom. Later pieces (account and cloud,
-// login, shift, help, guided tour, error reports, import) plug in at the
-// places marked "later:" below.
+// Start-up of the main page, top to bottom, and the one place that joins the
+// frame and the areas: the frame is imported first, then each area, which
+// registers its screens into the frame's registry. Later pieces (account and
+// cloud, login, shift, help, guided tour, error reports, import) plug in at
+// the places marked "later:" below.
 import { D, E, modo, usuario } from '../data/estado.js';
 import { claveTurno, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
 import { nombreTurno, papel } from '../data/turno.js';
@@ -9,8 +11,14 @@ import { $, $$, escritorio, iniciales } from './util.js';
 import { instalarEscuchas } from './acciones.js';
 import { navegar, pintar } from './rutas.js';
 import { tic } from './reloj.js';
+import { errores } from './registro.js';
+import '../reception/pantallas.js';
+import '../parties/pantallas.js';
+import '../cafe/pantallas.js';
+import '../till/pantallas.js';
 
-export { ACCIONES, registrar } from './acciones.js';
+export { ACCIONES } from './acciones.js';
+export { registrar } from './registro.js';
 
 const raiz = document.documentElement;
 const consulta = location.search;
@@ -44,7 +52,7 @@ if (escritorio()) {
 // ---- page errors -----------------------------------------------------------
 
 // later: the error reports send these to the maker, with VERSION and PLATAFORMA.
-export const errores = { informar: null };
+export { errores };
 addEventListener('error', (e) => errores.informar?.(e.error ?? e.message, 'error'));
 addEventListener('unhandledrejection', (e) => errores.informar?.(e.reason, 'promesa'));
 
@@ -222,5 +230,5 @@ function telon() {
 telon();
 
 // ---- import drop zone ------------------------------------------------------
-// The drop listeners are installed with the others; the import plugs into
-// ENGANCHES.soltarArchivo.
+// The drop listeners are installed with the others; the import registers the
+// service `soltarArchivo`.

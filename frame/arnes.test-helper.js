@@ -24,7 +24,9 @@ import * as rutas from './rutas.js';
 import * as acciones from './acciones.js';
 import * as paleta from './paleta.js';
 import * as reloj from './reloj.js';
-window.prueba = { app, tarifas, estado, almacen, ventas, util, pago, cobrado, rutas, acciones, paleta, reloj };
+import * as registro from './registro.js';
+import * as entradas from '../reception/entradas.js';
+window.prueba = { app, tarifas, estado, almacen, ventas, util, pago, cobrado, rutas, acciones, paleta, reloj, registro, entradas };
 `;
 
 // Returns { raiz, borrar }: a served tree with /prueba.html.

@@ -126,13 +126,13 @@ export function imprimir(...papeles) {
   document.documentElement.classList.add('imprimiendo');
   const e = escritorio();
   const enMac = !!e && document.documentElement.classList.contains('en-mac');
-  setTimeout(() => {
+  const inicio = setTimeout(() => {
+    soltar = null;
     if (enMac) {
       Promise.resolve().then(() => e.invocar('imprimir')).catch(() => {
         avisar('No se ha podido abrir la impresión');
         terminar();
       });
-      dejarDeEsperar();
       esperarVuelta();
       return;
     }
@@ -141,8 +141,11 @@ export function imprimir(...papeles) {
     } catch {
       avisar('Este equipo no deja imprimir');
     }
-    setTimeout(terminar, 500);
+    // A later print drops this timer, or it would empty that print's zone.
+    const fin = setTimeout(terminar, 500);
+    soltar = () => clearTimeout(fin);
   }, 60);
+  soltar = () => clearTimeout(inicio);
 }
 
 function papelCajon() {

@@ -11,9 +11,9 @@ const abrir = () => abrirPrueba(nav.n);
 // A charge of 37,45 € in the side panel, drawn the way the screens draw theirs.
 async function abrirCobro(page, total = 3745) {
   await page.evaluate((t) => {
-    const { pago, util, acciones } = window.prueba;
+    const { pago, util, registro } = window.prueba;
     window.cobros = 0;
-    acciones.registrar({ 'cobrar-prueba': () => { window.cobros++; } });
+    registro.ACCIONES.set('cobrar-prueba', () => { window.cobros++; });
     pago.nuevoPago();
     const dibujar = () => util.abrirPanel(util.cabPanel('Cobro') + pago.htmlPago(t, 'cobrar-prueba'));
     dibujar();

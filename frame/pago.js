@@ -3,7 +3,7 @@
 // read again at every evaluation.
 import { E } from '../data/estado.js';
 import { puedeCobrar } from '../data/turno.js';
-import { euros, redondear, totalTicket } from '../rules/tarifas.js';
+import { centimos, euros, redondear, totalTicket } from '../rules/tarifas.js';
 import { METODOS, cambio, repartoMixto } from '../rules/negocio.js';
 import { $, I, alCerrarPanel, esc } from './util.js';
 import { pintar } from './rutas.js';
@@ -16,16 +16,6 @@ export const METODOS_PAGO = [
   ['bizum', 'Bizum', 'bizum'],
   ['mixto', 'Mixto', 'mixto'],
 ];
-
-// Euros as typed → integer cents, NaN when it does not start with a number.
-// With a comma, points before it group thousands ("1.234,50" is 123450).
-export function centimos(v) {
-  let t = String(v ?? '').trimStart();
-  const coma = t.indexOf(',');
-  if (coma >= 0) t = t.slice(0, coma).replace(/\./g, '') + '.' + t.slice(coma + 1);
-  const m = /^[+-]?(\d+\.?\d*|\.\d+)/.exec(t);
-  return m ? redondear(Number(m[0]) * 100) : NaN;
-}
 
 export function nuevoPago(metodo = 'tarjeta') {
   PAGO.metodo = metodo;

@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { E } from '../data/estado.js';
-import { PAGO, centimos, nuevoPago, estadoPago, datosPago, textoMetodo, htmlPago } from './pago.js';
+import { PAGO, nuevoPago, estadoPago, datosPago, textoMetodo, htmlPago } from './pago.js';
+import { centimos } from '../rules/tarifas.js';
 
 test('centimos reads euros as typed', () => {
   const casos = [

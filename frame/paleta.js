@@ -1,8 +1,8 @@
-// The command palette (Ctrl+K): children inside, families, parties, sections
-// and three frequent actions.
-import { D, E } from '../data/estado.js';
-import { $, esc, hhmm, sala, sinAcentos } from './util.js';
-import { SECCIONES, deArea } from './rutas.js';
+// The command palette (Ctrl+K): the sections, and what the areas offer
+// (frequent actions, children inside, families, parties).
+import { $, esc, sinAcentos } from './util.js';
+import { PALETA } from './registro.js';
+import { SECCIONES } from './secciones.js';
 
 export let palSel = 0;
 export let palItems = [];
@@ -11,52 +11,29 @@ const MAX = 30;
 
 export const paletaAbierta = () => !($('#paleta')?.hidden ?? true);
 
-function ir(ruta, despues, ms) {
+// Goes to a section and, when asked, does something there once it is drawn.
+export function ir(ruta, despues, ms) {
   location.hash = '#/' + ruta;
   if (despues) setTimeout(despues, ms);
 }
 
-function llamar(nombre, ...args) {
-  const f = deArea(nombre);
-  if (f) f(...args);
-}
+// Sections sit between the areas' actions (orden below 10) and their records.
+const SECCIONES_ORDEN = 10;
 
 export function candidatos() {
-  const c = [
-    { titulo: 'Nueva entrada', sub: 'Acción · N', tipo: 'Acción', hacer: () => ir('entradas', () => $('#q-fam')?.focus(), 400) },
-    { titulo: 'Nueva fiesta', sub: 'Acción', tipo: 'Acción', hacer: () => ir('fiestas', () => llamar('abrirNuevaFiesta'), 400) },
-    { titulo: 'Cerrar caja', sub: 'Acción', tipo: 'Acción', hacer: () => ir('caja', () => $('#contado')?.focus(), 400) },
-  ];
-  for (const s of SECCIONES) {
-    c.push({ titulo: s.nombre, sub: 'Ir a la sección · ' + s.tecla, tipo: 'Sección', hacer: () => ir(s.id) });
+  const c = [];
+  let secciones = false;
+  const ponerSecciones = () => {
+    secciones = true;
+    for (const s of SECCIONES) {
+      c.push({ titulo: s.nombre, sub: 'Ir a la sección · ' + s.tecla, tipo: 'Sección', hacer: () => ir(s.id) });
+    }
+  };
+  for (const [orden, f] of PALETA) {
+    if (!secciones && orden >= SECCIONES_ORDEN) ponerSecciones();
+    c.push(...f());
   }
-  for (const p of E.dentro ?? []) {
-    const n = p.pulsera;
-    c.push({
-      titulo: `${p.nino} · pulsera #${n}`,
-      sub: `Dentro desde las ${hhmm(p.entrada)} · cobrar salida`,
-      tipo: 'Niño dentro',
-      clave: `${n} #${n} OB${n}`,
-      hacer: () => ir('entradas', () => llamar('abrirSalida', n), 380),
-    });
-  }
-  for (const f of D.familias ?? []) {
-    c.push({
-      titulo: f.tutor,
-      sub: `${f.tel ?? ''} · ${(f.ninos ?? []).map((x) => x.n).join(', ')}`,
-      tipo: 'Familia',
-      clave: String(f.tel ?? '').replace(/\s/g, ''),
-      hacer: () => ir('familias', () => llamar('abrirFamilia', f.id), 380),
-    });
-  }
-  for (const fi of E.fiestas ?? []) {
-    c.push({
-      titulo: 'Fiesta de ' + fi.cumple,
-      sub: `${fi.dia} · ${fi.inicio} · ${sala(fi.sala).nombre}`,
-      tipo: 'Fiesta',
-      hacer: () => { E.diaFiestas = fi.dia; ir('fiestas', () => llamar('abrirFiesta', fi.id), 380); },
-    });
-  }
+  if (!secciones) ponerSecciones();
   return c;
 }
 

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { D, E } from '../data/estado.js';
 import { buscarPaleta } from './paleta.js';
+import './areas.test-helper.js';
 
 const titulos = (q) => buscarPaleta(q).map((x) => x.titulo);
 

@@ -9,10 +9,10 @@ test('a stay moving into the waiting state recolours its card and the badge, wit
   // The weekday tariff: 5 courtesy minutes, steps at 60 and 120.
   const page = await abrirPrueba(nav.n, '#/hoy', { reloj: true });
   await page.evaluate(() => {
-    const { estado, rutas } = window.prueba;
+    const { estado, rutas, registro } = window.prueba;
     const { E } = estado;
     E.dentro = [{ pulsera: 5, familia: 'nadie', nino: 'Ada', entrada: Date.now() - 53 * 60000, consumo: [] }];
-    rutas.VISTAS.set('hoy', () => '<div class="pulsera estado-bien" data-pulsera="5"><b data-reloj="5"></b>'
+    registro.VISTAS.set('hoy', () => '<div class="pulsera estado-bien" data-pulsera="5"><b data-reloj="5"></b>'
       + '<span data-precio="5"></span><i data-barra="5"></i></div><input id="a-medias">');
     rutas.pintar();
   });
@@ -51,9 +51,9 @@ test('a stay moving into the waiting state recolours its card and the badge, wit
 test('typing in a search that redraws the view keeps the focus and the caret', async () => {
   const page = await abrirPrueba(nav.n);
   await page.evaluate(() => {
-    const { estado, rutas, util } = window.prueba;
+    const { estado, rutas, util, registro } = window.prueba;
     window.dibujos = 0;
-    rutas.VISTAS.set('hoy', () => { window.dibujos++; return `<input id="q-familias" value="${util.esc(estado.E.qFamilias)}">`; });
+    registro.VISTAS.set('hoy', () => { window.dibujos++; return `<input id="q-familias" value="${util.esc(estado.E.qFamilias)}">`; });
     rutas.pintar();
   });
   await page.click('#q-familias');

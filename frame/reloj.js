@@ -1,47 +1,12 @@
-// The one-second clock: brings every visible stay up to date in place. It
-// never draws the view and never saves.
-import { E } from '../data/estado.js';
-import { pintarMenu } from './rutas.js';
-import { figuras, tarifaHoy } from '../reception/estancias.js';
-
-const ESTADOS = ['estado-bien', 'estado-espera', 'estado-mal'];
-
-// One pass over the page's marked elements, whatever the number of stays.
-const MARCAS = '[data-reloj],[data-precio],[data-barra],.pulsera[data-pulsera]';
+// The one-second clock: each area brings its elements up to date in place.
+// It never draws the view and never saves.
+import { pintarMenu } from './menu.js';
+import { RELOJ } from './registro.js';
 
 export function tic() {
-  const dentro = E.dentro ?? [];
-  if (!dentro.length || typeof document === 'undefined') return;
-  const marcados = document.querySelectorAll(MARCAS);
-  if (!marcados.length) return;
-  const t = tarifaHoy();
-  const ahora = Date.now();
-  const porNumero = new Map();
-  for (const p of dentro) {
-    const n = Number(p.pulsera);
-    if (Number.isInteger(n)) porNumero.set(String(n), { p });
-  }
-  // Each stay is worked out once per pass, however many elements show it.
-  const de = (n) => {
-    const f = porNumero.get(n);
-    if (f && !f.estado) Object.assign(f, figuras(f.p, t, (ahora - f.p.entrada) / 60000));
-    return f;
-  };
+  if (typeof document === 'undefined') return;
   let cambio = false;
-  for (const el of marcados) {
-    const d = el.dataset;
-    if (d.reloj !== undefined) { const f = de(d.reloj); if (f) el.textContent = f.reloj; }
-    if (d.precio !== undefined) { const f = de(d.precio); if (f) el.textContent = f.textoPrecio; }
-    if (d.barra !== undefined) { const f = de(d.barra); if (f) el.style.setProperty('--v', String(f.v)); }
-    if (d.pulsera !== undefined && el.classList.contains('pulsera')) {
-      const f = de(d.pulsera);
-      const clase = f && 'estado-' + f.estado;
-      if (f && !el.classList.contains(clase)) {
-        el.classList.remove(...ESTADOS);
-        el.classList.add(clase);
-        cambio = true;
-      }
-    }
-  }
+  for (const pasada of RELOJ) if (pasada()) cambio = true;
+  // A wristband that changed state changes the menu's badge.
   if (cambio) pintarMenu();
 }

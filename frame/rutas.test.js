@@ -1,7 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { E } from '../data/estado.js';
-import { ruta, rutaVisible, VISTAS, SECCIONES } from './rutas.js';
+import { ruta, rutaVisible, SECCIONES } from './rutas.js';
+import { VISTAS } from './registro.js';
+import './areas.test-helper.js';
 
 function conFragmento(hash, f) {
   const antes = globalThis.location;
@@ -32,7 +34,8 @@ test('unknown routes, inherited names included, draw the start section', () => {
     assert.equal(VISTAS.has(r), false, r);
     assert.equal(rutaVisible(r), 'hoy', r);
   }
-  assert.deepEqual([...VISTAS.keys()], SECCIONES.map((s) => s.id));
+  const ids = SECCIONES.map((s) => s.id);
+  for (const v of VISTAS.keys()) assert.ok(ids.includes(v), `${v} is a section`);
 });
 
 test('a role sees its first section in place of one it may not see', () => {

@@ -63,32 +63,14 @@ export const I = {
   guia: svg(`${circulo(12, 12, 8.5)}M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7M12 16.5v.1`),
 };
 
-// ---- look-ups -------------------------------------------------------------
+// ---- colours and initials -------------------------------------------------
 
 export const colores = ['#ff9a7a', '#9fb3ff', '#7fd1a1', '#f0b85a', '#d9a8ff', '#7fd6e0', '#ffb3c7', '#c9e07f'];
-
-export const familia = (id) => D.familias.find((f) => f.id === id);
 
 export function colorFamilia(id) {
   const i = D.familias.findIndex((f) => f.id === id);
   return i < 0 ? '#ccc' : colores[i % colores.length];
 }
-
-// The child of a wristband; a name-only record when the family or the child is gone.
-export function ninoDe(p) {
-  const n = familia(p.familia)?.ninos?.find((x) => x.n === p.nino);
-  return n ?? { n: p.nino };
-}
-
-export function sala(id) {
-  return D.salas.find((s) => s.id === id) ?? { id, nombre: 'Sala borrada', color: '#888', capacidad: 0 };
-}
-
-export function paquete(id) {
-  return D.paquetes.find((p) => p.id === id) ?? { id, nombre: 'Paquete borrado', precio: 0, incluye: '' };
-}
-
-export const producto = (nombre) => D.productos.find((p) => p.nombre === nombre);
 
 export function iniciales(t) {
   return String(t ?? '').split(' ').filter(Boolean).slice(0, 2).map((w) => w[0]).join('');

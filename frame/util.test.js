@@ -1,10 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { D } from '../data/estado.js';
-import {
-  esc, sinAcentos, iniciales, reloj, duracion, colorFamilia, colores, sala, paquete, iso,
-  enlaceAbrible, enlaceWhatsapp,
-} from './util.js';
+import { esc, sinAcentos, iniciales, reloj, duracion, colorFamilia, colores, iso, enlaceAbrible, enlaceWhatsapp } from './util.js';
+import { sala, paquete } from '../data/consultas.js';
 
 test('esc escapes the five characters, attributes included, and keeps 0', () => {
   const casos = [

@@ -1,13 +1,14 @@
 // Parties section: the 14-day strip, the week, the upcoming list and the party
 // panel with its tasks, guests and invitation.
 import { E, D } from '../data/estado.js';
-import { esc, abrirPanel, cabPanel, sala, paquete, familia, hoyISO, hhmm, iso, whatsapp, fechaLarga, I } from '../frame/util.js';
+import { esc, abrirPanel, cabPanel, hoyISO, hhmm, iso, whatsapp, fechaLarga, I } from '../frame/util.js';
 import { pintar, cabeza } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
+import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
 import {
   precioFiesta, cumpleaneros, nombreFiesta, quienCelebra, pagosDe, turnoDe, estadoFiesta, semanaDe,
 } from './fiestas.js';
+import { sala, paquete, familia } from '../data/consultas.js';
 
 // What the party costs with its café extras; a deleted package prices at 0.
 export function totalFiesta(f) {
@@ -297,29 +298,31 @@ export function textoInvitacion(f, parque = D.parque || {}) {
 }
 
 registrar({
-  'fiestas-tab': (d) => { E.fiestasTab = d.t === 'campamentos' ? 'campamentos' : 'cumples'; pintar(); },
-  'vista-fiestas': (d) => { E.vistaFiestas = d.v === 'semana' ? 'semana' : 'dia'; pintar(); },
-  dia: (d) => { if (d.d) { E.diaFiestas = d.d; pintar(); } },
-  'dia-semana': (d) => { if (d.d) { E.diaFiestas = d.d; E.vistaFiestas = 'dia'; pintar(); } },
-  fiesta: (d) => abrirFiesta(d.id),
-  tarea: (d) => {
-    const f = buscarFiesta(d.id);
-    const t = f && Array.isArray(f.tareas) ? f.tareas[Number(d.i)] : null;
-    if (!t) return;
-    t[1] = !t[1];
-    abrirFiesta(f.id);
-  },
-  confirmados: (d) => {
-    const f = buscarFiesta(d.id);
-    if (!f) return;
-    const ninos = Math.max(0, Number(f.ninos) || 0);
-    f.confirmados = Math.min(ninos, Math.max(0, (Number(f.confirmados) || 0) + (Number(d.d) || 0)));
-    abrirFiesta(f.id);
-    pintar();
-  },
-  'invitacion-wa': (d) => {
-    const f = buscarFiesta(d.id);
-    if (!f) return;
-    whatsapp(contactoDe(f).tel, textoInvitacion(f));
+  acciones: {
+    'fiestas-tab': (d) => { E.fiestasTab = d.t === 'campamentos' ? 'campamentos' : 'cumples'; pintar(); },
+    'vista-fiestas': (d) => { E.vistaFiestas = d.v === 'semana' ? 'semana' : 'dia'; pintar(); },
+    dia: (d) => { if (d.d) { E.diaFiestas = d.d; pintar(); } },
+    'dia-semana': (d) => { if (d.d) { E.diaFiestas = d.d; E.vistaFiestas = 'dia'; pintar(); } },
+    fiesta: (d) => abrirFiesta(d.id),
+    tarea: (d) => {
+      const f = buscarFiesta(d.id);
+      const t = f && Array.isArray(f.tareas) ? f.tareas[Number(d.i)] : null;
+      if (!t) return;
+      t[1] = !t[1];
+      abrirFiesta(f.id);
+    },
+    confirmados: (d) => {
+      const f = buscarFiesta(d.id);
+      if (!f) return;
+      const ninos = Math.max(0, Number(f.ninos) || 0);
+      f.confirmados = Math.min(ninos, Math.max(0, (Number(f.confirmados) || 0) + (Number(d.d) || 0)));
+      abrirFiesta(f.id);
+      pintar();
+    },
+    'invitacion-wa': (d) => {
+      const f = buscarFiesta(d.id);
+      if (!f) return;
+      whatsapp(contactoDe(f).tel, textoInvitacion(f));
+    },
   },
 });

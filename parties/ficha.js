@@ -3,13 +3,13 @@
 import { E, CAT } from '../data/estado.js';
 import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
-import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, paquete, hoyISO } from '../frame/util.js';
-import { centimos } from '../frame/pago.js';
+import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, hoyISO } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
-import { euros } from '../rules/tarifas.js';
+import { registrar } from '../frame/registro.js';
+import { euros, centimos } from '../rules/tarifas.js';
 import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe, entero } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, contactoDe } from './calendario.js';
+import { paquete } from '../data/consultas.js';
 
 // The form's working copy; null while no form is open.
 export let FICHA = null;
@@ -288,27 +288,29 @@ export function guardarFiesta() {
 }
 
 registrar({
-  'nueva-fiesta': () => abrirNuevaFiesta(),
-  'editar-fiesta': (d) => abrirFichaFiesta(d.id),
-  'ficha-otro': () => {
-    if (!FICHA) return;
-    FICHA.cumpleaneros.push({ nombre: '', edad: 0 });
-    pintarFicha();
-    const i = FICHA.cumpleaneros.length - 1;
-    setTimeout(() => $(`[data-ficha="c${i}:nombre"]`)?.focus(), 50);
+  acciones: {
+    'nueva-fiesta': () => abrirNuevaFiesta(),
+    'editar-fiesta': (d) => abrirFichaFiesta(d.id),
+    'ficha-otro': () => {
+      if (!FICHA) return;
+      FICHA.cumpleaneros.push({ nombre: '', edad: 0 });
+      pintarFicha();
+      const i = FICHA.cumpleaneros.length - 1;
+      setTimeout(() => $(`[data-ficha="c${i}:nombre"]`)?.focus(), 50);
+    },
+    'ficha-quitar': (d) => {
+      const i = Number(d.i);
+      if (!FICHA || FICHA.cumpleaneros.length < 2 || !FICHA.cumpleaneros[i]) return;
+      FICHA.cumpleaneros.splice(i, 1);
+      pintarFicha();
+    },
+    'ficha-tarifa': (d) => {
+      if (!FICHA || !(CAT.paquetes || []).some((p) => p.id === d.p)) return;
+      FICHA.paquete = d.p;
+      const caja = $('#ficha-tarifas');
+      if (caja) caja.innerHTML = htmlTarifasFicha();
+      ponerTexto('#ficha-total', euros(totalFicha()));
+    },
+    'guardar-fiesta': () => guardarFiesta(),
   },
-  'ficha-quitar': (d) => {
-    const i = Number(d.i);
-    if (!FICHA || FICHA.cumpleaneros.length < 2 || !FICHA.cumpleaneros[i]) return;
-    FICHA.cumpleaneros.splice(i, 1);
-    pintarFicha();
-  },
-  'ficha-tarifa': (d) => {
-    if (!FICHA || !(CAT.paquetes || []).some((p) => p.id === d.p)) return;
-    FICHA.paquete = d.p;
-    const caja = $('#ficha-tarifas');
-    if (caja) caja.innerHTML = htmlTarifasFicha();
-    ponerTexto('#ficha-total', euros(totalFicha()));
-  },
-  'guardar-fiesta': () => guardarFiesta(),
 });

@@ -5,16 +5,17 @@ import { E, D, modo } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
-import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, paquete, whatsapp } from '../frame/util.js';
-import { centimos, nuevoPago, htmlPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
+import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, whatsapp } from '../frame/util.js';
+import { nuevoPago, htmlPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { pintar } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
-import { euros, totalTicket } from '../rules/tarifas.js';
+import { registrar } from '../frame/registro.js';
+import { euros, totalTicket, centimos } from '../rules/tarifas.js';
 import { METODOS } from '../rules/negocio.js';
 import { anotarPago } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './calendario.js';
 import { llamar } from './llamar.js';
+import { paquete } from '../data/consultas.js';
 
 const NO_COBRA = 'Tu turno no cobra: avisa a caja para que cobre';
 // Sample of the provider's payment-link address, for demo mode.
@@ -184,10 +185,12 @@ export async function pedirPago(id, servidor = llamar) {
 }
 
 registrar({
-  'pago-cuenta': (d) => abrirPagoCuenta(d.id),
-  'pc-metodo': (d) => { if (METODOS.includes(d.m)) marcarMetodo(d.m); },
-  'pc-guardar': (d) => guardarPagoCuenta(d.id),
-  'cobrar-fiesta': (d) => abrirCobroFiesta(d.id),
-  'cobrar-fiesta-ya': () => cobrarFiesta(),
-  'pedir-pago': (d) => pedirPago(d.id),
+  acciones: {
+    'pago-cuenta': (d) => abrirPagoCuenta(d.id),
+    'pc-metodo': (d) => { if (METODOS.includes(d.m)) marcarMetodo(d.m); },
+    'pc-guardar': (d) => guardarPagoCuenta(d.id),
+    'cobrar-fiesta': (d) => abrirCobroFiesta(d.id),
+    'cobrar-fiesta-ya': () => cobrarFiesta(),
+    'pedir-pago': (d) => pedirPago(d.id),
+  },
 });

@@ -8,7 +8,7 @@ reiniciarPagina('#/fiestas');
 
 // A small park: two rooms, a plain package and a group of two, no staff.
 export async function cargarParque({ fiestas = [] } = {}) {
-  await import('../frame/rutas.js'); // the frame first, as the page loads it
+  await import('../frame/areas.test-helper.js'); // the areas registered, as the page has them
   const { E, D, CAT } = await import('../data/estado.js');
   const llenar = (lista, nuevos) => { lista.length = 0; lista.push(...nuevos); };
   llenar(CAT.salas, [

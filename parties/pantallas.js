@@ -1,5 +1,31 @@
-// Views of this area, by the names the side menu's sections use, and what
-// other screens and the frame call by name.
-export { vFiestas, abrirFiesta, totalFiesta } from './calendario.js';
-export { abrirNuevaFiesta, abrirFichaFiesta, cambioFicha } from './ficha.js';
-export { pedirPago, abrirCobroFiesta, abrirPagoCuenta } from './pagos.js';
+// What parties bring to the frame: the parties screen, the party form's
+// fields and their palette entries.
+import { E } from '../data/estado.js';
+import { sala } from '../data/consultas.js';
+import { registrar } from '../frame/registro.js';
+import { ir } from '../frame/paleta.js';
+import { vFiestas, abrirFiesta } from './calendario.js';
+import { abrirNuevaFiesta, cambioFicha } from './ficha.js';
+import './pagos.js';
+
+export { totalFiesta } from './calendario.js';
+
+const esFicha = (el) => el.hasAttribute('data-ficha');
+
+const accionFiesta = () => [{
+  titulo: 'Nueva fiesta', sub: 'Acción', tipo: 'Acción', hacer: () => ir('fiestas', () => abrirNuevaFiesta(), 400),
+}];
+
+const fiestas = () => (E.fiestas ?? []).map((fi) => ({
+  titulo: 'Fiesta de ' + fi.cumple,
+  sub: `${fi.dia} · ${fi.inicio} · ${sala(fi.sala).nombre}`,
+  tipo: 'Fiesta',
+  hacer: () => { E.diaFiestas = fi.dia; ir('fiestas', () => abrirFiesta(fi.id), 380); },
+}));
+
+registrar({
+  vistas: { fiestas: vFiestas },
+  alEscribir: [[esFicha, cambioFicha]],
+  alCambiar: [[esFicha, cambioFicha]],
+  paleta: [[0, accionFiesta], [40, fiestas]],
+});

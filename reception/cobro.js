@@ -5,9 +5,9 @@ import { totalTicket } from '../rules/tarifas.js';
 import { cobroConBonos } from '../rules/bonos.js';
 import { E } from '../data/estado.js';
 import { nuevaVenta } from '../data/ventas.js';
-import { familia } from '../frame/util.js';
 import { tarifaHoy, minutosDe } from './estancias.js';
 import { diaCorto } from './fichas.js';
+import { familia } from '../data/consultas.js';
 
 const SUFIJO = { dia: ' (bono de días)', entrada: ' (bono de entradas)' };
 

@@ -5,13 +5,14 @@ import { E, D } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
-import { $, esc, avisar, conRaton, cerrarPanel, familia, I } from '../frame/util.js';
+import { $, esc, avisar, conRaton, cerrarPanel, I } from '../frame/util.js';
 import { pintar, repintar, cabeza } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
+import { registrar } from '../frame/registro.js';
 import { imprimir, pieTicket, tituloTicket } from '../frame/cobrado.js';
 import { tarjetaPulsera, avatar } from './pulseras.js';
 import { tarifaHoy, estadoPulsera, porEntrada, estaDentro } from './estancias.js';
 import { buscarFamilias, entradaPrevista, familiaNueva } from './fichas.js';
+import { familia } from '../data/consultas.js';
 
 // The wristbands of the last entry of this page load, to print their tickets again.
 let ultimaEntrada = [];
@@ -201,7 +202,7 @@ export function darEntrada() {
 }
 
 // Back to the search field of a new entry.
-function enfocarEntrada() {
+export function enfocarEntrada() {
   E.nuevaFam = false;
   pintar();
   $('#q-fam')?.focus();
@@ -237,44 +238,46 @@ function entradaFamilia(id) {
 }
 
 registrar({
-  filtro: (d) => {
-    if (!FILTROS.some(([k]) => k === d.k)) return;
-    E.filtro = d.k;
-    pintar();
+  acciones: {
+    filtro: (d) => {
+      if (!FILTROS.some(([k]) => k === d.k)) return;
+      E.filtro = d.k;
+      pintar();
+    },
+    'enfocar-entrada': () => enfocarEntrada(),
+    'elegir-familia': (d) => elegirFamilia(d.f),
+    'quitar-familia': () => {
+      E.famSel = null;
+      E.ninosSel = new Set();
+      E.qFam = '';
+      pintar();
+      $('#q-fam')?.focus();
+    },
+    'toggle-nino': (d) => {
+      const fam = E.famSel ? familia(E.famSel) : null;
+      if (!fam || estaDentro(fam.id, d.n)) return;
+      if (E.ninosSel.has(d.n)) E.ninosSel.delete(d.n);
+      else if ((fam.ninos || []).some((n) => n.n === d.n)) E.ninosSel.add(d.n);
+      pintar();
+    },
+    'toggle-wa': () => {
+      E.avisoWa = !E.avisoWa;
+      pintar();
+    },
+    'dar-entrada': () => darEntrada(),
+    'nueva-familia': () => {
+      E.nuevaFam = true;
+      pintar();
+      $('#nf-tutor')?.focus();
+    },
+    'cancelar-familia': () => {
+      E.nuevaFam = false;
+      pintar();
+    },
+    'crear-familia': () => crearFamilia(),
+    'imprimir-entrada': () => {
+      if (ultimaEntrada.length) imprimir(ticketEntrada(ultimaEntrada));
+    },
+    'entrada-familia': (d) => entradaFamilia(d.f),
   },
-  'enfocar-entrada': () => enfocarEntrada(),
-  'elegir-familia': (d) => elegirFamilia(d.f),
-  'quitar-familia': () => {
-    E.famSel = null;
-    E.ninosSel = new Set();
-    E.qFam = '';
-    pintar();
-    $('#q-fam')?.focus();
-  },
-  'toggle-nino': (d) => {
-    const fam = E.famSel ? familia(E.famSel) : null;
-    if (!fam || estaDentro(fam.id, d.n)) return;
-    if (E.ninosSel.has(d.n)) E.ninosSel.delete(d.n);
-    else if ((fam.ninos || []).some((n) => n.n === d.n)) E.ninosSel.add(d.n);
-    pintar();
-  },
-  'toggle-wa': () => {
-    E.avisoWa = !E.avisoWa;
-    pintar();
-  },
-  'dar-entrada': () => darEntrada(),
-  'nueva-familia': () => {
-    E.nuevaFam = true;
-    pintar();
-    $('#nf-tutor')?.focus();
-  },
-  'cancelar-familia': () => {
-    E.nuevaFam = false;
-    pintar();
-  },
-  'crear-familia': () => crearFamilia(),
-  'imprimir-entrada': () => {
-    if (ultimaEntrada.length) imprimir(ticketEntrada(ultimaEntrada));
-  },
-  'entrada-familia': (d) => entradaFamilia(d.f),
 });

@@ -3,11 +3,12 @@
 import { E, D, CAT } from '../data/estado.js';
 import { textoBonos } from '../rules/bonos.js';
 import { nombreTurno } from '../data/turno.js';
-import { $, $$, esc, avisar, abrirPanel, cabPanel, familia, whatsapp, hoyISO, I } from '../frame/util.js';
+import { $, $$, esc, avisar, abrirPanel, cabPanel, whatsapp, hoyISO, I } from '../frame/util.js';
 import { pintar, cabeza } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
+import { registrar } from '../frame/registro.js';
 import { filtrarFamilias, guardarFicha, canjear, cumplesProximos as proximos, mesCorto, diaCorto } from './fichas.js';
 import { avatar } from './pulseras.js';
+import { familia } from '../data/consultas.js';
 
 // Birthdays within the next 30 days of the page's day, nearest first.
 export const cumplesProximos = () => proximos(hoyISO);
@@ -168,37 +169,39 @@ export function guardarFamilia(id) {
 }
 
 registrar({
-  familia: (d) => abrirFamilia(d.f),
-  'familia-wa': (d) => {
-    const f = familia(d.f);
-    if (f) whatsapp(f.tel, `Hola ${primeraPalabra(f.tutor)}, `);
-  },
-  'familia-editar': (d) => editarFamilia(d.f),
-  'familia-guardar': (d) => guardarFamilia(d.f),
-  'familia-nino': (d) => {
-    const f = familia(d.f);
-    if (!f) return;
-    if (!Array.isArray(f.ninos)) f.ninos = [];
-    f.ninos.push({ n: 'Nuevo', edad: 0 });
-    editarFamilia(f.id);
-  },
-  'familia-fotos': (d, el) => {
-    const f = familia(d.f);
-    if (!f) return;
-    f.fotos = !f.fotos;
-    (el ?? $('#panel [data-accion="familia-fotos"]'))?.setAttribute('aria-pressed', String(f.fotos));
-  },
-  canjear: (d) => {
-    const f = familia(d.f);
-    if (!f || !canjear(f, { puntos: Number(d.n) || 0, nombre: d.t ?? '' }, nombreTurno())) return;
-    abrirFamilia(f.id);
-    pintar();
-    avisar(`Canjeado: ${d.t ?? ''}`);
-  },
-  // Shared with the dashboard's list of birthdays.
-  ofrecer: (d) => {
-    const f = familia(d.f);
-    if (!f) return;
-    whatsapp(f.tel, `Hola ${primeraPalabra(f.tutor)}, se acerca el cumple de ${d.n ?? ''} 🎈 ¿Lo celebramos en ${D.parque.nombre ?? ''}? Tenemos salas y paquetes con merienda y animador. Dime y te guardo el día.`);
+  acciones: {
+    familia: (d) => abrirFamilia(d.f),
+    'familia-wa': (d) => {
+      const f = familia(d.f);
+      if (f) whatsapp(f.tel, `Hola ${primeraPalabra(f.tutor)}, `);
+    },
+    'familia-editar': (d) => editarFamilia(d.f),
+    'familia-guardar': (d) => guardarFamilia(d.f),
+    'familia-nino': (d) => {
+      const f = familia(d.f);
+      if (!f) return;
+      if (!Array.isArray(f.ninos)) f.ninos = [];
+      f.ninos.push({ n: 'Nuevo', edad: 0 });
+      editarFamilia(f.id);
+    },
+    'familia-fotos': (d, el) => {
+      const f = familia(d.f);
+      if (!f) return;
+      f.fotos = !f.fotos;
+      (el ?? $('#panel [data-accion="familia-fotos"]'))?.setAttribute('aria-pressed', String(f.fotos));
+    },
+    canjear: (d) => {
+      const f = familia(d.f);
+      if (!f || !canjear(f, { puntos: Number(d.n) || 0, nombre: d.t ?? '' }, nombreTurno())) return;
+      abrirFamilia(f.id);
+      pintar();
+      avisar(`Canjeado: ${d.t ?? ''}`);
+    },
+    // Shared with the dashboard's list of birthdays.
+    ofrecer: (d) => {
+      const f = familia(d.f);
+      if (!f) return;
+      whatsapp(f.tel, `Hola ${primeraPalabra(f.tutor)}, se acerca el cumple de ${d.n ?? ''} 🎈 ¿Lo celebramos en ${D.parque.nombre ?? ''}? Tenemos salas y paquetes con merienda y animador. Dime y te guardo el día.`);
+    },
   },
 });

@@ -1,7 +1,76 @@
-// Views of this area, by the names the side menu's sections use, and the
-// functions the frame calls by name (palette, barcode reader, keys).
-export { vEntradas, darEntrada, elegirPrimera, buscarEntrada, ticketEntrada } from './entradas.js';
-export { abrirSalida, calcularSalida, cobrarSalida } from './salida.js';
-export { vFamilias, abrirFamilia, editarFamilia, guardarFamilia, cumplesProximos } from './familias.js';
-export { tarjetaPulsera } from './pulseras.js';
-export { tarifaHoy, minutosDe, estadoPulsera, siguientePulsera } from './estancias.js';
+// What reception brings to the frame: the entries and families screens, the
+// entry desk's keys and search, the stays' clock and badge, the wristbands
+// read by the barcode reader, and its palette entries.
+import { D, E } from '../data/estado.js';
+import { guardar } from '../data/almacen.js';
+import { registrar } from '../frame/registro.js';
+import { repintar } from '../frame/rutas.js';
+import { $, hhmm } from '../frame/util.js';
+import { ir } from '../frame/paleta.js';
+import { vEntradas, darEntrada, elegirPrimera, buscarEntrada, enfocarEntrada } from './entradas.js';
+import { abrirSalida } from './salida.js';
+import { vFamilias, abrirFamilia } from './familias.js';
+import { estadoPulsera, tarifaHoy } from './estancias.js';
+import { ticEstancias } from './reloj.js';
+
+export { cumplesProximos } from './familias.js';
+
+// Enter in the search takes the chosen family in, or chooses the first found;
+// off the fields, N starts a new entry and Enter takes the chosen family in.
+function teclasEntradas(e, enCampo) {
+  if (e.key === 'Enter' && document.activeElement?.id === 'q-fam') {
+    e.preventDefault();
+    if (E.famSel) darEntrada(); else elegirPrimera();
+    return true;
+  }
+  if (enCampo) return false;
+  if (e.key === 'n' || e.key === 'N') { e.preventDefault(); enfocarEntrada(); return true; }
+  if (e.key === 'Enter' && E.famSel) { e.preventDefault(); darEntrada(); return true; }
+  return false;
+}
+
+// Wristbands not in 'bien'.
+function fueraDeTiempo() {
+  const t = tarifaHoy();
+  let n = 0;
+  for (const p of E.dentro ?? []) if (estadoPulsera(p, t) !== 'bien') n++;
+  return n;
+}
+
+const accionEntrada = () => [{
+  titulo: 'Nueva entrada', sub: 'Acción · N', tipo: 'Acción', hacer: () => ir('entradas', () => $('#q-fam')?.focus(), 400),
+}];
+
+const ninosDentro = () => (E.dentro ?? []).map((p) => {
+  const n = p.pulsera;
+  return {
+    titulo: `${p.nino} · pulsera #${n}`,
+    sub: `Dentro desde las ${hhmm(p.entrada)} · cobrar salida`,
+    tipo: 'Niño dentro',
+    clave: `${n} #${n} OB${n}`,
+    hacer: () => ir('entradas', () => abrirSalida(n), 380),
+  };
+});
+
+const familias = () => (D.familias ?? []).map((f) => ({
+  titulo: f.tutor,
+  sub: `${f.tel ?? ''} · ${(f.ninos ?? []).map((x) => x.n).join(', ')}`,
+  tipo: 'Familia',
+  clave: String(f.tel ?? '').replace(/\s/g, ''),
+  hacer: () => ir('familias', () => abrirFamilia(f.id), 380),
+}));
+
+registrar({
+  vistas: { entradas: vEntradas, familias: vFamilias },
+  alEscribir: [
+    // The entries screen redraws only its form: the cards of the children inside
+    // stay as they are, so a keystroke does not rebuild 150 of them.
+    [(el) => el.id === 'q-fam', (el) => { buscarEntrada(el); guardar(); }],
+    [(el) => el.id === 'q-familias', (el) => { E.qFamilias = el.value; repintar(); }],
+  ],
+  teclas: { entradas: teclasEntradas },
+  paleta: [[0, accionEntrada], [20, ninosDentro], [30, familias]],
+  chapas: { entradas: fueraDeTiempo },
+  reloj: [ticEstancias],
+  servicios: { lector: (n) => abrirSalida(n) },
+});

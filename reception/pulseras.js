@@ -1,7 +1,8 @@
 // The wristband card of a child inside. Its clock, price and bar are marked
 // (data-reloj, data-precio, data-barra) for the one-second clock to fill.
-import { esc, iniciales, colorFamilia, familia, ninoDe, hhmm, I } from '../frame/util.js';
+import { esc, iniciales, colorFamilia, hhmm, I } from '../frame/util.js';
 import { tarifaHoy, estadoPulsera } from './estancias.js';
+import { familia, ninoDe } from '../data/consultas.js';
 
 // The family's colour square with the initials of a name.
 export const avatar = (famId, nombre) => `<span class="avatar" style="--c:${esc(colorFamilia(famId))}">${esc(iniciales(nombre))}</span>`;

@@ -170,7 +170,7 @@ test('typing routed to the entry form redraws the form alone, keeping focus and 
     await page.goto(`${m.url}/prueba.html#/entradas`);
     await page.locator('#vista .pulsera').first().waitFor();
     const r = await page.evaluate(() => {
-      const recepcion = window.prueba.rutas.AREAS[0];
+      const recepcion = window.prueba.entradas;
       const tarjeta = document.querySelector('#vista .pulsera');
       const q = document.getElementById('q-fam');
       q.focus();

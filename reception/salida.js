@@ -4,13 +4,14 @@ import { E } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { tieneBono, textoBonos } from '../rules/bonos.js';
 import { puedeCobrar } from '../data/turno.js';
-import { esc, avisar, abrirPanel, cabPanel, duracion, hoyISO, familia } from '../frame/util.js';
+import { esc, avisar, abrirPanel, cabPanel, duracion, hoyISO } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
+import { registrar } from '../frame/registro.js';
 import { htmlPago, nuevoPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { minutosDe } from './estancias.js';
 import { calcularCobro, cobrarCobro, huellaCobro, textoSalida } from './cobro.js';
+import { familia } from '../data/consultas.js';
 
 // The working copy: { principal, nombre, familia, pulseras: Set, usarBono }.
 let salida = null;
@@ -113,18 +114,20 @@ export function cobrarSalida() {
 }
 
 registrar({
-  salida: (d) => abrirSalida(d.p),
-  'toggle-salida': (d) => {
-    if (!salida) return;
-    const n = Number(d.p);
-    if (salida.pulseras.has(n)) salida.pulseras.delete(n);
-    else if (E.dentro.some((p) => Number(p.pulsera) === n && p.familia === salida.familia)) salida.pulseras.add(n);
-    pintarSalida();
+  acciones: {
+    salida: (d) => abrirSalida(d.p),
+    'toggle-salida': (d) => {
+      if (!salida) return;
+      const n = Number(d.p);
+      if (salida.pulseras.has(n)) salida.pulseras.delete(n);
+      else if (E.dentro.some((p) => Number(p.pulsera) === n && p.familia === salida.familia)) salida.pulseras.add(n);
+      pintarSalida();
+    },
+    'toggle-bono': () => {
+      if (!salida) return;
+      salida.usarBono = !salida.usarBono;
+      pintarSalida();
+    },
+    'cobrar-salida': () => cobrarSalida(),
   },
-  'toggle-bono': () => {
-    if (!salida) return;
-    salida.usarBono = !salida.usarBono;
-    pintarSalida();
-  },
-  'cobrar-salida': () => cobrarSalida(),
 });

@@ -107,3 +107,13 @@ export function euros(cent) {
   const grupos = entero.length >= 5 ? entero.replace(/\B(?=(\d{3})+$)/g, '.') : entero;
   return `${n < 0 && abs > 0 ? '\u2212' : ''}${grupos},${dec} €`;
 }
+
+// Euros as typed → integer cents, NaN when it does not start with a number.
+// With a comma, points before it group thousands ("1.234,50" is 123450).
+export function centimos(v) {
+  let t = String(v ?? '').trimStart();
+  const coma = t.indexOf(',');
+  if (coma >= 0) t = t.slice(0, coma).replace(/\./g, '') + '.' + t.slice(coma + 1);
+  const m = /^[+-]?(\d+\.?\d*|\.\d+)/.exec(t);
+  return m ? redondear(Number(m[0]) * 100) : NaN;
+}

@@ -2,11 +2,11 @@
 // and the day's file.
 import { E } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
-import { euros } from '../rules/tarifas.js';
+import { euros, centimos } from '../rules/tarifas.js';
 import { I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
-import { cabeza, pintar, deArea } from '../frame/rutas.js';
-import { registrar } from '../frame/acciones.js';
-import { centimos, textoMetodo } from '../frame/pago.js';
+import { cabeza, pintar } from '../frame/rutas.js';
+import { registrar } from '../frame/registro.js';
+import { textoMetodo } from '../frame/pago.js';
 import { imprimir, fechaCorta, fila, tituloTicket } from '../frame/cobrado.js';
 import {
   hayMuestra, totalesCaja, efectivoTurno, cuadre, hacerCierre, textoDescuadre, textoCierreHecho,
@@ -28,9 +28,8 @@ export function pestanasCaja() {
 
 export function vCaja() {
   if (E.cajaTab === 'informes') {
-    // The reports screen plugs in under this name when it exists.
-    const informes = deArea('vInformes');
-    return pestanasCaja() + (informes ? informes() : cabeza('Informes', ''));
+    // Until the reports screen exists its tab shows only the header.
+    return pestanasCaja() + cabeza('Informes', '');
   }
   return pestanasCaja() + vHoyCaja();
 }
@@ -157,11 +156,13 @@ export function exportarCaja() {
 }
 
 registrar({
-  'caja-tab': (d) => { if (PESTANAS.has(d.t)) { E.cajaTab = d.t; pintar(); } },
-  'cerrar-caja': () => cerrarCaja(),
-  'reimprimir-z': (d) => {
-    const c = (E.cierres ?? []).find((x) => x.id === d.id);
-    if (c) imprimir(informeZ(c));
+  acciones: {
+    'caja-tab': (d) => { if (PESTANAS.has(d.t)) { E.cajaTab = d.t; pintar(); } },
+    'cerrar-caja': () => cerrarCaja(),
+    'reimprimir-z': (d) => {
+      const c = (E.cierres ?? []).find((x) => x.id === d.id);
+      if (c) imprimir(informeZ(c));
+    },
+    exportar: () => exportarCaja(),
   },
-  exportar: () => exportarCaja(),
 });

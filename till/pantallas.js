@@ -1,2 +1,26 @@
-// Views of this area, by the names the side menu's sections use.
-export { vCaja, totalesCaja, cerrarCaja } from './caja.js';
+// What the till brings to the frame: its screen, the counted cash and float
+// fields, and "Cerrar caja" in the palette.
+import { E } from '../data/estado.js';
+import { guardar } from '../data/almacen.js';
+import { centimos } from '../rules/tarifas.js';
+import { registrar } from '../frame/registro.js';
+import { repintar } from '../frame/rutas.js';
+import { $ } from '../frame/util.js';
+import { ir } from '../frame/paleta.js';
+import { vCaja } from './caja.js';
+
+const accionCaja = () => [{
+  titulo: 'Cerrar caja', sub: 'Acción', tipo: 'Acción', hacer: () => ir('caja', () => $('#contado')?.focus(), 400),
+}];
+
+registrar({
+  vistas: { caja: vCaja },
+  alEscribir: [
+    [(el) => el.id === 'contado', (el) => { E.contado = el.value; repintar(); }],
+    [(el) => el.id === 'fondo', (el) => {
+      const c = centimos(el.value);
+      if (Number.isFinite(c) && c >= 0) { E.fondo = c; guardar(); }
+    }],
+  ],
+  paleta: [[0, accionCaja]],
+});

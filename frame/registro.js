@@ -1,0 +1,65 @@
+// What the areas plug into the frame. This module imports nothing, so an
+// area can register while the frame is still loading and no import circle
+// forms: frame/app.js imports the frame first and the areas after it, and each
+// area's pantallas.js registers here when it is evaluated.
+//
+// Every table is looked up by outside text (markup, the address) and is a Map
+// or a list, never a plain object. A name registered twice is refused at load:
+// a silent overwrite would leave a button running another screen's code.
+
+// Section id → view: () => markup.
+export const VISTAS = new Map();
+// Action name → handler(datos, elemento); returns nothing, a promise, or a
+// refusal `{ error, foco? }` that the dispatcher shows.
+export const ACCIONES = new Map();
+// Rules for typing and changes in the areas' own fields: [si(el), haz(el, e)].
+// The first rule whose test holds takes the event.
+export const AL_ESCRIBIR = [];
+export const AL_CAMBIAR = [];
+// Route → key handler(e, enCampo) → true when it took the key.
+export const TECLAS = new Map();
+// Palette entries: [orden, () => candidates]; lower orden lists first.
+export const PALETA = [];
+// Section id → () => the number on its menu badge.
+export const CHAPAS = new Map();
+// One-second passes over the drawn page: () => true when a stay changed state.
+export const RELOJ = [];
+// Single services that the frame calls: the barcode reader's wristband and
+// whatever later pieces hang on the start-up (login, shift, import drop …).
+export const SERVICIOS = new Map();
+
+function unico(mapa, clave, valor, que) {
+  if (mapa.has(clave)) throw new Error(`${que} «${clave}» ya registrado`);
+  mapa.set(clave, valor);
+}
+
+function funcion(f, que) {
+  if (typeof f !== 'function') throw new Error(`${que}: no es una función`);
+  return f;
+}
+
+// One call per area with whatever it brings:
+// { vistas: { id: fn }, acciones: { nombre: fn }, alEscribir: [[si, haz]],
+//   alCambiar: [[si, haz]], teclas: { ruta: fn }, paleta: [[orden, fn]],
+//   chapas: { id: fn }, reloj: [fn], servicios: { nombre: fn } }
+export function registrar(area) {
+  for (const [id, f] of Object.entries(area.vistas ?? {})) unico(VISTAS, id, funcion(f, 'vista ' + id), 'La vista');
+  for (const [n, f] of Object.entries(area.acciones ?? {})) unico(ACCIONES, n, funcion(f, 'acción ' + n), 'La acción');
+  for (const [si, haz] of area.alEscribir ?? []) AL_ESCRIBIR.push([funcion(si, 'campo'), funcion(haz, 'campo')]);
+  for (const [si, haz] of area.alCambiar ?? []) AL_CAMBIAR.push([funcion(si, 'campo'), funcion(haz, 'campo')]);
+  for (const [r, f] of Object.entries(area.teclas ?? {})) unico(TECLAS, r, funcion(f, 'teclas ' + r), 'Las teclas de');
+  for (const [orden, f] of area.paleta ?? []) {
+    PALETA.push([orden, funcion(f, 'paleta')]);
+    PALETA.sort((a, b) => a[0] - b[0]);
+  }
+  for (const [id, f] of Object.entries(area.chapas ?? {})) unico(CHAPAS, id, funcion(f, 'chapa ' + id), 'La chapa de');
+  for (const f of area.reloj ?? []) RELOJ.push(funcion(f, 'reloj'));
+  for (const [n, f] of Object.entries(area.servicios ?? {})) unico(SERVICIOS, n, funcion(f, 'servicio ' + n), 'El servicio');
+}
+
+// A registered service, or nothing while no area offers it.
+export const servicio = (nombre) => SERVICIOS.get(nombre);
+
+// The page's error reporting: errors of the page and of the staff's actions
+// go here; the cloud's error reports connect it.
+export const errores = { informar: null };

@@ -1,0 +1,36 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { ACCIONES, VISTAS, TECLAS, SERVICIOS, AL_ESCRIBIR, registrar, servicio } from './registro.js';
+
+test('an area registers what it brings; a name taken twice is refused at load', () => {
+  const vista = () => 'v';
+  registrar({
+    vistas: { 'prueba-vista': vista },
+    acciones: { 'prueba-accion': () => {} },
+    teclas: { 'prueba-ruta': () => true },
+    servicios: { 'prueba-servicio': () => 7 },
+    alEscribir: [[(el) => el.id === 'x', () => {}]],
+  });
+  assert.equal(VISTAS.get('prueba-vista'), vista);
+  assert.ok(ACCIONES.has('prueba-accion') && TECLAS.has('prueba-ruta') && SERVICIOS.has('prueba-servicio'));
+  assert.equal(servicio('prueba-servicio')(), 7);
+  assert.ok(AL_ESCRIBIR.length >= 1);
+
+  const casos = [
+    [{ vistas: { 'prueba-vista': () => '' } }, /vista «prueba-vista» ya registrad/i],
+    [{ acciones: { 'prueba-accion': () => {} } }, /acción «prueba-accion» ya registrad/i],
+    [{ teclas: { 'prueba-ruta': () => false } }, /prueba-ruta/],
+    [{ servicios: { 'prueba-servicio': () => 1 } }, /prueba-servicio/],
+    [{ acciones: { 'prueba-texto': 'no soy una función' } }, /no es una función/],
+  ];
+  for (const [area, error] of casos) assert.throws(() => registrar(area), error);
+  assert.equal(ACCIONES.has('prueba-texto'), false);
+});
+
+test('names typed in markup never reach inherited members', () => {
+  for (const n of ['constructor', '__proto__', 'toString', 'hasOwnProperty']) {
+    assert.equal(ACCIONES.has(n), false, n);
+    assert.equal(VISTAS.has(n), false, n);
+    assert.equal(servicio(n), undefined, n);
+  }
+});
