@@ -1,6 +1,6 @@
 // What the café brings to the frame: the till screen, its destination
 // choice, the number keys of the grid and the café and kitchen badges.
-import { E } from '../data/estado.js';
+import { E, V } from '../data/estado.js';
 import { registrar } from '../frame/registro.js';
 import { pintar } from '../frame/rutas.js';
 import { nuevoPago } from '../frame/pago.js';
@@ -18,7 +18,7 @@ function teclasCafe(e, enCampo) {
 
 registrar({
   vistas: { cafeteria: vCafeteria },
-  alCambiar: [[(el) => el.id === 'destino', (el) => { E.destino = el.value; nuevoPago(); pintar(); }]],
+  alCambiar: [[(el) => el.id === 'destino', (el) => { V.destino = el.value; nuevoPago(); pintar(); }]],
   teclas: { cafeteria: teclasCafe },
   chapas: {
     cafeteria: () => bajoMinimo().length,

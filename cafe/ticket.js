@@ -1,6 +1,6 @@
 // The café till's ticket and where it goes: the bar, a table, a wristband or
 // one of today's parties. No page here, only the state, so Node tests drive it.
-import { E, D, CAT } from '../data/estado.js';
+import { E, D, CAT, V } from '../data/estado.js';
 import { nuevaVenta, nuevoId } from '../data/ventas.js';
 import { nombreTurno } from '../data/turno.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
@@ -28,7 +28,7 @@ export const categorias = () => categoriasDe(D.productos);
 // Tracked stock at or below its minimum (a missing minimum counts 0).
 export const esBajo = (p) => typeof p?.stock === 'number' && p.stock <= (Number(p.minimo) || 0);
 export const bajoMinimo = () => D.productos.filter(esBajo);
-export const seVeEnTpv = (p) => E.catTpv === 'Todo' || E.catTpv === p.cat;
+export const seVeEnTpv = (p) => V.catTpv === 'Todo' || V.catTpv === p.cat;
 export const productosVisibles = () => enOrden(D.productos.filter(seVeEnTpv));
 
 const copia = (l) => (l.partes ? { ...l, partes: [...l.partes] } : { ...l });
@@ -66,8 +66,8 @@ export function destinosTpv(hoy = hoyISO) {
 // A destination that is gone (the child left, the party ended, fewer tables)
 // falls back to the bar.
 export function destinoVigente(lista = destinosTpv()) {
-  if (!lista.some(([v]) => v === E.destino)) E.destino = 'barra';
-  return E.destino;
+  if (!lista.some(([v]) => v === V.destino)) V.destino = 'barra';
+  return V.destino;
 }
 
 export const textoQuedaPoco = (bajos) =>
@@ -86,7 +86,7 @@ export function despachar(lineas, para) {
 
 function vaciarTicket() {
   E.ticket = [];
-  E.destino = 'barra';
+  V.destino = 'barra';
 }
 
 // Bar sale with the payment fields of the block; the caller has checked the
@@ -143,12 +143,12 @@ const APUNTAR = new Map([['p', aPulsera], ['m', aMesa], ['f', aFiesta]]);
 export function apuntarTicket() {
   const lineas = E.ticket;
   if (!lineas.length) return null;
-  const destino = String(E.destino);
+  const destino = String(V.destino);
   const apuntar = APUNTAR.get(destino[0]);
   const r = apuntar ? apuntar(destino.slice(1), lineas, totalTicket(lineas).total) : null;
   if (!r) {
     // The bar, or a destination that cannot exist any more.
-    E.destino = 'barra';
+    V.destino = 'barra';
     return null;
   }
   if (r.falta) return { ok: false, aviso: r.falta };

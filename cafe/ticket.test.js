@@ -1,11 +1,12 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { E, D, CAT, clon, reemplazar, diaPagina } from '../data/estado.js';
+import { E, D, CAT, clon, reemplazar, diaPagina, V } from '../data/estado.js';
 import { lineaDe } from './cafe.js';
 import {
   unirAlTicket, unirPorNombre, destinosTpv, destinoVigente, venderEnBarra, apuntarTicket,
   despachar, textoQuedaPoco, productosVisibles, siguienteColor, colorBoton,
 } from './ticket.js';
+import { reiniciarEstado } from '../data/estado.test-helper.js';
 
 const PRODUCTOS = [
   { id: 'a', cat: 'Bebidas', nombre: 'Agua', precio: 150, iva: 10, stock: 5, minimo: 4, cocina: false },
@@ -23,12 +24,12 @@ const prod = (n) => D.productos.find((p) => p.nombre === n);
 const linea = (n, ...args) => lineaDe(prod(n), ...args);
 
 beforeEach(() => {
+  reiniciarEstado();
   reemplazar(D.productos, clon(PRODUCTOS));
   reemplazar(D.salas, [{ id: 's1', nombre: 'Sala Órbita', color: '#ff5b3d', capacidad: 25 }]);
   CAT.mesas = 4;
   D.parque.persona = '';
   Object.assign(E, {
-    ticket: [], destino: 'barra', catTpv: 'Todo', cuentas: [], comandas: [], ventas: [], equipo: [],
     dentro: [{ pulsera: 14, familia: 'f1', nino: 'Leo', entrada: Date.now() - 60000, consumo: [] }],
     fiestas: [
       { id: 'c1', cumple: 'Ana', dia: diaPagina, sala: 's1', extras: 0 },
@@ -87,7 +88,7 @@ test('a destination that is gone falls back to the bar when drawing', () => {
   ];
   for (const [destino, cambio, sigue] of casos) {
     const fiestas = clon(E.fiestas); const dentro = clon(E.dentro); const mesas = CAT.mesas;
-    E.destino = destino;
+    V.destino = destino;
     cambio();
     assert.equal(destinoVigente(), sigue ? destino : 'barra', destino);
     E.fiestas = fiestas; E.dentro = dentro; CAT.mesas = mesas;
@@ -137,7 +138,8 @@ test('every destination: the sale or account line, the stock, the kitchen order 
   ];
   for (const c of casos) {
     reemplazar(D.productos, clon(PRODUCTOS));
-    Object.assign(E, { ticket: [], ventas: [], cuentas: [], comandas: [], destino: c.destino });
+    Object.assign(E, { ticket: [], ventas: [], cuentas: [], comandas: [] });
+    V.destino = c.destino;
     E.dentro[0].consumo = [];
     E.fiestas[0].extras = 0; delete E.fiestas[1].extras;
     llenar();
@@ -161,7 +163,7 @@ test('every destination: the sale or account line, the stock, the kitchen order 
     assert.equal(k.estado, 'nueva');
     assert.deepEqual(k.lineas, [{ nombre: 'Sándwich', cantidad: 1 }]);
     assert.deepEqual(E.ticket, [], c.destino);
-    assert.equal(E.destino, 'barra');
+    assert.equal(V.destino, 'barra');
   }
 });
 
@@ -171,28 +173,28 @@ test('a gone wristband or party keeps the ticket and books nothing', () => {
     ['fzz', 'Esa fiesta ya no está'],
   ];
   for (const [destino, aviso] of casos) {
-    E.ticket = []; E.destino = destino;
+    E.ticket = []; V.destino = destino;
     llenar();
     assert.deepEqual(apuntarTicket(), { ok: false, aviso });
     assert.equal(E.ticket.length, 2);
-    assert.equal(E.destino, destino);
+    assert.equal(V.destino, destino);
     assert.equal(prod('Agua').stock, 5);
     assert.equal(E.comandas.length, 0);
     assert.equal(E.ventas.length, 0);
   }
   // A table beyond the present count books nothing and the ticket goes back
   // to the bar, kept.
-  E.destino = 'm9';
+  V.destino = 'm9';
   assert.equal(apuntarTicket(), null);
-  assert.deepEqual([E.destino, E.ticket.length, E.cuentas.length, E.comandas.length], ['barra', 2, 0, 0]);
+  assert.deepEqual([V.destino, E.ticket.length, E.cuentas.length, E.comandas.length], ['barra', 2, 0, 0]);
   // An empty ticket does nothing at all.
-  E.ticket = []; E.destino = 'p14';
+  E.ticket = []; V.destino = 'p14';
   assert.equal(apuntarTicket(), null);
 });
 
 test('booking merges into an existing account by name, keeping its price', () => {
   E.cuentas.push({ id: 'm1', mesa: 1, lineas: [{ nombre: 'Agua', base: 'Agua', precio: 120, iva: 10, cantidad: 1 }], abierta: 5 });
-  E.destino = 'm1';
+  V.destino = 'm1';
   unirAlTicket(linea('Agua'));
   const r = apuntarTicket();
   assert.equal(r.aviso, '1,50 € apuntados a la mesa 1 · lleva 2,40 €');
@@ -236,9 +238,9 @@ test('the kitchen order carries the name on shift', () => {
 test('visible buttons follow the chosen chip and the button order', () => {
   prod('Fruta').orden = 0;
   prod('Agua').orden = 1;
-  E.catTpv = 'Comida';
+  V.catTpv = 'Comida';
   assert.deepEqual(productosVisibles().map((p) => p.nombre), ['Fruta', 'Sándwich', 'Tostada', 'Gofre']);
-  E.catTpv = 'Todo';
+  V.catTpv = 'Todo';
   assert.deepEqual(productosVisibles().slice(0, 3).map((p) => p.nombre), ['Fruta', 'Agua', 'Zumo']);
 });
 

@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
+import { HOSTIL } from '../rules/fixtura.test-helper.js';
 
 const CLAVE = 'ostrel-brin:datos:v1';
 let n;
@@ -122,7 +123,7 @@ test('a wristband that left falls back to the bar at the next drawing, the ticke
 test('hostile product and child names stay text on the till', async () => {
   const page = await n.pagina();
   await abrirCafe(page);
-  const malo = '<img src=x onerror="window.__pwn=1">"\'&';
+  const malo = HOSTIL;
   await page.evaluate(([k, malo]) => {
     const s = JSON.parse(localStorage.getItem(k));
     s.productos.push({ id: 'prx', cat: malo, nombre: malo, precio: 100, iva: 10, stock: 0, minimo: 0, cocina: true,
@@ -136,7 +137,7 @@ test('hostile product and child names stay text on the till', async () => {
   await page.click('[data-accion="elegir-extra"]');
   await page.click('[data-accion="elegir-anadir"]');
   await page.selectOption('#destino', { index: 1 + 8 });
-  assert.equal(await page.evaluate(() => window.__pwn), undefined);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
   assert.equal(await page.locator('#vista img, #panel img').count(), 0);
   assert.match(await page.locator('#destino').innerText(), /<img src=x/);
   const estilo = await page.locator('#vista .producto').last().getAttribute('style');

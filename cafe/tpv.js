@@ -1,6 +1,6 @@
 // The café section and its selling tab: the touch grid, the extras and menu
 // chooser, the open ticket and where it goes.
-import { E, D } from '../data/estado.js';
+import { E, D, V } from '../data/estado.js';
 import { puedeCobrar } from '../data/turno.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
 import { necesitaElegir, partesPorDefecto, lineaDe, moverBoton } from './cafe.js';
@@ -41,7 +41,7 @@ function chipsPestanas(tab) {
 }
 
 export function vCafeteria() {
-  const tab = SUBTITULOS.has(E.cafeTab) ? E.cafeTab : 'vender';
+  const tab = SUBTITULOS.has(V.cafeTab) ? V.cafeTab : 'vender';
   const cab = cabeza('Cafetería', SUBTITULOS.get(tab), chipsPestanas(tab));
   // The tables and inventory tabs come with their own screens.
   return cab + (tab === 'vender' ? vVender() : '');
@@ -52,9 +52,9 @@ export function vCafeteria() {
 function chipsCategorias() {
   let h = '<div class="chips cats">';
   for (const c of ['Todo', ...categorias()]) {
-    h += `<button type="button" class="chip" data-accion="cat" data-c="${esc(c)}" ${pulsado(E.catTpv === c)}>${esc(c)}</button>`;
+    h += `<button type="button" class="chip" data-accion="cat" data-c="${esc(c)}" ${pulsado(V.catTpv === c)}>${esc(c)}</button>`;
   }
-  h += `<button type="button" class="chip" data-accion="ordenar-tpv" ${pulsado(E.ordenarTpv)}>${E.ordenarTpv ? 'Listo' : 'Ordenar botones'}</button>`;
+  h += `<button type="button" class="chip" data-accion="ordenar-tpv" ${pulsado(V.ordenarTpv)}>${V.ordenarTpv ? 'Listo' : 'Ordenar botones'}</button>`;
   return h + '</div>';
 }
 
@@ -89,7 +89,7 @@ function botonOrden(p, i, n) {
 function rejilla() {
   const lista = productosVisibles();
   if (!lista.length) return '<div class="vacio">No hay productos. Añádelos en la pestaña Inventario.</div>';
-  if (E.ordenarTpv) {
+  if (V.ordenarTpv) {
     return '<p class="pista">Mueve cada botón con las flechas y toca el punto para cambiarle el color. Pulsa «Listo» al acabar.</p>'
       + `<div class="productos">${lista.map((p, i) => botonOrden(p, i, lista.length)).join('')}</div>`;
   }
@@ -103,12 +103,12 @@ function vaACocina(l) {
 
 function selectorDestino(lista) {
   let h = '<label class="campo"><span>¿A quién se lo apuntamos?</span><select id="destino">';
-  for (const [v, t] of lista) h += `<option value="${esc(v)}"${E.destino === v ? ' selected' : ''}>${esc(t)}</option>`;
+  for (const [v, t] of lista) h += `<option value="${esc(v)}"${V.destino === v ? ' selected' : ''}>${esc(t)}</option>`;
   return h + '</select></label>';
 }
 
 function textoApuntar() {
-  const d = String(E.destino);
+  const d = String(V.destino);
   if (d[0] === 'p') return 'Apuntar a la pulsera';
   if (d[0] === 'm') return `Apuntar a la mesa ${esc(d.slice(1))}`;
   return 'Apuntar a la fiesta';
@@ -130,7 +130,7 @@ function pieCobro(t) {
   for (const d of desglose) h += `<div><span>IVA ${esc(d.iva)}% incluido</span><span class="num">${euros(d.cuota)}</span></div>`;
   h += `<div class="total"><span>Total</span><b>${euros(total)}</b></div></div>`;
   if (!t.length) h += '<button type="button" class="boton boton-acento boton-grande boton-ancho" disabled>Cobrar</button>';
-  else if (E.destino === 'barra') h += htmlPago(total, 'cobrar-tpv');
+  else if (V.destino === 'barra') h += htmlPago(total, 'cobrar-tpv');
   else h += `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cobrar-tpv">${textoApuntar()}</button>`;
   return h + '</div>';
 }
@@ -224,7 +224,7 @@ function avisarBajos(bajos) {
 
 export function cobrarTpv() {
   if (!E.ticket.length) return;
-  if (E.destino === 'barra') {
+  if (V.destino === 'barra') {
     const { total } = totalTicket(E.ticket);
     if (!puedeCobrar() || !estadoPago(total).ok) return;
     const r = venderEnBarra(datosPago(total));
@@ -246,8 +246,8 @@ const linea = (d) => E.ticket[Number(d.i)];
 
 registrar({
   acciones: {
-    'cafe-tab': (d) => { if (SUBTITULOS.has(d.t)) { E.cafeTab = d.t; pintar(); } },
-    cat: (d) => { E.catTpv = String(d.c ?? 'Todo'); pintar(); },
+    'cafe-tab': (d) => { if (SUBTITULOS.has(d.t)) { V.cafeTab = d.t; pintar(); } },
+    cat: (d) => { V.catTpv = String(d.c ?? 'Todo'); pintar(); },
     anadir: (d) => anadir(d.n),
     mas: (d) => { const l = linea(d); if (l) { l.cantidad += 1; pintar(); } },
     menos: (d) => {
@@ -260,7 +260,7 @@ registrar({
     vaciar: () => { E.ticket = []; pintar(); },
     'cobrar-tpv': () => cobrarTpv(),
     'ir-ticket': () => $('#tpv-ticket')?.scrollIntoView({ behavior: 'smooth', block: 'start' }),
-    'ordenar-tpv': () => { E.ordenarTpv = !E.ordenarTpv; pintar(); },
+    'ordenar-tpv': () => { V.ordenarTpv = !V.ordenarTpv; pintar(); },
     'orden-mover': (d) => { moverBoton(D.productos, d.id, Number(d.d) < 0 ? -1 : 1, seVeEnTpv); pintar(); },
     'orden-color': (d) => {
       const p = D.productos.find((x) => x.id === d.id);

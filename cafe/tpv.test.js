@@ -3,8 +3,9 @@ import assert from 'node:assert/strict';
 import { reiniciarPagina, vista, textoVista, textoPanel, aviso } from '../frame/pagina.test-helper.js';
 
 await import('../frame/areas.test-helper.js'); // the areas registered, as the page has them
-const { E, D, CAT, clon, reemplazar } = await import('../data/estado.js');
+const { E, D, CAT, V, clon, reemplazar } = await import('../data/estado.js');
 const { ejecutar } = await import('../frame/acciones.js');
+const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { PAGO, nuevoPago } = await import('../frame/pago.js');
 const { vCafeteria } = await import('./tpv.js');
 
@@ -25,13 +26,13 @@ const accion = (nombre, datos = {}) => ejecutar(nombre, datos);
 const vender = () => { globalThis.location.hash = '#/cafeteria'; return vCafeteria(); };
 
 beforeEach(() => {
+  reiniciarEstado();
   reiniciarPagina('#/cafeteria');
   reemplazar(D.productos, clon(PRODUCTOS));
   CAT.mesas = 3;
   D.parque.persona = 'Marta';
   Object.assign(E, {
-    ticket: [], destino: 'barra', catTpv: 'Todo', cafeTab: 'vender', ordenarTpv: false, cuentas: [], comandas: [],
-    ventas: [], equipo: [], turno: null, fiestas: [],
+    fiestas: [],
     dentro: [{ pulsera: 7, familia: 'f1', nino: 'Leo', entrada: Date.now(), consumo: [] }],
   });
   nuevoPago();
@@ -44,9 +45,9 @@ test('tab chips count open tables and low products; other tabs keep their subtit
   assert.match(h, /Mesas <b>1<\/b>/);
   // Only the sandwich (0 of minimum 0) is low; water has 5 over a minimum of 4.
   assert.match(h, /Inventario <b class="espera">1<\/b>/);
-  E.cafeTab = 'mesas';
+  V.cafeTab = 'mesas';
   assert.match(vCafeteria(), /Cada mesa lleva su cuenta abierta: se va apuntando y se cobra al final/);
-  E.cafeTab = 'constructor';
+  V.cafeTab = 'constructor';
   assert.match(vCafeteria(), /Toca un producto o pulsa su número en el teclado/);
 });
 
@@ -59,7 +60,7 @@ test('grid: prices with menu or extras, sold-out tags, keys only on the first ni
   assert.match(h, /class="producto agotado"[^>]*data-n="Sándwich">.*?Agotado/);
   assert.doesNotMatch(h, /data-n="Agua">[^]*?Quedan 5[^]*?data-n="Zumo"/); // 5 > minimum 4: no tag
   assert.equal((h.match(/<kbd>\d<\/kbd>/g) ?? []).length, 9);
-  E.catTpv = 'Menús';
+  V.catTpv = 'Menús';
   const menus = vender();
   assert.deepEqual([...menus.matchAll(/data-accion="anadir" data-n="([^"]+)"/g)].map((m) => m[1]), ['Menú', 'Menú fijo']);
   reemplazar(D.productos, []);
@@ -134,10 +135,10 @@ test('the foot follows the destination; VAT rates ascend', () => {
   assert.match(vender(), /data-accion="cobrar-tpv" data-cobrar>Cobrar 4,50 €/);
   const casos = [['p7', 'Apuntar a la pulsera'], ['m3', 'Apuntar a la mesa 3'], ['m9', null]];
   for (const [destino, texto] of casos) {
-    E.destino = destino;
+    V.destino = destino;
     const h = vender();
     if (texto) assert.match(h, new RegExp(`data-accion="cobrar-tpv">${texto}<`));
-    else assert.equal(E.destino, 'barra');
+    else assert.equal(V.destino, 'barra');
   }
   assert.match(textoVista(), /2 en el ticket 4,50 € · Ver y cobrar ↓/);
 });
@@ -167,7 +168,7 @@ test('the low-stock notice follows the charge\'s own toast by 2.7 s', () => {
   mock.timers.enable({ apis: ['setTimeout'] });
   accion('anadir', { n: 'Agua' });
   accion('anadir', { n: 'Agua' });
-  E.destino = 'm2';
+  V.destino = 'm2';
   accion('cobrar-tpv');
   assert.equal(aviso(), '3,00 € apuntados a la mesa 2 · lleva 3,00 €');
   mock.timers.tick(2600);
@@ -179,10 +180,10 @@ test('the low-stock notice follows the charge\'s own toast by 2.7 s', () => {
 
 test('a wristband gone at the moment of booking keeps the ticket', () => {
   accion('anadir', { n: 'Zumo' });
-  E.destino = 'p7';
+  V.destino = 'p7';
   E.dentro = [];
   accion('cobrar-tpv');
   assert.equal(aviso(), 'Esa pulsera ya ha salido');
   assert.equal(E.ticket.length, 1);
-  assert.equal(E.destino, 'p7');
+  assert.equal(V.destino, 'p7');
 });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 // The page's day is fixed when the state loads, so the clock is set first.
 const AHORA = new Date(2026, 2, 29, 18, 30).getTime(); // the day summer time starts
 mock.timers.enable({ apis: ['Date'], now: AHORA });
-const { D, E, CAT, clon, ponerModo, diaPagina } = await import('./estado.js');
+const { D, E, CAT, V: Vista, clon, ponerModo, diaPagina } = await import('./estado.js');
 const { EJEMPLO } = await import('./datos.js');
 const A = await import('./almacen.js');
 const V = await import('./ventas.js');
@@ -202,7 +202,7 @@ test('aplicar loads a data set and leaves settings, shift and screen state alone
   E.pedidos = [{ id: 'pd1' }];
   E.importaciones = [{ id: 'imp1' }];
   E.turno = 'e1';
-  E.filtro = 'dentro';
+  Vista.filtro = 'dentro';
   E.ticket = [{ nombre: 'Agua' }];
   const familias = D.familias;
   A.aplicar({ dentro: [], fiestas: [], familias: [], tarifas: { finde: clon(EJEMPLO.tarifas.finde) },
@@ -213,10 +213,10 @@ test('aplicar loads a data set and leaves settings, shift and screen state alone
   assert.deepEqual(E.ticket, []);
   assert.deepEqual(D.productos, EJEMPLO.productos, 'the demo products when the set has none');
   assert.deepEqual(D.salas, EJEMPLO.catalogo.salas);
-  assert.deepEqual([E.web.senal, E.pedidos, E.importaciones, E.turno, E.filtro],
+  assert.deepEqual([E.web.senal, E.pedidos, E.importaciones, E.turno, Vista.filtro],
     [1234, [{ id: 'pd1' }], [{ id: 'imp1' }], 'e1', 'dentro']);
   E.turno = null;
-  E.filtro = 'todos';
+  Vista.filtro = 'todos';
 });
 
 test('a data set without families leaves none behind', () => {

@@ -3,15 +3,8 @@
 // and the mode variables. Screens read and change them directly.
 import * as datos from './datos.js';
 import { diaLocal } from '../rules/tarifas.js';
+import { WEB_POR_DEFECTO, CANALES_POR_DEFECTO, COLOR_WEB_POR_DEFECTO } from '../reservar/reservas.js';
 
-// Default web booking settings. The booking rules module owns this table; it is
-// kept here until that module exists so that `E.web` starts from it.
-const WEB_POR_DEFECTO = {
-  franjas: [['11:00', '13:00'], ['17:00', '19:00']],
-  senal: 5000,
-  antelacion: 2,
-  hasta: 90,
-};
 
 // Park data. Every member is the module's own object: never rebound, only
 // changed in place, so that every holder of a reference sees the change.
@@ -81,7 +74,8 @@ export function ponerCatalogo(c) {
 // The page's day text, fixed at load: a page left open past midnight keeps it.
 export const diaPagina = diaLocal(new Date());
 
-// Fresh state with the defaults of a page load.
+// Fresh state with the defaults of a page load: the park's working records
+// and settings, what the local snapshot and the cloud keep.
 export function estadoInicial() {
   return {
     dentro: [],
@@ -95,11 +89,27 @@ export function estadoInicial() {
     fondo: 15000,
     ventas: [],
     ticket: [],
+    webColor: COLOR_WEB_POR_DEFECTO,
+    canales: clon(CANALES_POR_DEFECTO),
+    web: clon(WEB_POR_DEFECTO),
+    importaciones: [],
+    campamentos: [],
+    pedidos: [],
+    ajustes: { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false },
+  };
+}
+
+// The screens' passing state: filters, searches, tabs, the chosen day and the
+// entry desk's choice. Never saved: a reload starts the screens afresh.
+export function vistaInicial() {
+  return {
     destino: 'barra',
     catTpv: 'Todo',
     cafeTab: 'vender',
     qInv: '',
     diaFiestas: diaPagina,
+    fiestasTab: 'cumples',
+    diaLista: null,
     filtro: 'todos',
     famSel: null,
     ninosSel: new Set(),
@@ -110,21 +120,13 @@ export function estadoInicial() {
     contado: '',
     tarifaEdit: 'finde',
     simMin: 75,
-    webColor: '#ff5b3d',
-    canales: { fiestas: true },
-    web: clon(WEB_POR_DEFECTO),
-    importaciones: [],
-    campamentos: [],
-    fiestasTab: 'cumples',
-    diaLista: null,
-    pedidos: [],
     ordenarTpv: false,
     cajaTab: 'hoy',
     informe: null,
-    ajustes: { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false },
   };
 }
 
+export const V = vistaInicial();
 export const E = estadoInicial();
 
 // Running mode: null, 'ejemplo' or 'nube'. Live bindings; change them only

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { D, CAT, E, CATALOGO_NUEVO, clon, ponerCatalogo, estadoInicial, modo, usuario, ponerModo, ponerUsuario } from './estado.js';
+import { D, CAT, E, CATALOGO_NUEVO, clon, ponerCatalogo, estadoInicial, vistaInicial, modo, usuario, ponerModo, ponerUsuario, V } from './estado.js';
 import * as datos from './datos.js';
 
 function copiaCatalogo() {
@@ -80,21 +80,26 @@ test('clon makes a deep, independent copy through JSON', () => {
 
 test('the state starts from its defaults, screen state included, on every load', () => {
   const e = estadoInicial();
-  const esperado = {
+  const v = vistaInicial();
+  assert.deepEqual(e, {
     dentro: [], fiestas: [], cuentas: [], comandas: [], cierres: [], equipo: [], turno: null, cobros: null,
-    fondo: 15000, ventas: [], ticket: [], destino: 'barra', catTpv: 'Todo', cafeTab: 'vender', qInv: '',
-    filtro: 'todos', famSel: null, qFam: '', nuevaFam: false, avisoWa: true, qFamilias: '', contado: '',
-    tarifaEdit: 'finde', simMin: 75, webColor: '#ff5b3d', canales: { fiestas: true }, importaciones: [],
-    campamentos: [], fiestasTab: 'cumples', diaLista: null, pedidos: [], ordenarTpv: false, cajaTab: 'hoy',
-    informe: null, ajustes: { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false },
+    fondo: 15000, ventas: [], ticket: [], webColor: '#ff5b3d', canales: { fiestas: true },
+    web: { franjas: [['11:00', '13:00'], ['17:00', '19:00']], senal: 5000, antelacion: 2, hasta: 90 },
+    importaciones: [], campamentos: [], pedidos: [],
+    ajustes: { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false },
+  }, 'only park data: the screens keep their passing state apart');
+  const pantalla = {
+    destino: 'barra', catTpv: 'Todo', cafeTab: 'vender', qInv: '', filtro: 'todos', famSel: null, qFam: '',
+    nuevaFam: false, avisoWa: true, qFamilias: '', contado: '', tarifaEdit: 'finde', simMin: 75,
+    fiestasTab: 'cumples', diaLista: null, ordenarTpv: false, cajaTab: 'hoy', informe: null,
   };
-  for (const [k, v] of Object.entries(esperado)) assert.deepEqual(e[k], v, k);
-  assert.ok(e.ninosSel instanceof Set && e.ninosSel.size === 0);
-  assert.equal('vistaFiestas' in e, false);
-  assert.match(e.diaFiestas, /^\d{4}-\d{2}-\d{2}$/);
+  for (const [k, x] of Object.entries(pantalla)) assert.deepEqual(v[k], x, k);
+  assert.ok(v.ninosSel instanceof Set && v.ninosSel.size === 0);
+  assert.equal('vistaFiestas' in v, false);
+  assert.match(v.diaFiestas, /^\d{4}-\d{2}-\d{2}$/);
   assert.deepEqual(e.web.franjas, [['11:00', '13:00'], ['17:00', '19:00']]);
   assert.notEqual(e.web, estadoInicial().web, 'each state has its own copy of the web settings');
-  assert.equal(E.ninosSel instanceof Set, true);
+  assert.equal(V.ninosSel instanceof Set, true);
 });
 
 test('mode and account are live bindings changed through their setters', () => {

@@ -10,7 +10,7 @@ test('a stay moving into the waiting state recolours its card and the badge, wit
   const page = await abrirPrueba(nav.n, '#/hoy', { reloj: true });
   await page.evaluate(() => {
     const { estado, rutas, registro } = window.prueba;
-    const { E } = estado;
+    const { E, V } = estado;
     E.dentro = [{ pulsera: 5, familia: 'nadie', nino: 'Ada', entrada: Date.now() - 53 * 60000, consumo: [] }];
     registro.VISTAS.set('hoy', () => '<div class="pulsera estado-bien" data-pulsera="5"><b data-reloj="5"></b>'
       + '<span data-precio="5"></span><i data-barra="5"></i></div><input id="a-medias">');
@@ -53,7 +53,7 @@ test('typing in a search that redraws the view keeps the focus and the caret', a
   await page.evaluate(() => {
     const { estado, rutas, util, registro } = window.prueba;
     window.dibujos = 0;
-    registro.VISTAS.set('hoy', () => { window.dibujos++; return `<input id="q-familias" value="${util.esc(estado.E.qFamilias)}">`; });
+    registro.VISTAS.set('hoy', () => { window.dibujos++; return `<input id="q-familias" value="${util.esc(estado.V.qFamilias)}">`; });
     rutas.pintar();
   });
   await page.click('#q-familias');
@@ -62,7 +62,7 @@ test('typing in a search that redraws the view keeps the focus and the caret', a
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.type('ti');
   assert.equal(await page.inputValue('#q-familias'), 'matira');
-  assert.equal(await page.evaluate(() => window.prueba.estado.E.qFamilias), 'matira');
+  assert.equal(await page.evaluate(() => window.prueba.estado.V.qFamilias), 'matira');
   assert.ok(await page.evaluate(() => window.dibujos) >= 7, 'each keystroke redrew the view');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'q-familias');
   assert.equal(await page.evaluate(() => document.activeElement.selectionStart), 4);

@@ -1,6 +1,6 @@
 // Parties section: the 14-day strip, the week, the upcoming list and the party
 // panel with its tasks, guests and invitation.
-import { E, D } from '../data/estado.js';
+import { E, D, V } from '../data/estado.js';
 import { esc, abrirPanel, cabPanel, hoyISO, hhmm, iso, whatsapp, fechaLarga, I } from '../frame/util.js';
 import { pintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
@@ -36,7 +36,7 @@ const diaYMes = (dia) => DIA_MES.format(fecha(dia));
 const porHora = (a, b) => String(a.inicio).localeCompare(String(b.inicio));
 const porDiaYHora = (a, b) => String(a.dia).localeCompare(String(b.dia)) || porHora(a, b);
 const delDia = (dia) => (E.fiestas || []).filter((f) => f.dia === dia).sort(porHora);
-const diaElegido = () => E.diaFiestas || hoyISO;
+const diaElegido = () => V.diaFiestas || hoyISO;
 const sumarDias = (dia, n) => {
   const d = fecha(dia);
   return iso(new Date(d.getFullYear(), d.getMonth(), d.getDate() + n, 12));
@@ -46,7 +46,7 @@ const colorSala = (f) => esc(sala(f.sala).color);
 const ETIQUETA_ESTADO = { pagada: 'Pagada', senal: 'Señal pagada', 'sin-senal': 'Sin señal' };
 
 export function pestanasFiestas() {
-  const tab = E.fiestasTab === 'campamentos' ? 'campamentos' : 'cumples';
+  const tab = V.fiestasTab === 'campamentos' ? 'campamentos' : 'cumples';
   const b = (t, texto) => `<button class="chip" data-accion="fiestas-tab" data-t="${t}" aria-pressed="${tab === t}">${texto}</button>`;
   return `<div class="chips">${b('cumples', 'Cumpleaños')}${b('campamentos', 'Campamentos y talleres')}</div>`;
 }
@@ -54,7 +54,7 @@ export function pestanasFiestas() {
 function cabezaFiestas() {
   const lista = E.fiestas || [];
   const suma = lista.reduce((s, f) => s + totalFiesta(f), 0);
-  const semana = E.vistaFiestas === 'semana';
+  const semana = V.vistaFiestas === 'semana';
   const derecha = `<div class="seg">`
     + `<button data-accion="vista-fiestas" data-v="dia" aria-pressed="${!semana}">Día</button>`
     + `<button data-accion="vista-fiestas" data-v="semana" aria-pressed="${semana}">Semana</button></div>`
@@ -63,11 +63,11 @@ function cabezaFiestas() {
 }
 
 export function vFiestas() {
-  if (E.fiestasTab === 'campamentos') {
+  if (V.fiestasTab === 'campamentos') {
     // Camps and workshops come with their own screen; until then only the tabs.
     return cabezaFiestas() + pestanasFiestas();
   }
-  return cabezaFiestas() + pestanasFiestas() + (E.vistaFiestas === 'semana' ? calendarioSemana() : vistaDia());
+  return cabezaFiestas() + pestanasFiestas() + (V.vistaFiestas === 'semana' ? calendarioSemana() : vistaDia());
 }
 
 function tira() {
@@ -299,10 +299,10 @@ export function textoInvitacion(f, parque = D.parque || {}) {
 
 registrar({
   acciones: {
-    'fiestas-tab': (d) => { E.fiestasTab = d.t === 'campamentos' ? 'campamentos' : 'cumples'; pintar(); },
-    'vista-fiestas': (d) => { E.vistaFiestas = d.v === 'semana' ? 'semana' : 'dia'; pintar(); },
-    dia: (d) => { if (d.d) { E.diaFiestas = d.d; pintar(); } },
-    'dia-semana': (d) => { if (d.d) { E.diaFiestas = d.d; E.vistaFiestas = 'dia'; pintar(); } },
+    'fiestas-tab': (d) => { V.fiestasTab = d.t === 'campamentos' ? 'campamentos' : 'cumples'; pintar(); },
+    'vista-fiestas': (d) => { V.vistaFiestas = d.v === 'semana' ? 'semana' : 'dia'; pintar(); },
+    dia: (d) => { if (d.d) { V.diaFiestas = d.d; pintar(); } },
+    'dia-semana': (d) => { if (d.d) { V.diaFiestas = d.d; V.vistaFiestas = 'dia'; pintar(); } },
     fiesta: (d) => abrirFiesta(d.id),
     tarea: (d) => {
       const f = buscarFiesta(d.id);

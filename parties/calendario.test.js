@@ -2,12 +2,12 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { cargarParque, fiesta, panel, vista } from './pantalla.test-helper.js';
 
-const { E } = await cargarParque();
+const { E, V } = await cargarParque();
 const { ACCIONES } = await import('../frame/acciones.js');
 const { vFiestas, abrirFiesta, totalFiesta, textoInvitacion } = await import('./calendario.js');
 
 const accion = (nombre, datos) => ACCIONES.get(nombre)(datos);
-const HOSTIL = '<img src=x onerror="window.__pwned=1">"\'&';
+const { HOSTIL } = await import('../rules/fixtura.test-helper.js');
 
 beforeEach(async () => {
   mock.timers.enable({ apis: ['Date'], now: new Date(2026, 11, 16, 10, 0) });
@@ -63,8 +63,8 @@ test('the week view: Monday first, colours by payment state, web outline, free d
   assert.match(h2, /est-sin-senal"[^>]*data-id="c1"/);
   assert.match(h2, /est-pagada"[^>]*data-id="c2"/);
   accion('dia-semana', { d: '2026-12-17' });
-  assert.equal(E.vistaFiestas, 'dia');
-  assert.equal(E.diaFiestas, '2026-12-17');
+  assert.equal(V.vistaFiestas, 'dia');
+  assert.equal(V.diaFiestas, '2026-12-17');
 });
 
 test('confirmed guests stay between 0 and the children', () => {

@@ -1,6 +1,6 @@
 // The party form: a working copy (`FICHA`) typed into without redrawing, and
 // saving with its checks, the room clash and the deposit of a new party.
-import { E, CAT } from '../data/estado.js';
+import { E, CAT, V } from '../data/estado.js';
 import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
 import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, hoyISO } from '../frame/util.js';
@@ -20,7 +20,7 @@ export function abrirNuevaFiesta() {
   FICHA = {
     id: null,
     cumpleaneros: [{ nombre: '', edad: 6 }],
-    dia: E.diaFiestas || hoyISO,
+    dia: V.diaFiestas || hoyISO,
     inicio: '17:00',
     fin: '19:00',
     sala: salas[0]?.id ?? '',
@@ -237,7 +237,7 @@ function guardarCambios(F, datos) {
   Object.assign(f, datos);
   if (!f.familia) f.tutor = String(F.tutor ?? '').trim() || tutorAntes;
   FICHA = null;
-  E.diaFiestas = f.dia;
+  V.diaFiestas = f.dia;
   pintar();
   abrirFiesta(f.id);
   avisar('Fiesta guardada');
@@ -267,7 +267,7 @@ function guardarNueva(F, datos) {
     anotarPago(f, { en: v.hora, metodo: v.metodo, importe: senal, quien: v.cajero, nota: 'Señal' });
   }
   E.fiestas.push(f);
-  E.diaFiestas = f.dia;
+  V.diaFiestas = f.dia;
   FICHA = null;
   cerrarPanel();
   pintar();

@@ -9,7 +9,7 @@ reiniciarPagina('#/fiestas');
 // A small park: two rooms, a plain package and a group of two, no staff.
 export async function cargarParque({ fiestas = [] } = {}) {
   await import('../frame/areas.test-helper.js'); // the areas registered, as the page has them
-  const { E, D, CAT } = await import('../data/estado.js');
+  const { E, D, CAT, V } = await import('../data/estado.js');
   const llenar = (lista, nuevos) => { lista.length = 0; lista.push(...nuevos); };
   llenar(CAT.salas, [
     { id: 's1', nombre: 'Sala Órbita', color: '#ff5b3d', capacidad: 25 },
@@ -27,11 +27,11 @@ export async function cargarParque({ fiestas = [] } = {}) {
   E.ventas = [];
   E.equipo = [];
   E.turno = null;
-  E.diaFiestas = '2026-12-16';
-  E.vistaFiestas = 'dia';
-  E.fiestasTab = 'cumples';
+  V.diaFiestas = '2026-12-16';
+  V.vistaFiestas = 'dia';
+  V.fiestasTab = 'cumples';
   reiniciarPagina();
-  return { E, D, CAT };
+  return { E, D, CAT, V };
 }
 
 // A party of 12 children in Órbita (p1): 180,00 €.

@@ -1,6 +1,6 @@
 // What parties bring to the frame: the parties screen, the party form's
 // fields and their palette entries.
-import { E } from '../data/estado.js';
+import { E, V } from '../data/estado.js';
 import { sala } from '../data/consultas.js';
 import { registrar } from '../frame/registro.js';
 import { ir } from '../frame/paleta.js';
@@ -20,7 +20,7 @@ const fiestas = () => (E.fiestas ?? []).map((fi) => ({
   titulo: 'Fiesta de ' + fi.cumple,
   sub: `${fi.dia} · ${fi.inicio} · ${sala(fi.sala).nombre}`,
   tipo: 'Fiesta',
-  hacer: () => { E.diaFiestas = fi.dia; ir('fiestas', () => abrirFiesta(fi.id), 380); },
+  hacer: () => { V.diaFiestas = fi.dia; ir('fiestas', () => abrirFiesta(fi.id), 380); },
 }));
 
 registrar({

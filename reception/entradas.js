@@ -1,7 +1,7 @@
 // The entries screen: the wristband cards of the children inside with their
 // filters, and the entry form (find the family, pick its children, give them
 // wristbands, or create a family at the desk), with the entry tickets.
-import { E, D } from '../data/estado.js';
+import { E, D, V } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
@@ -27,7 +27,7 @@ export function vEntradas() {
   const t = tarifaHoy();
   const dentro = porEntrada(E.dentro);
   const estados = new Map(dentro.map((p) => [p.pulsera, estadoPulsera(p, t)]));
-  const filtro = FILTROS.find(([k]) => k === E.filtro) ?? FILTROS[0];
+  const filtro = FILTROS.find(([k]) => k === V.filtro) ?? FILTROS[0];
   const visibles = filtro[2] ? dentro.filter((p) => estados.get(p.pulsera) === filtro[2]) : dentro;
 
   let derecha = '';
@@ -84,8 +84,8 @@ function formNuevaFamilia() {
 
 // The results of the family search; nothing while the field is empty.
 function resultadosBusqueda() {
-  const res = buscarFamilias(E.qFam);
-  if (!res.length) return String(E.qFam || '').trim() ? '<p class="vacio">No hay ninguna familia así.</p>' : '';
+  const res = buscarFamilias(V.qFam);
+  if (!res.length) return String(V.qFam || '').trim() ? '<p class="vacio">No hay ninguna familia así.</p>' : '';
   return '<div class="resultados">' + res.map((f, i) => {
     const bonos = textoBonos(f);
     return `<button type="button" class="resultado${i === 0 ? ' activo' : ''}" data-accion="elegir-familia" data-f="${esc(f.id)}">`
@@ -116,15 +116,15 @@ function familiaElegida(fam, prevista) {
 }
 
 export function formEntrada() {
-  if (E.nuevaFam) return formNuevaFamilia();
-  const fam = E.famSel ? familia(E.famSel) : null;
-  const prevista = entradaPrevista(fam, E.ninosSel);
+  if (V.nuevaFam) return formNuevaFamilia();
+  const fam = V.famSel ? familia(V.famSel) : null;
+  const prevista = entradaPrevista(fam, V.ninosSel);
   return '<h2>Nueva entrada</h2>'
-    + `<label class="campo"><span>Busca por teléfono, madre, padre o niño</span><input id="q-fam" autocomplete="off" placeholder="612 48… o Lucía" value="${esc(E.qFam)}"></label>`
+    + `<label class="campo"><span>Busca por teléfono, madre, padre o niño</span><input id="q-fam" autocomplete="off" placeholder="612 48… o Lucía" value="${esc(V.qFam)}"></label>`
     + (fam ? familiaElegida(fam, prevista) : resultadosBusqueda())
     + resumenTarifa(fam)
     + '<div class="fila-interruptor"><span><b>Avisar por WhatsApp</b><small>5 min antes de que suba el precio</small></span>'
-    + `<button type="button" class="interruptor" data-accion="toggle-wa" aria-pressed="${!!E.avisoWa}" aria-label="Avisar por WhatsApp"></button></div>`
+    + `<button type="button" class="interruptor" data-accion="toggle-wa" aria-pressed="${!!V.avisoWa}" aria-label="Avisar por WhatsApp"></button></div>`
     + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="dar-entrada"${prevista.length ? '' : ' disabled'}>Dar entrada <kbd>Enter</kbd></button>`
     + '<button type="button" class="boton boton-linea boton-ancho" data-accion="nueva-familia">Familia nueva</button>';
 }
@@ -133,9 +133,9 @@ export function formEntrada() {
 // entry form is drawn again, keeping focus and caret: the cards beside it do
 // not change while typing, and redrawing 150 of them per key would lag.
 export function buscarEntrada(el) {
-  E.qFam = el.value;
-  E.famSel = null;
-  E.ninosSel = new Set();
+  V.qFam = el.value;
+  V.famSel = null;
+  V.ninosSel = new Set();
   const caja = $('#vista .nueva-entrada');
   if (!caja) { repintar(); return; }
   const caret = el.selectionStart;
@@ -149,14 +149,14 @@ export function buscarEntrada(el) {
 function elegirFamilia(id) {
   const fam = familia(id);
   if (!fam) return;
-  E.famSel = fam.id;
-  E.ninosSel = new Set((fam.ninos || []).filter((n) => !estaDentro(fam.id, n.n)).map((n) => n.n));
+  V.famSel = fam.id;
+  V.ninosSel = new Set((fam.ninos || []).filter((n) => !estaDentro(fam.id, n.n)).map((n) => n.n));
   repintar();
 }
 
 // Enter in the search field without a chosen family.
 export function elegirPrimera() {
-  const f = E.famSel ? null : buscarFamilias(E.qFam)[0];
+  const f = V.famSel ? null : buscarFamilias(V.qFam)[0];
   if (f) elegirFamilia(f.id);
 }
 
@@ -182,28 +182,28 @@ export function ticketEntrada(ps) {
 
 // Gives entry to the selected children of the chosen family.
 export function darEntrada() {
-  const fam = E.famSel ? familia(E.famSel) : null;
+  const fam = V.famSel ? familia(V.famSel) : null;
   if (!fam) return;
-  const prevista = entradaPrevista(fam, E.ninosSel);
+  const prevista = entradaPrevista(fam, V.ninosSel);
   if (!prevista.length) return;
   const ahora = Date.now();
   const ps = prevista.map(({ nino, pulsera }) => ({
-    pulsera, familia: fam.id, nino: nino.n, entrada: ahora, consumo: [], avisoWa: !!E.avisoWa,
+    pulsera, familia: fam.id, nino: nino.n, entrada: ahora, consumo: [], avisoWa: !!V.avisoWa,
   }));
   E.dentro.push(...ps);
   ultimaEntrada = ps;
   avisar(`${ps.map((p) => p.nino).join(' y ')} ${ps.length === 1 ? 'ha entrado' : 'han entrado'} · pulsera ${ps.map((p) => '#' + p.pulsera).join(', ')}`);
   if (E.ajustes?.imprimirEntrada) imprimir(ticketEntrada(ps));
-  E.famSel = null;
-  E.ninosSel = new Set();
-  E.qFam = '';
+  V.famSel = null;
+  V.ninosSel = new Set();
+  V.qFam = '';
   repintar();
   if (conRaton()) setTimeout(() => $('#q-fam')?.focus(), 30);
 }
 
 // Back to the search field of a new entry.
 export function enfocarEntrada() {
-  E.nuevaFam = false;
+  V.nuevaFam = false;
   pintar();
   $('#q-fam')?.focus();
 }
@@ -216,9 +216,9 @@ function crearFamilia() {
   });
   if (r.error) { avisar(r.error); return; }
   D.familias.push(r.familia);
-  E.nuevaFam = false;
-  E.famSel = r.familia.id;
-  E.ninosSel = new Set([r.familia.ninos[0].n]);
+  V.nuevaFam = false;
+  V.famSel = r.familia.id;
+  V.ninosSel = new Set([r.familia.ninos[0].n]);
   darEntrada();
 }
 
@@ -226,10 +226,10 @@ function crearFamilia() {
 function entradaFamilia(id) {
   const fam = familia(id);
   if (!fam) return;
-  E.famSel = fam.id;
-  E.ninosSel = new Set((fam.ninos || []).map((n) => n.n));
-  E.qFam = '';
-  E.nuevaFam = false;
+  V.famSel = fam.id;
+  V.ninosSel = new Set((fam.ninos || []).map((n) => n.n));
+  V.qFam = '';
+  V.nuevaFam = false;
   // Changing route closes the panel; on the same route it must close too, or
   // the family panel would hide the form it just filled.
   if (location.hash !== '#/entradas') { location.hash = '#/entradas'; return; }
@@ -241,37 +241,37 @@ registrar({
   acciones: {
     filtro: (d) => {
       if (!FILTROS.some(([k]) => k === d.k)) return;
-      E.filtro = d.k;
+      V.filtro = d.k;
       pintar();
     },
     'enfocar-entrada': () => enfocarEntrada(),
     'elegir-familia': (d) => elegirFamilia(d.f),
     'quitar-familia': () => {
-      E.famSel = null;
-      E.ninosSel = new Set();
-      E.qFam = '';
+      V.famSel = null;
+      V.ninosSel = new Set();
+      V.qFam = '';
       pintar();
       $('#q-fam')?.focus();
     },
     'toggle-nino': (d) => {
-      const fam = E.famSel ? familia(E.famSel) : null;
+      const fam = V.famSel ? familia(V.famSel) : null;
       if (!fam || estaDentro(fam.id, d.n)) return;
-      if (E.ninosSel.has(d.n)) E.ninosSel.delete(d.n);
-      else if ((fam.ninos || []).some((n) => n.n === d.n)) E.ninosSel.add(d.n);
+      if (V.ninosSel.has(d.n)) V.ninosSel.delete(d.n);
+      else if ((fam.ninos || []).some((n) => n.n === d.n)) V.ninosSel.add(d.n);
       pintar();
     },
     'toggle-wa': () => {
-      E.avisoWa = !E.avisoWa;
+      V.avisoWa = !V.avisoWa;
       pintar();
     },
     'dar-entrada': () => darEntrada(),
     'nueva-familia': () => {
-      E.nuevaFam = true;
+      V.nuevaFam = true;
       pintar();
       $('#nf-tutor')?.focus();
     },
     'cancelar-familia': () => {
-      E.nuevaFam = false;
+      V.nuevaFam = false;
       pintar();
     },
     'crear-familia': () => crearFamilia(),

@@ -1,13 +1,14 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { E, D } from '../data/estado.js';
+import { E, D, V } from '../data/estado.js';
 import { vEntradas, formEntrada, ticketEntrada } from './entradas.js';
 import { cargar, AHORA, HOSTIL, texto } from './fixtura.test-helper.js';
+import { reiniciarEstado } from '../data/estado.test-helper.js';
 
 beforeEach(() => {
   mock.timers.enable({ apis: ['Date'], now: AHORA });
+  reiniciarEstado();
   cargar({ dentro: [[1, 'f2', 'Leo', 59], [3, 'f1', 'Pau', 130], [4, 'f3', 'Eva', 10]] });
-  Object.assign(E, { filtro: 'todos', qFam: '', famSel: null, ninosSel: new Set(), nuevaFam: false, avisoWa: true });
 });
 afterEach(() => mock.timers.reset());
 
@@ -21,33 +22,33 @@ test('filters count by state and the header names today\'s tariff', () => {
   assert.match(texto(h), /3 niños dentro · tarifa de hoy: Tarde de diario/);
   assert.match(texto(h), /Todos 3 Suben de precio pronto 1 En tiempo extra 1/);
   for (const [filtro, n] of CASOS) {
-    E.filtro = filtro;
+    V.filtro = filtro;
     assert.equal((vEntradas().match(/class="pulsera /g) || []).length, n, filtro);
   }
-  E.filtro = 'pasados';
+  V.filtro = 'pasados';
   E.dentro = E.dentro.filter((p) => p.pulsera !== 3);
   assert.match(vEntradas(), /Nadie en este grupo ahora mismo\./);
 });
 
 test('a chosen family: children inside disabled, the others previewed with the numbers they will get', () => {
-  E.famSel = 'f2';
-  E.ninosSel = new Set(['Ana', 'Sofía']);
+  V.famSel = 'f2';
+  V.ninosSel = new Set(['Ana', 'Sofía']);
   const h = formEntrada();
   assert.match(texto(h), /Ana 5 años Pulsera #2 Leo 7 años Ya está dentro Sofía 2 años Pulsera #5/);
   assert.match(h, /data-n="Leo" aria-pressed="false" disabled/);
   assert.doesNotMatch(h, /data-accion="dar-entrada" disabled/);
   assert.match(texto(h), /Bono Le quedan 2 días/);
-  E.ninosSel = new Set(['Leo']);
+  V.ninosSel = new Set(['Leo']);
   assert.match(formEntrada(), /data-accion="dar-entrada" disabled/);
 });
 
 test('search results, the first marked active, and the empty result', () => {
-  E.qFam = '6';
+  V.qFam = '6';
   const h = formEntrada();
   assert.equal((h.match(/data-accion="elegir-familia"/g) || []).length, 3);
   assert.match(h, /class="resultado activo" data-accion="elegir-familia" data-f="f1"/);
   assert.match(texto(h), /Ángel Núñez 699 111 222 · Ana, Leo, Sofía Bono 2 días/);
-  E.qFam = 'nadie';
+  V.qFam = 'nadie';
   assert.match(formEntrada(), /No hay ninguna familia así\./);
 });
 
@@ -74,10 +75,10 @@ test('hostile names in the cards, results and chosen family stay text', () => {
   D.familias[1].ninos[0].n = HOSTIL;
   D.familias[1].ninos[0].alergia = HOSTIL;
   E.dentro.push({ pulsera: 9, familia: 'f2', nino: HOSTIL, entrada: AHORA, consumo: [] });
-  E.qFam = 'img';
+  V.qFam = 'img';
   const vistas = [vEntradas()];
-  E.famSel = 'f2';
-  E.ninosSel = new Set([HOSTIL]);
+  V.famSel = 'f2';
+  V.ninosSel = new Set([HOSTIL]);
   vistas.push(formEntrada(), ticketEntrada([E.dentro.at(-1)]));
   for (const h of vistas) {
     assert.doesNotMatch(h, /<img/);

@@ -1,6 +1,6 @@
 // The families screen: coming birthdays, the search and the table; the family
 // panel with its rewards, and the family form.
-import { E, D, CAT } from '../data/estado.js';
+import { E, D, CAT, V } from '../data/estado.js';
 import { textoBonos } from '../rules/bonos.js';
 import { nombreTurno } from '../data/turno.js';
 import { $, $$, esc, avisar, abrirPanel, cabPanel, whatsapp, hoyISO, I } from '../frame/util.js';
@@ -47,10 +47,10 @@ function filaFamilia(f) {
 
 export function vFamilias() {
   const ninos = D.familias.reduce((s, f) => s + (f.ninos || []).length, 0);
-  const lista = filtrarFamilias(E.qFamilias);
+  const lista = filtrarFamilias(V.qFamilias);
   return cabeza('Familias', `${D.familias.length} familias · ${ninos} niños con ficha`)
     + tarjetaCumples()
-    + `<label class="campo buscar-familias"><input id="q-familias" autocomplete="off" placeholder="Busca por nombre, teléfono o niño…" value="${esc(E.qFamilias)}"></label>`
+    + `<label class="campo buscar-familias"><input id="q-familias" autocomplete="off" placeholder="Busca por nombre, teléfono o niño…" value="${esc(V.qFamilias)}"></label>`
     + (lista.length
       ? '<table class="tabla"><thead><tr><th>Familia</th><th>Niños</th><th>Visitas</th><th>Última vez</th><th>Puntos</th><th>Bono</th></tr></thead>'
         + `<tbody>${lista.map(filaFamilia).join('')}</tbody></table>`

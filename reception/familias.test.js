@@ -1,6 +1,6 @@
 import { test, describe, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { E, D, CAT } from '../data/estado.js';
+import { E, D, CAT, V } from '../data/estado.js';
 import { ACCIONES } from '../frame/acciones.js';
 import { vFamilias, abrirFamilia, editarFamilia } from './familias.js';
 import { cargar, AHORA, HOSTIL, texto, panelFalso } from './fixtura.test-helper.js';
@@ -8,7 +8,7 @@ import { cargar, AHORA, HOSTIL, texto, panelFalso } from './fixtura.test-helper.
 beforeEach(() => {
   mock.timers.enable({ apis: ['Date'], now: AHORA });
   cargar();
-  E.qFamilias = '';
+  V.qFamilias = '';
 });
 afterEach(() => mock.timers.reset());
 
@@ -19,7 +19,7 @@ test('the table: header counts, children pills, allergy warning, voucher or dash
   assert.match(texto(h), /Ángel Núñez 699 111 222 Ana · 5 Leo · 7 Sofía · 2 0 — 0 2 días/);
   assert.match(texto(h), /Lucía Ferrando 612 480 315 Martina · 6 ⚠ Pau · 3 3 hace 3 días 10 —/);
   assert.equal((h.match(/data-accion="familia" data-f=/g) || []).length, 4);
-  E.qFamilias = 'zzz';
+  V.qFamilias = 'zzz';
   assert.match(vFamilias(), /No hay ninguna familia así\./);
   assert.match(vFamilias(), /Cumpleaños de este mes · cada uno es una fiesta que puedes ofrecer/);
 });
@@ -28,7 +28,7 @@ test('hostile names on the families screen stay text', () => {
   const f = D.familias[0];
   Object.assign(f, { tutor: HOSTIL, tel: HOSTIL, ultima: HOSTIL });
   f.ninos[0] = { n: HOSTIL, edad: 4, alergia: HOSTIL, cumple: '2020-12-20' };
-  E.qFamilias = 'img';
+  V.qFamilias = 'img';
   const h = vFamilias();
   assert.doesNotMatch(h, /<img/);
   assert.doesNotMatch(h, /onerror="/);

@@ -2,16 +2,9 @@
 // handful of families, loaded into the live state in place.
 import { D, E } from '../data/estado.js';
 
-export const TARIFAS = {
-  laborable: {
-    nombre: 'Tarde de diario', cortesia: 5, minimo: 500,
-    tramos: [{ hasta: 60, precio: 550 }, { hasta: 120, precio: 900 }], extraCada: 30, extraPrecio: 250,
-  },
-  finde: {
-    nombre: 'Fin de semana', cortesia: 5, minimo: 600,
-    tramos: [{ hasta: 60, precio: 650 }, { hasta: 120, precio: 1050 }], extraCada: 30, extraPrecio: 300,
-  },
-};
+import { TARIFAS, HOSTIL } from '../rules/fixtura.test-helper.js';
+
+export { TARIFAS, HOSTIL };
 
 // Wednesday 16 December 2026, 17:00 local time: weekday tariff.
 export const AHORA = new Date(2026, 11, 16, 17, 0, 0).getTime();
@@ -21,7 +14,6 @@ export const MIN = 60000;
 // The visible text of some markup, icons left out, spaces collapsed.
 export const texto = (html) => html.replace(/<svg[\s\S]*?<\/svg>/g, '').replace(/<[^>]+>/g, ' ').replace(/\s+/g, ' ').trim();
 
-export const HOSTIL = '<img src=x onerror="window.__pwned=1">"\'&';
 
 export function familias() {
   return [

@@ -1,7 +1,7 @@
 // What reception brings to the frame: the entries and families screens, the
 // entry desk's keys and search, the stays' clock and badge, the wristbands
 // read by the barcode reader, and its palette entries.
-import { D, E } from '../data/estado.js';
+import { D, E, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { repintar } from '../frame/rutas.js';
@@ -20,12 +20,12 @@ export { cumplesProximos } from './familias.js';
 function teclasEntradas(e, enCampo) {
   if (e.key === 'Enter' && document.activeElement?.id === 'q-fam') {
     e.preventDefault();
-    if (E.famSel) darEntrada(); else elegirPrimera();
+    if (V.famSel) darEntrada(); else elegirPrimera();
     return true;
   }
   if (enCampo) return false;
   if (e.key === 'n' || e.key === 'N') { e.preventDefault(); enfocarEntrada(); return true; }
-  if (e.key === 'Enter' && E.famSel) { e.preventDefault(); darEntrada(); return true; }
+  if (e.key === 'Enter' && V.famSel) { e.preventDefault(); darEntrada(); return true; }
   return false;
 }
 
@@ -66,7 +66,7 @@ registrar({
     // The entries screen redraws only its form: the cards of the children inside
     // stay as they are, so a keystroke does not rebuild 150 of them.
     [(el) => el.id === 'q-fam', (el) => { buscarEntrada(el); guardar(); }],
-    [(el) => el.id === 'q-familias', (el) => { E.qFamilias = el.value; repintar(); }],
+    [(el) => el.id === 'q-familias', (el) => { V.qFamilias = el.value; repintar(); }],
   ],
   teclas: { entradas: teclasEntradas },
   paleta: [[0, accionEntrada], [20, ninosDentro], [30, familias]],

@@ -7,7 +7,7 @@ import { abrirNavegador } from '../tools/navegador.mjs';
 
 // Wednesday 16 December 2026, 17:00 in Madrid: the weekday tariff.
 const INICIO = new Date('2026-12-16T17:00:00+01:00');
-const HOSTIL = '<img src=x onerror="window.__pwned=1">"\'&';
+import { HOSTIL } from '../rules/fixtura.test-helper.js';
 
 let n;
 before(async () => { n = await abrirNavegador(); });

@@ -2,11 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cobroConBonos, tieneBono, textoBonos } from './bonos.js';
 
-const LABORABLE = {
-  nombre: 'Tarde de diario', cortesia: 5, minimo: 500,
-  tramos: [{ hasta: 60, precio: 550 }, { hasta: 120, precio: 900 }],
-  extraCada: 30, extraPrecio: 250,
-};
+import { TARIFAS } from './fixtura.test-helper.js';
+
+const LABORABLE = TARIFAS.laborable;
 const HOY = '2026-06-15';
 
 // Runs a checkout and checks the family came back untouched.

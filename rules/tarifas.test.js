@@ -5,17 +5,9 @@ import {
   aplicarBono, totalTicket, cierreCaja, euros,
 } from './tarifas.js';
 
-const LABORABLE = {
-  nombre: 'Tarde de diario', cortesia: 5, minimo: 500,
-  tramos: [{ hasta: 60, precio: 550 }, { hasta: 120, precio: 900 }],
-  extraCada: 30, extraPrecio: 250,
-};
-const FINDE = {
-  nombre: 'Fin de semana', cortesia: 5, minimo: 600,
-  tramos: [{ hasta: 60, precio: 650 }, { hasta: 120, precio: 1050 }],
-  extraCada: 30, extraPrecio: 300,
-};
-const TARIFAS = { laborable: LABORABLE, finde: FINDE };
+import { TARIFAS } from './fixtura.test-helper.js';
+
+const { laborable: LABORABLE, finde: FINDE } = TARIFAS;
 
 test('redondear: halves go up, float noise of cents is ignored', () => {
   for (const [x, r] of [

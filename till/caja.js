@@ -1,6 +1,6 @@
 // The till section: today's money, the cash-up, the closing with its Z report
 // and the day's file.
-import { E } from '../data/estado.js';
+import { E, V } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
 import { euros, centimos } from '../rules/tarifas.js';
 import { I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
@@ -18,7 +18,7 @@ export { totalesCaja };
 const PESTANAS = new Map([['hoy', 'Hoy'], ['informes', 'Informes']]);
 
 export function pestanasCaja() {
-  const actual = E.cajaTab === 'informes' ? 'informes' : 'hoy';
+  const actual = V.cajaTab === 'informes' ? 'informes' : 'hoy';
   let h = '<div class="seg caja-pestanas">';
   for (const [t, texto] of PESTANAS) {
     h += `<button type="button" data-accion="caja-tab" data-t="${t}" aria-pressed="${actual === t}">${texto}</button>`;
@@ -27,7 +27,7 @@ export function pestanasCaja() {
 }
 
 export function vCaja() {
-  if (E.cajaTab === 'informes') {
+  if (V.cajaTab === 'informes') {
     // Until the reports screen exists its tab shows only the header.
     return pestanasCaja() + cabeza('Informes', '');
   }
@@ -66,7 +66,7 @@ function formasDePago(t) {
 }
 
 function diferencia(contado) {
-  if (E.contado === '' || !Number.isFinite(contado)) return '';
+  if (V.contado === '' || !Number.isFinite(contado)) return '';
   const d = cuadre(contado).descuadre;
   if (d === 0) return '<div class="descuadre ok">✓<small>Cuadra al céntimo</small></div>';
   return d > 0
@@ -76,7 +76,7 @@ function diferencia(contado) {
 
 function cierreDeCaja() {
   const hoy = cierresHoy();
-  const contado = E.contado === '' ? NaN : centimos(E.contado);
+  const contado = V.contado === '' ? NaN : centimos(V.contado);
   const efectivo = efectivoTurno();
   const { esperado } = cuadre(0);
   const listo = Number.isFinite(contado) && puedeCobrar();
@@ -86,7 +86,7 @@ function cierreDeCaja() {
     + '<div class="filas">'
     + `<div><span>Ventas en efectivo</span><b class="num">${euros(efectivo)}</b></div>`
     + `<div><span>Debería haber en el cajón</span><b class="num">${euros(esperado)}</b></div></div>`
-    + `<label class="campo"><span>Efectivo contado en el cajón (€)</span><input id="contado" inputmode="decimal" autocomplete="off" placeholder="Cuenta y escribe el total" value="${esc(E.contado)}"></label>`
+    + `<label class="campo"><span>Efectivo contado en el cajón (€)</span><input id="contado" inputmode="decimal" autocomplete="off" placeholder="Cuenta y escribe el total" value="${esc(V.contado)}"></label>`
     + diferencia(contado)
     + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-caja"${listo ? '' : ' disabled'}>Cerrar caja e imprimir</button>`
     + '</section>';
@@ -143,7 +143,7 @@ export function informeZ(c) {
 }
 
 export function cerrarCaja() {
-  const contado = centimos(E.contado);
+  const contado = centimos(V.contado);
   if (!Number.isFinite(contado) || !puedeCobrar()) return;
   const c = hacerCierre(contado);
   imprimir(informeZ(c));
@@ -157,7 +157,7 @@ export function exportarCaja() {
 
 registrar({
   acciones: {
-    'caja-tab': (d) => { if (PESTANAS.has(d.t)) { E.cajaTab = d.t; pintar(); } },
+    'caja-tab': (d) => { if (PESTANAS.has(d.t)) { V.cajaTab = d.t; pintar(); } },
     'cerrar-caja': () => cerrarCaja(),
     'reimprimir-z': (d) => {
       const c = (E.cierres ?? []).find((x) => x.id === d.id);

@@ -3,8 +3,9 @@ import assert from 'node:assert/strict';
 import { reiniciarPagina, textoVista, vista, aviso, impreso } from '../frame/pagina.test-helper.js';
 
 await import('../frame/areas.test-helper.js'); // the areas registered, as the page has them
-const { E, D, ponerModo } = await import('../data/estado.js');
+const { E, D, V, ponerModo } = await import('../data/estado.js');
 const { ejecutar } = await import('../frame/acciones.js');
+const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { vCaja, informeZ } = await import('./caja.js');
 
 const en = (h, m = 0) => new Date(2026, 2, 14, h, m).getTime();
@@ -13,11 +14,10 @@ const venta = (h, total, metodo, extra = {}) => ({ id: `v${h}`, hora: en(h), caj
 beforeEach(() => {
   mock.timers.enable({ apis: ['Date'], now: en(18) });
   reiniciarPagina('#/caja');
-  ponerModo(null);
+  reiniciarEstado();
   D.parque.ejemplo = false;
   D.parque.persona = 'Marta';
   D.parque.nombre = 'Rora Vadora';
-  Object.assign(E, { ventas: [], cierres: [], equipo: [], turno: null, fondo: 15000, contado: '', cajaTab: 'hoy' });
 });
 afterEach(() => mock.timers.reset());
 
@@ -67,13 +67,14 @@ test('the closing needs a readable count and the right to charge', () => {
     ['150', [], true],
   ];
   for (const [contado, equipo, cierra] of casos) {
-    Object.assign(E, { contado, equipo, turno: equipo.length ? 'e2' : null, cierres: [] });
+    Object.assign(E, { equipo, turno: equipo.length ? 'e2' : null, cierres: [] });
+    V.contado = contado;
     const boton = /data-accion="cerrar-caja"( disabled)?>/.exec(vCaja());
     assert.equal(!boton[1], cierra, `button for ${JSON.stringify(contado)}`);
     ejecutar('cerrar-caja');
     assert.equal(E.cierres.length, cierra ? 1 : 0, contado);
   }
-  assert.equal(E.contado, '');
+  assert.equal(V.contado, '');
   assert.match(aviso(), /^Caja cerrada · cuadra al céntimo$/);
   assert.match(impreso(), /CIERRE DE CAJA \(Z\)/);
   assert.match(textoVista(), /Cierres de hoy 18:00 · Marta 0,00 € · cuadró/);
@@ -107,8 +108,8 @@ test('names from sales, staff and closings stay text on the till', () => {
 
 test('the reports tab keeps the two tab buttons', () => {
   ejecutar('caja-tab', { t: 'informes' });
-  assert.equal(E.cajaTab, 'informes');
+  assert.equal(V.cajaTab, 'informes');
   assert.match(vista(), /data-t="informes" aria-pressed="true">Informes/);
   ejecutar('caja-tab', { t: '__proto__' });
-  assert.equal(E.cajaTab, 'informes');
+  assert.equal(V.cajaTab, 'informes');
 });

@@ -1,6 +1,6 @@
 // Today's money, the till's periods and its closings. No page here, only the
 // state, so Node tests drive it; the screen is caja.js.
-import { E, D, modo } from '../data/estado.js';
+import { E, D, modo, V } from '../data/estado.js';
 import { conEjemplo } from '../data/datos.js';
 import { ventasHoy, inicioHoy, nuevoId } from '../data/ventas.js';
 import { nombreTurno } from '../data/turno.js';
@@ -63,7 +63,7 @@ export function hacerCierre(contado) {
     descuadre,
   };
   E.cierres.push(cierre);
-  E.contado = '';
+  V.contado = '';
   return cierre;
 }
 

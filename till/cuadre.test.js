@@ -1,6 +1,6 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { E, D, ponerModo } from '../data/estado.js';
+import { E, D, ponerModo, V } from '../data/estado.js';
 import {
   desdeCierre, ventasTurno, totalesCaja, cuadre, hacerCierre, textoDescuadre, textoCierreHecho,
   modulosHoy, ticketsHoy, ultimosTickets, csvCaja, importeCsv, cierresHoy,
@@ -16,7 +16,8 @@ beforeEach(() => {
   ponerModo(null);
   D.parque.ejemplo = false;
   D.parque.persona = 'Marta';
-  Object.assign(E, { ventas: [], cierres: [], equipo: [], fondo: 15000, contado: '' });
+  Object.assign(E, { ventas: [], cierres: [], equipo: [], fondo: 15000 });
+  V.contado = '';
 });
 afterEach(() => mock.timers.reset());
 
@@ -48,7 +49,7 @@ test('two closings in one day: each counts only the sales of its own period', ()
   assert.equal(primero.descuadre, 500);
   assert.equal(primero.quien, 'Marta');
   assert.equal(primero.hora, en(12));
-  assert.equal(E.contado, '');
+  assert.equal(V.contado, '');
   assert.equal(desdeCierre(), en(12));
 
   ahora(13);

@@ -1,6 +1,6 @@
 // What the till brings to the frame: its screen, the counted cash and float
 // fields, and "Cerrar caja" in the palette.
-import { E } from '../data/estado.js';
+import { E, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { centimos } from '../rules/tarifas.js';
 import { registrar } from '../frame/registro.js';
@@ -16,7 +16,7 @@ const accionCaja = () => [{
 registrar({
   vistas: { caja: vCaja },
   alEscribir: [
-    [(el) => el.id === 'contado', (el) => { E.contado = el.value; repintar(); }],
+    [(el) => el.id === 'contado', (el) => { V.contado = el.value; repintar(); }],
     [(el) => el.id === 'fondo', (el) => {
       const c = centimos(el.value);
       if (Number.isFinite(c) && c >= 0) { E.fondo = c; guardar(); }
