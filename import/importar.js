@@ -65,9 +65,18 @@ export function textoDeBytes(bytes) {
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(b);
   } catch {
-    return new TextDecoder('windows-1252').decode(b);
+    return cp1252C1(new TextDecoder('windows-1252').decode(b));
   }
 }
+
+// Node's decoder (20.x) takes windows-1252 for Latin-1 and leaves bytes
+// 0x80–0x9F as control characters, so "3,50 €" would lose its euro sign in
+// tests and on the server (nodejs/node issue 56542). Web views decode them
+// already and then find nothing here to change. Can go once Node follows the
+// Encoding Standard.
+const C1 = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
+  + '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+const cp1252C1 = (t) => t.replace(/[\x80-\x9f]/g, (ch) => C1[ch.charCodeAt(0) - 0x80]);
 
 // Which reader a file's name calls for: 'xlsx', 'xls' (the old format, never
 // read) or 'texto'.
