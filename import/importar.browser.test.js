@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
 import { leerXlsx, leerCSV, textoDeBytes, NO_ES_XLSX } from './importar.js';
-import { libro, hoja, tabla } from './xlsx.test-helper.js';
+import { libro, hoja, tabla, zip, cortado } from './xlsx.test-helper.js';
 
 let n;
 before(async () => { n = await abrirNavegador(); });
@@ -19,6 +19,8 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
     libro({ hojas: { 1: xml }, ss, metodo: 0 }),
     libro({ hojas: { 10: hoja(''), 2: prefijado } }),
     new TextEncoder().encode('Nombre;Teléfono\nAna;612'),
+    // Cut short: the decompressor must fail, not hand back part of the sheet.
+    zip([{ nombre: 'xl/worksheets/sheet1.xml', comprimido: cortado(hoja('<row><c><v>1</v></c></row>'.repeat(40))) }]),
   ];
   const textos = [
     Buffer.from('Nombre;Bar\r\nLeo;Zumo “sin azúcar” 2,50 €\r\n'.replace(/€/g, '\x80').replace(/“/g, '\x93').replace(/”/g, '\x94'), 'latin1'),
@@ -31,6 +33,7 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
   };
   assert.deepEqual(enNode.libros[2], [['a', '', '3']]);
   assert.equal(enNode.libros[3], NO_ES_XLSX);
+  assert.equal(enNode.libros[4], NO_ES_XLSX);
   assert.deepEqual(enNode.textos[0][1], ['Leo', 'Zumo “sin azúcar” 2,50 €']);
 
   const page = await n.pagina();

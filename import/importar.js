@@ -137,9 +137,28 @@ function directorio(b) {
   return entradas;
 }
 
+// The bytes are written straight into the decompressor and its output read
+// chunk by chunk: going through a Blob's stream or a Response costs Chromium
+// three to five times as long on a sheet of a few megabytes.
 async function inflar(datos) {
-  const flujo = new Blob([datos]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  return new Uint8Array(await new Response(flujo).arrayBuffer());
+  const ds = new DecompressionStream('deflate-raw');
+  const w = ds.writable.getWriter();
+  // A damaged stream fails the reads below; these only repeat that failure.
+  w.write(datos).catch(() => {});
+  w.close().catch(() => {});
+  const r = ds.readable.getReader();
+  const partes = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await r.read();
+    if (done) break;
+    partes.push(value);
+    total += value.length;
+  }
+  const fuera = new Uint8Array(total);
+  let p = 0;
+  for (const x of partes) { fuera.set(x, p); p += x.length; }
+  return fuera;
 }
 
 // Text of one entry, or null when the archive has no such entry.
@@ -168,8 +187,8 @@ const RE_HOJA = /^xl\/worksheets\/sheet(\d+)\.xml$/;
 const ENTIDADES = { lt: '<', gt: '>', quot: '"', apos: "'", amp: '&' };
 // One pass gives what replacing "&amp;" last gives: "&amp;lt;" is "&lt;".
 // Numeric references stay as written.
-const entidades = (t) => t.replace(/&(lt|gt|quot|apos|amp);/g, (_, n) => ENTIDADES[n]);
-const sinEtiquetas = (t) => entidades(t.replace(/<[^>]*>/g, ''));
+const entidades = (t) => (t.includes('&') ? t.replace(/&(lt|gt|quot|apos|amp);/g, (_, n) => ENTIDADES[n]) : t);
+const sinEtiquetas = (t) => entidades(t.includes('<') ? t.replace(/<[^>]*>/g, '') : t);
 const RE_ATTR_R = /\sr\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 const RE_ATTR_T = /\st\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 const atributo = (attrs, re) => {

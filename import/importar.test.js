@@ -5,7 +5,7 @@ import {
   sinAcentos, mapear, detectar, fecha, hora, importe, telDigitos, masHoras, edadEn, convertir,
   TIPOS, CAMPOS, NOMBRES_CAMPO,
 } from './importar.js';
-import { zip, hoja, compartidas, libro, tabla } from './xlsx.test-helper.js';
+import { zip, hoja, compartidas, libro, tabla, cortado } from './xlsx.test-helper.js';
 
 afterEach(() => mock.timers.reset());
 
@@ -88,6 +88,7 @@ test('xlsx: anything but a ZIP archive, or a damaged one, is not a workbook', as
     ['old .xls header', Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, ...new Array(600).fill(0)])],
     ['cut in half', bueno.subarray(0, bueno.length >> 1)],
     ['damaged deflate data', roto],
+    ['deflate data cut short', zip([{ nombre: 'xl/worksheets/sheet1.xml', comprimido: cortado(hoja(fila(1, '<c r="A1"><v>1</v></c>').repeat(40))) }])],
   ];
   for (const [nombre, bytes] of casos) await assert.rejects(leerXlsx(bytes), { message: NO_ES_XLSX }, nombre);
 });

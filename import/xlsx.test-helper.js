@@ -2,10 +2,14 @@
 // (stored or deflated entries) around worksheet XML given as text.
 import { deflateRawSync, crc32 } from 'node:zlib';
 
+// A sheet's deflated data cut short, as a download that stopped midway.
+export const cortado = (texto) => { const d = deflateRawSync(Buffer.from(texto)); return d.subarray(0, d.length - 8); };
+
 const u16 = (n) => { const b = Buffer.alloc(2); b.writeUInt16LE(n); return b; };
 const u32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32LE(n >>> 0); return b; };
 
-// entradas: [{ nombre, texto | bytes, metodo: 0 (stored) or 8 (deflated) }].
+// entradas: [{ nombre, texto | bytes, metodo: 0 (stored) or 8 (deflated),
+// comprimido: the entry's data as stored, to write damaged archives }].
 // extraLocal: bytes of an extra field in the local headers only, as some
 // writers leave, so readers must take lengths from the local header.
 // comentario: archive comment after the end record.
@@ -15,9 +19,9 @@ export function zip(entradas, { extraLocal = Buffer.alloc(0), comentario = '' } 
   let desplaza = 0;
   for (const e of entradas) {
     const nombre = Buffer.from(e.nombre, 'utf8');
-    const datos = e.bytes ?? Buffer.from(e.texto, 'utf8');
+    const datos = e.bytes ?? Buffer.from(e.texto ?? '', 'utf8');
     const metodo = e.metodo ?? 8;
-    const guardado = metodo === 8 ? deflateRawSync(datos) : datos;
+    const guardado = e.comprimido ?? (metodo === 8 ? deflateRawSync(datos) : datos);
     const comun = Buffer.concat([
       u16(20), u16(0x0800), u16(metodo), u16(0), u16(0x21), u32(crc32(datos)), u32(guardado.length), u32(datos.length),
       u16(nombre.length),
