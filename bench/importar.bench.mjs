@@ -1,0 +1,105 @@
+// Import of a 10,000-row .xlsx of families (deflated, shared strings, birth
+// dates as serial numbers) against the large park's 2,000 families: from the
+// file's bytes to the preview's result (reading, kind and columns, conversion
+// with duplicates). Run in Node and in Chromium on the served module, whose
+// decompression and decoding are the platform's own. Goal: within 1 s.
+import { performance } from 'node:perf_hooks';
+import { leerXlsx, detectar, convertir } from '../import/importar.js';
+import { libro, tabla } from '../import/xlsx.test-helper.js';
+import { parqueGrande, fila, diaDe } from './parque-grande.mjs';
+import { abrirNavegador } from '../tools/navegador.mjs';
+
+const FILAS = 10000;
+const VUELTAS = 15;
+
+function azar(semilla) {
+  let s = semilla;
+  return () => { s = (s * 16807) % 2147483647; return s / 2147483647; };
+}
+
+// Families as another program exports them: one row per child, so brothers
+// and sisters repeat the tutor's phone; some phones are already in the park.
+function libroFamilias(park) {
+  const r = azar(20261217);
+  const nombres = ['Lucía', 'Martín', 'Íñigo', 'Nerea', 'Álex', 'Sofía', 'Hugo', 'Noa', 'Mateo', 'Aitana'];
+  const apellidos = ['García', 'Pérez', 'López', 'Núñez', 'Muñoz', 'Ibáñez', 'Ortega', 'Castaño'];
+  const filas = [['Nombre cliente', 'Teléfono', 'E-mail', 'Niño/a', 'Fecha nacimiento', 'Alergias', 'Saldo puntos', 'Minutos bono', 'Observaciones']];
+  let tel = 600000000;
+  for (let i = 0; i < FILAS; i++) {
+    if (r() > 0.3) tel++;
+    const conocido = r() < 0.05 ? park.familias[Math.floor(r() * park.familias.length)].tel : String(tel);
+    const tutor = `${nombres[tel % 10]} ${apellidos[tel % 8]}`;
+    filas.push([
+      tutor, conocido, `cliente${tel}@correo.example`, nombres[Math.floor(r() * 10)],
+      42000 + Math.floor(r() * 4000), r() < 0.1 ? 'Gluten' : '', Math.floor(r() * 500), r() < 0.2 ? 120 : 0,
+      r() < 0.1 ? 'Viene con la abuela' : '',
+    ]);
+  }
+  const { xml, ss } = tabla(filas);
+  return libro({ hojas: { 1: xml }, ss });
+}
+
+export default async function () {
+  const park = parqueGrande();
+  const bytes = libroFamilias(park);
+  const ctx = {
+    hoy: diaDe(), lote: 'imp1', salas: park.catalogo.salas, paquetes: park.catalogo.paquetes,
+    existentes: { familias: park.familias, fiestas: park.fiestas, productos: park.productos },
+  };
+
+  const vista = async () => {
+    const [cabecera, ...filas] = await leerXlsx(bytes);
+    const { tipo, mapa } = detectar(cabecera);
+    return convertir(tipo, filas, mapa, ctx);
+  };
+  const comprobar = (r) => {
+    if (r.nuevos.length < 1000 || r.repetidos === 0) throw new Error(`resultado inesperado: ${r.nuevos.length} nuevas, ${r.repetidos} repetidas`);
+  };
+  comprobar(await vista());
+  const enNode = { leer: [], todo: [] };
+  for (let i = 0; i < VUELTAS; i++) {
+    const t0 = performance.now();
+    await leerXlsx(bytes);
+    enNode.leer.push(performance.now() - t0);
+    const t1 = performance.now();
+    comprobar(await vista());
+    enNode.todo.push(performance.now() - t1);
+  }
+
+  const n = await abrirNavegador();
+  try {
+    const page = await n.pagina();
+    await page.goto(n.url + '/scripts/importar.js');
+    const enChromium = await page.evaluate(async ({ b64, ctx, vueltas }) => {
+      const m = await import('/scripts/importar.js');
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const vista = async () => {
+        const [cabecera, ...filas] = await m.leerXlsx(bytes);
+        const { tipo, mapa } = m.detectar(cabecera);
+        return m.convertir(tipo, filas, mapa, ctx);
+      };
+      const nuevas = (await vista()).nuevos.length;
+      const r = { leer: [], todo: [], nuevas };
+      for (let i = 0; i < vueltas; i++) {
+        const t0 = performance.now();
+        await m.leerXlsx(bytes);
+        r.leer.push(performance.now() - t0);
+        const t1 = performance.now();
+        await vista();
+        r.todo.push(performance.now() - t1);
+      }
+      return r;
+    }, { b64: Buffer.from(bytes).toString('base64'), ctx, vueltas: VUELTAS });
+    if (page.errores.length) throw new Error(page.errores.join('\n'));
+    if (enChromium.nuevas < 1000) throw new Error(`Chromium: ${enChromium.nuevas} nuevas`);
+    const kb = Math.round(bytes.length / 1024);
+    return [
+      fila(`Node: leer el .xlsx (${FILAS} filas, ${kb} KB)`, enNode.leer),
+      fila('Node: .xlsx → vista previa (leer, detectar, convertir)', enNode.todo),
+      fila(`Chromium: leer el .xlsx (${FILAS} filas, ${kb} KB)`, enChromium.leer),
+      fila('Chromium: .xlsx → vista previa (leer, detectar, convertir)', enChromium.todo),
+    ];
+  } finally {
+    await n.cerrar();
+  }
+}

@@ -1,0 +1,618 @@
+// Bringing a park's lists from its previous program: files and pasted text
+// become rows of text cells, and rows become families, parties or café
+// products. No page and no state: the park's current records come in as
+// arguments and new records go out; storing them is the import panel's job.
+import { redondear } from '../rules/tarifas.js';
+
+// ---------------------------------------------------------------- readers
+
+export const NO_ES_XLSX = 'No es un archivo de Excel (.xlsx)';
+export const AVISO_XLS = 'Ese Excel es del formato antiguo (.xls): ábrelo y guárdalo como .xlsx o CSV';
+
+const sinVacias = (filas) => filas.filter((f) => f.some((c) => c !== ''));
+
+// Rows of CSV or pasted text; the separator is whichever of tab, semicolon
+// and comma splits the first line most (earlier wins a tie).
+export function leerCSV(texto) {
+  let t = String(texto ?? '');
+  if (t.charCodeAt(0) === 0xfeff) t = t.slice(1);
+  const primera = t.match(/^[^\r\n]*/)[0];
+  let sep = '\t';
+  let partes = 0;
+  for (const s of ['\t', ';', ',']) {
+    const n = primera.split(s).length;
+    if (n > partes) { sep = s; partes = n; }
+  }
+
+  const filas = [];
+  let fila = [];
+  let celda = '';
+  let comillas = false;
+  for (let i = 0; i < t.length; i++) {
+    const ch = t[i];
+    if (comillas) {
+      if (ch !== '"') celda += ch;
+      else if (t[i + 1] === '"') { celda += '"'; i++; } else comillas = false;
+    } else if (ch === '"' && celda === '') {
+      comillas = true;
+    } else if (ch === sep) {
+      fila.push(celda.trim());
+      celda = '';
+    } else if (ch === '\n' || ch === '\r') {
+      if (ch === '\r' && t[i + 1] === '\n') i++;
+      fila.push(celda.trim());
+      filas.push(fila);
+      fila = [];
+      celda = '';
+    } else {
+      celda += ch;
+    }
+  }
+  if (celda !== '' || fila.length) {
+    fila.push(celda.trim());
+    filas.push(fila);
+  }
+  return sinVacias(filas);
+}
+
+// Text of a file that is not a workbook: UTF-16 when it starts with its
+// byte-order mark (a spreadsheet's "Unicode text"), else UTF-8 when every
+// byte sequence is valid, else Windows-1252, the code page of Spanish CSVs.
+export function textoDeBytes(bytes) {
+  const b = aBytes(bytes);
+  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le').decode(b);
+  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be').decode(b);
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(b);
+  } catch {
+    return cp1252C1(new TextDecoder('windows-1252').decode(b));
+  }
+}
+
+// Node's decoder (20.x) takes windows-1252 for Latin-1 and leaves bytes
+// 0x80–0x9F as control characters, so "3,50 €" would lose its euro sign in
+// tests and on the server (nodejs/node issue 56542). Web views decode them
+// already and then find nothing here to change. Can go once Node follows the
+// Encoding Standard.
+const C1 = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f'
+  + '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
+const cp1252C1 = (t) => t.replace(/[\x80-\x9f]/g, (ch) => C1[ch.charCodeAt(0) - 0x80]);
+
+// Which reader a file's name calls for: 'xlsx', 'xls' (the old format, never
+// read) or 'texto'.
+export function claseArchivo(nombre) {
+  const n = String(nombre ?? '').toLowerCase();
+  if (n.endsWith('.xlsx')) return 'xlsx';
+  if (n.endsWith('.xls')) return 'xls';
+  return 'texto';
+}
+
+// Rows of a chosen or dropped file. Throws with the text to show after
+// "No se pudo leer: "; an .xls is refused with its own message, which the
+// panel shows alone (it checks claseArchivo before reading the bytes).
+export async function leerArchivo(nombre, bytes) {
+  const clase = claseArchivo(nombre);
+  if (clase === 'xls') throw new Error(AVISO_XLS);
+  if (clase === 'xlsx') return leerXlsx(bytes);
+  return leerCSV(textoDeBytes(bytes));
+}
+
+function aBytes(x) {
+  if (x instanceof Uint8Array) return x;
+  if (ArrayBuffer.isView(x)) return new Uint8Array(x.buffer, x.byteOffset, x.byteLength);
+  return new Uint8Array(x ?? new ArrayBuffer(0));
+}
+
+// ---- .xlsx: a ZIP archive of SpreadsheetML parts
+
+const FIRMA_FIN = 0x06054b50;
+const BUSCA_FIN = 66000;
+// The format's last column (XFD); a reference beyond it is a damaged sheet,
+// not a reason to build a row of millions of cells.
+const MAX_COLUMNAS = 16384;
+
+// Entries of the archive by name: { metodo, tam, local }.
+function directorio(b) {
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  let fin = -1;
+  for (let i = b.length - 22; i >= Math.max(0, b.length - BUSCA_FIN); i--) {
+    if (v.getUint32(i, true) === FIRMA_FIN) { fin = i; break; }
+  }
+  if (fin < 0) throw new Error(NO_ES_XLSX);
+  const total = v.getUint16(fin + 10, true);
+  let p = v.getUint32(fin + 16, true);
+  const nombres = new TextDecoder();
+  const entradas = new Map();
+  for (let k = 0; k < total; k++) {
+    if (p + 46 > b.length) throw new Error(NO_ES_XLSX);
+    const largo = v.getUint16(p + 28, true);
+    const nombre = nombres.decode(b.subarray(p + 46, p + 46 + largo));
+    entradas.set(nombre, {
+      metodo: v.getUint16(p + 10, true),
+      tam: v.getUint32(p + 20, true),
+      local: v.getUint32(p + 42, true),
+    });
+    p += 46 + largo + v.getUint16(p + 30, true) + v.getUint16(p + 32, true);
+  }
+  return entradas;
+}
+
+// The bytes are written straight into the decompressor and its output read
+// chunk by chunk: going through a Blob's stream or a Response costs Chromium
+// three to five times as long on a sheet of a few megabytes.
+async function inflar(datos) {
+  const ds = new DecompressionStream('deflate-raw');
+  const w = ds.writable.getWriter();
+  // A damaged stream fails the reads below; these only repeat that failure.
+  w.write(datos).catch(() => {});
+  w.close().catch(() => {});
+  const r = ds.readable.getReader();
+  const partes = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await r.read();
+    if (done) break;
+    partes.push(value);
+    total += value.length;
+  }
+  const fuera = new Uint8Array(total);
+  let p = 0;
+  for (const x of partes) { fuera.set(x, p); p += x.length; }
+  return fuera;
+}
+
+// Text of one entry, or null when the archive has no such entry.
+async function leerEntrada(b, entradas, nombre) {
+  const e = entradas.get(nombre);
+  if (!e) return null;
+  if (e.local + 30 > b.length) throw new Error(NO_ES_XLSX);
+  const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  const desde = e.local + 30 + v.getUint16(e.local + 26, true) + v.getUint16(e.local + 28, true);
+  if (desde + e.tam > b.length) throw new Error(NO_ES_XLSX);
+  const datos = b.subarray(desde, desde + e.tam);
+  return new TextDecoder().decode(e.metodo === 8 ? await inflar(datos) : datos);
+}
+
+// Workbooks written by some programs prefix every element (<x:c>); any
+// prefix is accepted wherever an element is looked for.
+const PRE = '(?:[A-Za-z_][\\w.-]*:)?';
+const elemento = (n) => new RegExp(`<${PRE}${n}(\\s[^>]*?)?(?:/>|>([\\s\\S]*?)</${PRE}${n}>)`, 'g');
+const RE_SI = elemento('si');
+const RE_T = elemento('t');
+const RE_ROW = elemento('row');
+const RE_C = elemento('c');
+const RE_V = new RegExp(`<${PRE}v(?:\\s[^>]*?)?>([\\s\\S]*?)</${PRE}v>`);
+const RE_HOJA = /^xl\/worksheets\/sheet(\d+)\.xml$/;
+
+const ENTIDADES = { lt: '<', gt: '>', quot: '"', apos: "'", amp: '&' };
+// One pass gives what replacing "&amp;" last gives: "&amp;lt;" is "&lt;".
+// Numeric references stay as written.
+const entidades = (t) => (t.includes('&') ? t.replace(/&(lt|gt|quot|apos|amp);/g, (_, n) => ENTIDADES[n]) : t);
+const sinEtiquetas = (t) => entidades(t.includes('<') ? t.replace(/<[^>]*>/g, '') : t);
+const RE_ATTR_R = /\sr\s*=\s*(?:"([^"]*)"|'([^']*)')/;
+const RE_ATTR_T = /\st\s*=\s*(?:"([^"]*)"|'([^']*)')/;
+const atributo = (attrs, re) => {
+  const m = re.exec(attrs ?? '');
+  return m ? m[1] ?? m[2] : undefined;
+};
+
+function compartidas(xml) {
+  const fuera = [];
+  for (const si of (xml ?? '').matchAll(RE_SI)) {
+    let t = '';
+    for (const run of (si[2] ?? '').matchAll(RE_T)) t += run[2] ?? '';
+    fuera.push(sinEtiquetas(t));
+  }
+  return fuera;
+}
+
+// Column of a reference such as "AB12" (A is 0), or -1 without a reference.
+function columna(ref) {
+  const m = /^([A-Z]+)\d+$/.exec(ref ?? '');
+  if (!m) return -1;
+  let n = 0;
+  for (const ch of m[1]) {
+    n = n * 26 + (ch.charCodeAt(0) - 64);
+    if (n > MAX_COLUMNAS) throw new Error(NO_ES_XLSX);
+  }
+  return n - 1;
+}
+
+function filasHoja(xml, cadenas) {
+  const filas = [];
+  for (const r of xml.matchAll(RE_ROW)) {
+    const celdas = [];
+    let sig = 0;
+    let ultima = -1; // last column with text: empty cells after it are dropped
+    for (const c of (r[2] ?? '').matchAll(RE_C)) {
+      const col = columna(atributo(c[1], RE_ATTR_R));
+      const pos = col >= 0 ? col : sig;
+      if (pos >= MAX_COLUMNAS) throw new Error(NO_ES_XLSX);
+      sig = pos + 1;
+      const tipo = atributo(c[1], RE_ATTR_T);
+      const dentro = c[2] ?? '';
+      let texto;
+      if (tipo === 'inlineStr') {
+        texto = sinEtiquetas(dentro);
+      } else {
+        const v = RE_V.exec(dentro)?.[1];
+        if (tipo === 's') texto = v === undefined ? '' : cadenas[Number(v)] ?? '';
+        else texto = v === undefined ? '' : entidades(v);
+      }
+      texto = texto.trim();
+      if (texto === '') continue;
+      celdas.push([pos, texto]);
+      if (pos > ultima) ultima = pos;
+    }
+    if (ultima < 0) continue;
+    const fila = new Array(ultima + 1).fill('');
+    for (const [pos, texto] of celdas) fila[pos] = texto;
+    filas.push(fila);
+  }
+  return filas;
+}
+
+// Rows of the workbook's sheet with the lowest part number, with the shared
+// strings resolved. Dates arrive as the spreadsheet's serial numbers.
+export async function leerXlsx(bytes) {
+  const b = aBytes(bytes);
+  try {
+    const entradas = directorio(b);
+    let hoja = null;
+    let menor = Infinity;
+    for (const nombre of entradas.keys()) {
+      const m = RE_HOJA.exec(nombre);
+      if (m && Number(m[1]) < menor) { menor = Number(m[1]); hoja = nombre; }
+    }
+    if (!hoja) return [];
+    const [xml, ss] = await Promise.all([leerEntrada(b, entradas, hoja), leerEntrada(b, entradas, 'xl/sharedStrings.xml')]);
+    return filasHoja(xml, compartidas(ss));
+  } catch (e) {
+    // A damaged archive or entry is a damaged workbook, whatever the step
+    // that noticed (a bounds check, the decompressor).
+    throw new Error(NO_ES_XLSX, { cause: e });
+  }
+}
+
+// ---------------------------------------------------------------- recognition
+
+// Lower case, no accents, anything but a–z, digits and "%" as one space:
+// "Nº Invitados" is "n invitados".
+export function sinAcentos(v) {
+  return String(v ?? '').toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '')
+    .replace(/[^a-z0-9%]+/g, ' ').trim();
+}
+
+export const TIPOS = Object.freeze({
+  familias: 'Familias',
+  fiestas: 'Fiestas',
+  productos: 'Productos de cafetería',
+});
+
+// For each kind, its fields in the order they pick columns, with the header
+// names (normalised) each recognises.
+export const CAMPOS = Object.freeze({
+  familias: Object.freeze({
+    tutor: ['tutor', 'nombre cliente', 'cliente', 'titular', 'padre', 'madre', 'nombre tutor', 'tutor legal', 'nombre'],
+    tel: ['telefono', 'movil', 'tlf', 'telf', 'telefono movil', 'tel'],
+    email: ['email', 'correo', 'e mail', 'mail', 'correo electronico'],
+    nino: ['nino', 'nina', 'nino a', 'hijo', 'nombre nino', 'menor', 'nino s'],
+    nacimiento: ['fecha nacimiento', 'nacimiento', 'f nacimiento', 'aniversario', 'cumpleanos', 'fecha nac'],
+    alergia: ['alergia', 'alergias', 'intolerancias'],
+    puntos: ['puntos', 'saldo puntos'],
+    bono: ['minutos bono', 'bono', 'saldo minutos', 'minutos'],
+    notas: ['observaciones', 'notas', 'comentarios'],
+  }),
+  fiestas: Object.freeze({
+    dia: ['dia', 'fecha', 'fecha fiesta', 'dia fiesta'],
+    hora: ['hora', 'hora inicio', 'inicio'],
+    nino: ['descripcion', 'cumpleanero', 'nino', 'nombre', 'ninos que celebran', 'celebra'],
+    invitados: ['invitados', 'invitados completa', 'ninos', 'n invitados', 'num invitados', 'invitados confirmados'],
+    tarifa: ['tarifa', 'tarifa a aplicar', 'paquete'],
+    cuenta: ['a cuenta', 'pagado', 'senal', 'pagos a cuenta', 'importe a cuenta', 'cobrado'],
+    tutor: ['cliente', 'tutor', 'padre', 'madre'],
+    tel: ['telefono', 'movil', 'tlf'],
+    bar: ['comentario bar', 'bar'],
+    notas: ['comentarios', 'observaciones', 'comentario', 'notas'],
+  }),
+  productos: Object.freeze({
+    nombre: ['articulo', 'producto', 'descripcion', 'nombre', 'nombre articulo'],
+    precio: ['precio', 'pvp', 'precio venta', 'importe', 'precio con iva'],
+    iva: ['iva', '% iva', 'tipo iva', 'iva %'],
+    cat: ['familia', 'categoria', 'seccion', 'subfamilia'],
+    stock: ['stock', 'existencias', 'unidades', 'cantidad'],
+  }),
+});
+
+export const NOMBRES_CAMPO = Object.freeze({
+  tutor: 'Madre, padre o tutor',
+  tel: 'Teléfono',
+  email: 'Correo',
+  nino: 'Niño o niña',
+  nacimiento: 'Fecha de nacimiento',
+  alergia: 'Alergias',
+  puntos: 'Puntos',
+  bono: 'Minutos de bono',
+  notas: 'Observaciones',
+  dia: 'Día',
+  hora: 'Hora',
+  invitados: 'Invitados',
+  tarifa: 'Tarifa',
+  cuenta: 'Pagado a cuenta',
+  bar: 'Para el bar',
+  nombre: 'Nombre',
+  precio: 'Precio',
+  iva: 'IVA',
+  cat: 'Familia o categoría',
+  stock: 'Stock',
+});
+
+// Column map (field → column index) of a header row for one kind. Fields
+// choose in order, so an earlier field may take a later one's column.
+export function mapear(tipo, cabecera) {
+  const mapa = {};
+  if (!Object.hasOwn(CAMPOS, tipo)) return mapa;
+  const titulos = (Array.isArray(cabecera) ? cabecera : []).map(sinAcentos);
+  const tomada = titulos.map(() => false);
+  for (const [campo, nombres] of Object.entries(CAMPOS[tipo])) {
+    let col = titulos.findIndex((t, i) => !tomada[i] && nombres.includes(t));
+    if (col < 0) {
+      const largos = nombres.filter((n) => n.length > 3);
+      col = titulos.findIndex((t, i) => !tomada[i] && t !== '' && largos.some((n) => t.includes(n)));
+    }
+    if (col >= 0) {
+      mapa[campo] = col;
+      tomada[col] = true;
+    }
+  }
+  return mapa;
+}
+
+const PUNTUA = {
+  familias: (m) => (m('tel') ? 2 : 0) + ['nino', 'nacimiento', 'tutor'].filter(m).length,
+  fiestas: (m) => (m('dia') ? 2 : 0) + ['hora', 'invitados', 'tarifa', 'cuenta'].filter(m).length,
+  productos: (m) => (m('precio') && m('nombre') ? 2 : 0) + ['iva', 'stock', 'cat'].filter(m).length,
+};
+
+// The likeliest kind of list and its column map; families when nothing fits.
+export function detectar(cabecera) {
+  let mejor = null;
+  for (const tipo of Object.keys(TIPOS)) {
+    const mapa = mapear(tipo, cabecera);
+    const puntos = PUNTUA[tipo]((campo) => Object.hasOwn(mapa, campo));
+    if (!mejor || puntos > mejor.puntos) mejor = { tipo, mapa, puntos };
+  }
+  return { tipo: mejor.tipo, mapa: mejor.mapa };
+}
+
+// ---------------------------------------------------------------- values
+
+const dos = (n) => String(n).padStart(2, '0');
+const DIA_MS = 86400000;
+const ORIGEN_SERIE = Date.UTC(1899, 11, 30);
+
+// YYYY-MM-DD of a real calendar day, or '' for 31 February, day 0 and the like.
+function diaReal(a, m, d) {
+  if (m < 1 || m > 12 || d < 1) return '';
+  const ultimo = new Date(Date.UTC(2000, m, 0)).getUTCDate(); // 2000: leap, so 29 February passes here
+  if (d > ultimo || (m === 2 && d === 29 && !(a % 4 === 0 && (a % 100 !== 0 || a % 400 === 0)))) return '';
+  return `${String(a).padStart(4, '0')}-${dos(m)}-${dos(d)}`;
+}
+
+// YYYY-MM-DD of "2026-11-21", "21/11/2026", "21.11.26" or a spreadsheet
+// serial date; '' when it cannot be read or names no real day.
+export function fecha(v) {
+  const t = String(v ?? '').trim();
+  let m = /^(\d{4})-(\d{1,2})-(\d{1,2})/.exec(t);
+  if (m) return diaReal(+m[1], +m[2], +m[3]);
+  m = /^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2,4})/.exec(t);
+  if (m) {
+    let a = +m[3];
+    if (m[3].length === 2) a += a > 50 ? 1900 : 2000;
+    return diaReal(a, +m[2], +m[1]);
+  }
+  if (/^\d{5}(?:[.,]\d+)?$/.test(t)) {
+    return new Date(ORIGEN_SERIE + parseInt(t, 10) * DIA_MS).toISOString().slice(0, 10);
+  }
+  return '';
+}
+
+// HH:MM of "17:00", "17.30", "9h30", "17" or a spreadsheet fraction of a day;
+// '' when it cannot be read.
+export function hora(v) {
+  const t = String(v ?? '').trim();
+  const fraccion = /^0?\.\d+$/.test(t);
+  const m = fraccion ? null : /(\d{1,2})[:.h](\d{2})?/.exec(t);
+  if (m) {
+    const h = +m[1];
+    const min = m[2] ? +m[2] : 0;
+    return h < 24 && min < 60 ? `${dos(h)}:${dos(min)}` : '';
+  }
+  if (fraccion) {
+    // Rounding 23:59:59.9 up makes midnight, not 24:00.
+    const min = Math.round(Number(t) * 1440) % 1440;
+    return `${dos(Math.floor(min / 60))}:${dos(min % 60)}`;
+  }
+  if (/^\d{1,2}$/.test(t) && +t < 24) return `${dos(+t)}:00`;
+  return '';
+}
+
+// A plain decimal number, with an exponent as spreadsheets write very small or
+// large values; not hexadecimal or "Infinity", which Number() would accept.
+const DECIMAL = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?$/i;
+
+// Integer cents of "1.234,56 €", "50,5", "1,234.50" or "50"; null when empty
+// or not a number. A comma followed by one or two digits at the end is the
+// decimal comma; otherwise commas group thousands and a point is decimal.
+export function importe(v) {
+  let t = String(v ?? '').replace(/€/g, '').replace(/\s/g, '');
+  if (t === '') return null;
+  if (/,\d{1,2}$/.test(t)) t = t.replace(/\./g, '').replace(',', '.');
+  else t = t.replace(/,/g, '');
+  if (!DECIMAL.test(t)) return null;
+  const n = Number(t);
+  return Number.isFinite(n) ? redondear(n * 100) : null;
+}
+
+// The key that finds a family by phone: digits only, without the Spanish
+// prefix 0034 or 34 in front of nine digits.
+export function telDigitos(tel) {
+  const d = String(tel ?? '').replace(/\D/g, '');
+  return /^(?:0034|34)\d{9}$/.test(d) ? d.slice(d.length - 9) : d;
+}
+
+// "17:00" plus n hours, never past 23 (the minutes stay).
+export function masHoras(hhmm, n) {
+  const [h, m] = String(hhmm).split(':');
+  return `${dos(Math.min(23, Number(h) + n))}:${m ?? '00'}`;
+}
+
+// Whole years from a birth date (YYYY-MM-DD) to today; 0 without one.
+export function edadEn(nacimiento, hoy) {
+  if (!nacimiento) return 0;
+  const anos = Number(hoy.slice(0, 4)) - Number(nacimiento.slice(0, 4));
+  const antes = hoy.slice(5) < nacimiento.slice(5);
+  return Math.max(0, anos - (antes ? 1 : 0));
+}
+
+// The integer a text starts with ("12 min" is 12, "1.200" is 1), or null.
+function entero(t) {
+  const m = /^\s*([+-]?\d+)/.exec(String(t ?? ''));
+  return m ? parseInt(m[1], 10) : null;
+}
+
+const TIPOS_IVA = [0, 4, 10, 21];
+
+// VAT rate of a cell: "21", "21 %", "21,00", "21.0", or the fraction a
+// percentage cell of a workbook holds (0.21). Any other rate is 10.
+function tipoIva(t) {
+  const m = /\d+(?:[.,]\d+)?/.exec(String(t ?? ''));
+  if (!m) return 10;
+  let n = Number(m[0].replace(',', '.'));
+  if (n > 0 && n < 1) n *= 100;
+  n = Number(n.toPrecision(12));
+  return TIPOS_IVA.includes(n) ? n : 10;
+}
+
+// ---------------------------------------------------------------- conversion
+
+const vacio = () => ({ nuevos: [], repetidos: 0, pasadas: 0, fallos: [] });
+
+// New records of the data rows (header left out) for one kind, with the
+// rows skipped as already in the park or in an earlier row, past parties and
+// failures with their row number (the header is row 1).
+// ctx: { hoy, lote, salas, paquetes, existentes: { familias, fiestas, productos } }.
+export function convertir(tipo, filas, mapa, ctx) {
+  const res = vacio();
+  const conv = CONVERSIONES.get(tipo);
+  if (!conv) return res;
+  const m = mapa ?? {};
+  const lista = (x) => (Array.isArray(x) ? x : []);
+  const c = {
+    hoy: String(ctx?.hoy ?? ''), lote: String(ctx?.lote ?? ''), salas: lista(ctx?.salas), paquetes: lista(ctx?.paquetes),
+    existentes: {
+      familias: lista(ctx?.existentes?.familias), fiestas: lista(ctx?.existentes?.fiestas), productos: lista(ctx?.existentes?.productos),
+    },
+  };
+  const paso = conv(res, c);
+  lista(filas).forEach((fila, i) => {
+    const campo = (n) => (Object.hasOwn(m, n) && Number.isInteger(m[n]) && Array.isArray(fila) ? String(fila[m[n]] ?? '').trim() : '');
+    const fallo = paso(campo, i);
+    if (fallo) res.fallos.push({ fila: i + 2, motivo: fallo });
+  });
+  return res;
+}
+
+function convertirFamilias(res, { hoy, lote, existentes }) {
+  const conocidos = new Set(existentes.familias.map((f) => telDigitos(f.tel)).filter(Boolean));
+  const delArchivo = new Map(); // family key → family created by an earlier row
+  const creada = Date.now();
+  return (campo, i) => {
+    const clave = telDigitos(campo('tel'));
+    const tutor = campo('tutor');
+    if (!clave && !tutor) return 'Sin nombre ni teléfono';
+    if (clave && conocidos.has(clave)) { res.repetidos++; return null; }
+    const llave = clave || 'sin-tel-' + sinAcentos(tutor);
+    let fam = delArchivo.get(llave);
+    if (!fam) {
+      fam = {
+        id: `f${lote}-${i}`, tutor: tutor || 'Sin nombre', tel: campo('tel'), email: campo('email'),
+        ninos: [], puntos: entero(campo('puntos')) ?? 0, bonoMin: entero(campo('bono')) ?? 0,
+        visitas: 0, ultima: '—', autorizados: [], fotos: false, notas: campo('notas'), creada, importacion: lote,
+      };
+      delArchivo.set(llave, fam);
+      res.nuevos.push(fam);
+    }
+    const nombre = campo('nino');
+    if (nombre && !fam.ninos.some((n) => sinAcentos(n.n) === sinAcentos(nombre))) {
+      const nacido = fecha(campo('nacimiento'));
+      const nino = { n: nombre, edad: edadEn(nacido, hoy) };
+      if (nacido) nino.cumple = nacido;
+      const alergia = campo('alergia');
+      if (alergia) nino.alergia = alergia;
+      fam.ninos.push(nino);
+    }
+    return null;
+  };
+}
+
+function convertirFiestas(res, { hoy, lote, salas, paquetes, existentes }) {
+  const claveDe = (dia, inicio, nombre) => `${dia}|${inicio}|${sinAcentos(nombre)}`;
+  const conocidas = new Set(existentes.fiestas.map((f) => claveDe(f.dia, f.inicio, f.cumple)));
+  const sala = salas[0]?.id ?? '';
+  return (campo, i) => {
+    const dia = fecha(campo('dia'));
+    const inicio = hora(campo('hora')) || '17:00';
+    const nombre = campo('nino') || 'Sin nombre';
+    if (!dia) return `Día que no se entiende: «${campo('dia')}»`;
+    if (dia < hoy) { res.pasadas++; return null; }
+    const clave = claveDe(dia, inicio, nombre);
+    if (conocidas.has(clave)) { res.repetidos++; return null; }
+    conocidas.add(clave);
+
+    const tarifa = sinAcentos(campo('tarifa'));
+    // A package with no letters in its name would be "contained" in any tariff.
+    const paquete = (tarifa && paquetes.find((p) => {
+      const n = sinAcentos(p.nombre);
+      return n && (n === tarifa || tarifa.includes(n) || n.includes(tarifa));
+    })) || null;
+    const pagado = Math.max(0, importe(campo('cuenta')) ?? 0);
+    const invitados = entero(campo('invitados'));
+    const notas = [campo('notas'), tarifa && !paquete ? `Tarifa: ${campo('tarifa')}` : ''].filter(Boolean).join(' · ');
+    res.nuevos.push({
+      id: `c${lote}-${i}`, cumple: nombre, edad: 0, cumpleaneros: [{ nombre, edad: 0 }],
+      dia, inicio, fin: masHoras(inicio, 2), sala, paquete: (paquete ?? paquetes[0])?.id ?? '',
+      ninos: !invitados ? 10 : invitados < 0 ? 1 : invitados,
+      semi: 0, confirmados: 0, familia: null, tutor: campo('tutor') || 'Sin datos', tel: campo('tel'),
+      pagado, pagos: pagado > 0 ? [{ en: null, metodo: '', importe: pagado, nota: 'Importado' }] : [],
+      bar: campo('bar'), notas, alergias: [], origen: 'importado', tarta: 'Por decidir', tareas: [], extras: 0,
+      importacion: lote,
+    });
+    return null;
+  };
+}
+
+function convertirProductos(res, { lote, existentes }) {
+  const conocidos = new Set(existentes.productos.map((p) => sinAcentos(p.nombre)));
+  return (campo, i) => {
+    const nombre = campo('nombre');
+    const precio = importe(campo('precio'));
+    if (!nombre) return 'Sin nombre';
+    if (precio === null || precio < 0) return `Precio que no se entiende: «${campo('precio')}»`;
+    const clave = sinAcentos(nombre);
+    if (conocidos.has(clave)) { res.repetidos++; return null; }
+    conocidos.add(clave);
+    const stock = campo('stock') === '' ? null : entero(campo('stock'));
+    res.nuevos.push({
+      id: `pr${lote}-${i}`, cat: campo('cat') || 'Otros', nombre, precio, iva: tipoIva(campo('iva')),
+      stock, minimo: 0, cocina: false, importacion: lote,
+    });
+    return null;
+  };
+}
+
+const CONVERSIONES = new Map([
+  ['familias', convertirFamilias],
+  ['fiestas', convertirFiestas],
+  ['productos', convertirProductos],
+]);
