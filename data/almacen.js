@@ -2,8 +2,9 @@
 // into the state, the demo start and the demo reset. Storage never stops the
 // program: every read and write is guarded and failures are ignored.
 import { EJEMPLO } from './datos.js';
-import { D, E, CAT, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario } from './estado.js';
+import { D, E, CAT, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario, propias } from './estado.js';
 import { numTicket, ponerNumTicket } from './ventas.js';
+import { EN_COPIA } from './colecciones.js';
 
 export const CLAVE = 'ostrel-brin:datos:v1';
 export const MODO = 'ostrel-brin:modo';
@@ -39,29 +40,12 @@ export function borrar(clave) {
 const esLista = Array.isArray;
 const esObjeto = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 
-// The demo snapshot, members in their stored order.
+// The demo snapshot: the day, the ticket counter, then the collections kept
+// in it, in the table's order.
 export function copiaLocal() {
-  return {
-    dia: diaPagina,
-    numTicket,
-    dentro: E.dentro,
-    fiestas: E.fiestas,
-    ventas: E.ventas,
-    ticket: E.ticket,
-    ajustes: E.ajustes,
-    canales: E.canales,
-    webColor: E.webColor,
-    familias: D.familias,
-    tarifas: D.tarifas,
-    productos: D.productos,
-    catalogo: CAT,
-    cuentas: E.cuentas,
-    comandas: E.comandas,
-    cierres: E.cierres,
-    equipo: E.equipo,
-    fondo: E.fondo,
-    campamentos: E.campamentos,
-  };
+  const c = { dia: diaPagina, numTicket };
+  for (const col of EN_COPIA) c[col.nombre] = col.leer();
+  return c;
 }
 
 // Saves the state once the running task is done. An action and the drawing it
@@ -104,9 +88,17 @@ export function guardarYa() {
   }
 }
 
+const BIEN_FORMADO = {
+  lista: esLista,
+  objeto: esObjeto,
+  numero: (x) => typeof x === 'number' && Number.isFinite(x),
+  texto: (x) => typeof x === 'string',
+  catalogo: esObjeto,
+};
+
 // Loads today's snapshot over the state. A member the snapshot lacks (or holds
 // in the wrong shape) keeps its current value, or an empty list where the
-// snapshot is the only source of that list.
+// snapshot is the only source of that list (the table's `falta`).
 export function cargar() {
   const texto = leer(CLAVE);
   if (typeof texto !== 'string') return false;
@@ -114,29 +106,20 @@ export function cargar() {
   try { c = JSON.parse(texto); } catch { return false; }
   if (!esObjeto(c) || c.dia !== diaPagina) return false;
 
-  if (esLista(c.dentro)) E.dentro = c.dentro;
-  if (esLista(c.fiestas)) E.fiestas = c.fiestas;
-  if (esLista(c.ventas)) E.ventas = c.ventas;
-  if (esObjeto(c.canales)) E.canales = { ...E.canales, ...c.canales };
-  if (typeof c.webColor === 'string') E.webColor = c.webColor;
-  E.ticket = esLista(c.ticket) ? c.ticket : [];
-  if (esObjeto(c.ajustes)) E.ajustes = { ...E.ajustes, ...c.ajustes };
-  E.cuentas = esLista(c.cuentas) ? c.cuentas : [];
-  E.comandas = esLista(c.comandas) ? c.comandas : [];
-  E.cierres = esLista(c.cierres) ? c.cierres : [];
-  E.equipo = esLista(c.equipo) ? c.equipo : [];
-  if (typeof c.fondo === 'number' && Number.isFinite(c.fondo)) E.fondo = c.fondo;
-  if (esLista(c.campamentos)) E.campamentos = c.campamentos;
-
-  if (esLista(c.familias)) reemplazar(D.familias, c.familias);
-  if (esLista(c.productos)) reemplazar(D.productos, c.productos);
-  ponerCatalogo(c.catalogo);
-  if (esObjeto(c.tarifas)) Object.assign(D.tarifas, c.tarifas);
+  for (const col of EN_COPIA) {
+    const v = Object.hasOwn(c, col.nombre) ? c[col.nombre] : undefined;
+    if (!BIEN_FORMADO[col.tipo](v)) {
+      if (col.falta === 'vacia') col.poner([]);
+      continue;
+    }
+    col.poner(col.falta === 'junta' ? propias(col.leer(), v) : v);
+  }
   if (typeof c.numTicket === 'number' && Number.isInteger(c.numTicket) && c.numTicket !== 0) {
     ponerNumTicket(c.numTicket);
   }
   return true;
 }
+
 
 // Loads a whole data set when a mode starts. Settings, the shift, the online
 // payments and the screens' state are left as they are.
@@ -155,9 +138,9 @@ export function aplicar(x) {
   // A set without families has none: the demo families must not stay behind
   // in a new cloud park, whose first upload would store them.
   reemplazar(D.familias, esLista(x.familias) ? x.familias : []);
-  if (esObjeto(x.tarifas)) Object.assign(D.tarifas, x.tarifas);
+  if (esObjeto(x.tarifas)) Object.assign(D.tarifas, propias({}, x.tarifas));
   for (const k of Object.keys(D.parque)) delete D.parque[k];
-  if (esObjeto(x.parque)) Object.assign(D.parque, x.parque);
+  if (esObjeto(x.parque)) Object.assign(D.parque, propias({}, x.parque));
 }
 
 // Starts demo mode: the untouched demo park, then today's snapshot over it.

@@ -53,6 +53,17 @@ export function clon(x) {
   return x === undefined ? undefined : JSON.parse(JSON.stringify(x));
 }
 
+// A stored object laid over the current one, own keys only: a stored
+// "__proto__" must not become the object's prototype.
+const PROHIBIDAS = new Set(['__proto__', 'constructor', 'prototype']);
+export function propias(base, encima) {
+  const fuera = {};
+  for (const o of [base, encima]) {
+    for (const k of Object.keys(o ?? {})) if (!PROHIBIDAS.has(k)) fuera[k] = o[k];
+  }
+  return fuera;
+}
+
 // Replaces a list's contents keeping the list itself.
 export function reemplazar(lista, nuevos) {
   if (lista === nuevos) return lista;

@@ -83,12 +83,19 @@ export function pagosDe(r) {
   return [];
 }
 
-// Records a payment on the record and keeps `pagado` equal to the sum; raises
-// the user's text on an amount of 0 or less, changing nothing.
-export function anotarPago(r, pago) {
-  const n = Number(pago?.importe);
+// A payment's amount in whole cents, or the refusal of one of 0 or less.
+export function revisarImporte(v) {
+  const n = Number(v);
   const importe = Number.isFinite(n) ? redondear(n) : 0;
-  if (!(importe > 0)) throw new Error('El pago tiene que ser de más de 0 €');
+  return importe > 0 ? { importe } : { error: 'El pago tiene que ser de más de 0 €' };
+}
+
+// Records a payment on the record and keeps `pagado` equal to the sum; an
+// amount of 0 or less is refused with `{ error }`, changing nothing. Callers
+// that also record a sale check the amount with `revisarImporte` first.
+export function anotarPago(r, pago) {
+  const { importe, error } = revisarImporte(pago?.importe);
+  if (error) return { error };
   const pagos = [...pagosDe(r), { ...pago, importe }];
   r.pagos = pagos;
   r.pagado = pagos.reduce((s, p) => s + (Number(p.importe) || 0), 0);

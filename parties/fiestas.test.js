@@ -91,7 +91,7 @@ test('anotarPago records, rounds and refuses', () => {
   for (const [r, importe, pagado, n] of casos) {
     const antes = JSON.stringify(r);
     if (pagado === 'error') {
-      assert.throws(() => anotarPago(r, { en: 1, metodo: 'efectivo', importe }), { message: 'El pago tiene que ser de más de 0 €' });
+      assert.deepEqual(anotarPago(r, { en: 1, metodo: 'efectivo', importe }), { error: 'El pago tiene que ser de más de 0 €' });
       assert.equal(JSON.stringify(r), antes, 'a refused payment changes nothing');
       continue;
     }

@@ -12,7 +12,7 @@ import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros, totalTicket, centimos } from '../rules/tarifas.js';
 import { METODOS } from '../rules/negocio.js';
-import { anotarPago } from './fiestas.js';
+import { anotarPago, revisarImporte } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './calendario.js';
 import { llamar } from './llamar.js';
 import { paquete } from '../data/consultas.js';
@@ -55,6 +55,8 @@ function marcarMetodo(m) {
 // Records a payment on account taken at the desk: a sale without lines and
 // the same payment on the party. Returns the sale.
 export function registrarPagoCuenta(f, importe, metodo) {
+  const r = revisarImporte(importe);
+  if (r.error) return r;
   const v = nuevaVenta({ total: importe, metodo, modulo: 'Fiestas', quien: 'A cuenta ' + f.cumple });
   anotarPago(f, { en: v.hora, metodo: v.metodo, importe, quien: v.cajero });
   return v;
@@ -79,7 +81,8 @@ export function guardarPagoCuenta(id) {
   }
   const elegido = $('[data-accion="pc-metodo"][aria-pressed="true"]')?.dataset.m;
   const metodo = METODOS.includes(elegido) ? elegido : 'efectivo';
-  registrarPagoCuenta(f, importe, metodo);
+  const r = registrarPagoCuenta(f, importe, metodo);
+  if (r.error) return r;
   pintar();
   abrirFiesta(f.id);
   avisar(`${euros(importe)} apuntados a la fiesta de ${f.cumple}`);

@@ -64,16 +64,19 @@ export function textoSalida(ps) {
 
 // The press of the charge button. The checkout is worked out again at this
 // moment; when its amounts differ from those drawn (`mostrada`, a price step
-// passed in between) nothing is charged and `motivo` is 'cambiado' so the
-// panel can be drawn again. `pago` brings the payment block's verdicts:
+// passed in between) nothing is charged: the refusal's `motivo` is 'cambiado'
+// so the panel can be drawn again. Refusals without a text ('nadie', 'turno',
+// 'pago') are ones the panel already shows. `pago` brings the payment block's verdicts:
 // { puede, estado(total) → { ok }, datos(total) → { metodo, partes? } }.
 // Every check comes before the sale, so a refusal changes nothing.
+export const CAMBIADO = 'El importe ha cambiado: revisa el total y vuelve a cobrar';
+
 export function cobrarCobro(s, mostrada, hoy, pago, ahora = new Date()) {
   const c = calcularCobro(s, hoy);
-  if (!c.ps.length) return { c, motivo: 'nadie' };
-  if (huellaCobro(c) !== mostrada) return { c, motivo: 'cambiado' };
-  if (!pago.puede) return { c, motivo: 'turno' };
-  if (!pago.estado(c.total).ok) return { c, motivo: 'pago' };
+  if (!c.ps.length) return { error: '', motivo: 'nadie', c };
+  if (huellaCobro(c) !== mostrada) return { error: CAMBIADO, motivo: 'cambiado', c };
+  if (!pago.puede) return { error: '', motivo: 'turno', c };
+  if (!pago.estado(c.total).ok) return { error: '', motivo: 'pago', c };
   const venta = nuevaVenta({
     total: c.total,
     ...pago.datos(c.total),

@@ -102,12 +102,8 @@ function pintarSalida() {
 export function cobrarSalida() {
   if (!salida) return;
   const r = cobrarCobro(salida, mostrada, hoyISO, { puede: puedeCobrar(), estado: estadoPago, datos: datosPago });
-  if (r.motivo === 'cambiado' || (r.motivo === 'nadie' && mostrada !== huellaCobro(r.c))) {
-    pintarSalida();
-    if (r.motivo === 'cambiado') avisar('El importe ha cambiado: revisa el total y vuelve a cobrar');
-    return;
-  }
-  if (r.motivo) return;
+  if (r.motivo === 'cambiado' || (r.motivo === 'nadie' && mostrada !== huellaCobro(r.c))) pintarSalida();
+  if (r.error !== undefined) return r;
   const { c, venta } = r;
   mostrarCobrado(c.lineas, c.total, c.desglose, venta, textoSalida(c.ps), c.fam?.tel ?? '');
   pintar();

@@ -1,0 +1,103 @@
+// The layers of the page's code, read from the imports of every source file:
+// rules (and every module script served on its own) import only rules; data
+// imports rules; the frame imports data and rules, never an area, and only
+// its start-up (frame/app.js) imports the areas. Module scripts never touch
+// the page. A new file is checked without being listed.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { MODULOS } from './build.mjs';
+
+const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const AREAS = ['reception', 'parties', 'cafe', 'till', 'cloud', 'reservar', 'import', 'settings'];
+const CARPETAS = ['rules', 'data', 'frame', ...AREAS, 'creador'];
+const SCRIPTS = new Set(Object.values(MODULOS));
+
+function fuentes(dir, fuera = []) {
+  let entradas;
+  try { entradas = readdirSync(path.join(raiz, dir), { withFileTypes: true }); } catch { return fuera; }
+  for (const e of entradas) {
+    const f = path.join(dir, e.name);
+    if (e.isDirectory()) fuentes(f, fuera);
+    else if (/\.m?js$/.test(e.name) && !/\.test(-helper)?\.m?js$/.test(e.name)) fuera.push(f.split(path.sep).join('/'));
+  }
+  return fuera;
+}
+
+const sinComentarios = (t) => t.replace(/\/\*[\s\S]*?\*\//g, '').replace(/^\s*\/\/.*$/gm, '').replace(/([^:'"`])\/\/.*$/gm, '$1');
+
+// Static imports, re-exports and dynamic imports of a relative file.
+export function importaciones(texto) {
+  const t = sinComentarios(texto);
+  const fuera = [];
+  for (const m of t.matchAll(/(?:^|[;\s])(?:import|export)\s[^'"`;]*?from\s*['"]([^'"]+)['"]|(?:^|[;\s])import\s*['"]([^'"]+)['"]|import\(\s*['"]([^'"]+)['"]\s*\)/g)) {
+    fuera.push(m[1] ?? m[2] ?? m[3]);
+  }
+  return fuera;
+}
+
+export function capa(f) {
+  // The composition root: the one file that joins the frame and the areas.
+  if (f === 'frame/app.js') return 'raiz';
+  if (SCRIPTS.has(f) || f.startsWith('rules/')) return 'reglas';
+  const carpeta = f.split('/')[0];
+  if (carpeta === 'data') return 'datos';
+  if (carpeta === 'frame') return 'marco';
+  if (carpeta === 'creador') return 'creador';
+  return 'area';
+}
+
+// What each layer may import.
+const PUEDE = {
+  reglas: new Set(['reglas']),
+  datos: new Set(['reglas', 'datos']),
+  marco: new Set(['reglas', 'datos', 'marco']),
+  area: new Set(['reglas', 'datos', 'marco', 'area']),
+  creador: new Set(['creador']),
+  // Nothing imports the root back: that would close a circle through every area.
+  raiz: new Set(['reglas', 'datos', 'marco', 'area']),
+};
+
+export function faltas(ficheros) {
+  const fuera = [];
+  for (const [f, texto] of ficheros) {
+    const desde = capa(f);
+    for (const i of importaciones(texto)) {
+      if (!i.startsWith('.')) continue; // packages and node: builtins
+      const destino = path.posix.normalize(path.posix.join(path.posix.dirname(f), i));
+      const hacia = capa(destino);
+      if (!PUEDE[desde].has(hacia)) fuera.push(`${f} (${desde}) importa ${destino} (${hacia})`);
+    }
+    if (desde === 'reglas' && /\b(document|window|localStorage|sessionStorage|HTMLElement|navigator)\b/.test(sinComentarios(texto))) {
+      fuera.push(`${f} (reglas) toca la página`);
+    }
+  }
+  return fuera;
+}
+
+test('the imports of every source file run down the layers', () => {
+  const ficheros = CARPETAS.flatMap((c) => fuentes(c)).map((f) => [f, readFileSync(path.join(raiz, f), 'utf8')]);
+  assert.ok(ficheros.length > 30, 'the sources were found');
+  assert.deepEqual(faltas(ficheros), []);
+});
+
+test('each wrong direction is caught, whatever the import\'s form', () => {
+  const casos = [
+    ['rules/a.js', "import { E } from '../data/estado.js';", 1],
+    ['data/a.js', "export { x } from '../frame/util.js';", 1],
+    ['frame/a.js', "const m = await import('../cafe/tpv.js');", 1],
+    ['frame/a.js', "import '../parties/pantallas.js';", 1],
+    ['frame/a.js', "import {\n  x,\n} from '../till/caja.js';", 1],
+    ['parties/campamentos.js', "import { $ } from '../frame/util.js';", 1],
+    ['parties/campamentos.js', 'export const f = () => document.title;', 1],
+    ['creador/creador.js', "import { esc } from '../frame/util.js';", 1],
+    ['frame/a.js', "// import '../cafe/tpv.js';\nimport { D } from '../data/estado.js';", 0],
+    ['cafe/a.js', "import { pintar } from '../frame/rutas.js';\nimport { E } from '../data/estado.js';", 0],
+    ['rules/a.js', "import { redondear } from './tarifas.js';\nimport { x } from 'node:fs';", 0],
+    ['frame/app.js', "import '../cafe/pantallas.js';", 0],
+    ['cafe/a.js', "import { VERSION } from '../frame/app.js';", 1],
+  ];
+  for (const [f, texto, n] of casos) assert.equal(faltas([[f, texto]]).length, n, `${f}: ${texto}`);
+});
