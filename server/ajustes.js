@@ -53,7 +53,10 @@ export function leerAjustes(env = process.env) {
     limiteEntrar: entero(env.OB_LIMITE_ENTRAR ?? '30', 'OB_LIMITE_ENTRAR', 1, 1e6),
     limitePublico: entero(env.OB_LIMITE_PUBLICO ?? '120', 'OB_LIMITE_PUBLICO', 1, 1e6),
     registro: env.OB_REGISTRO !== '0',
+    // scrypt's cost (a power of two); lowered only to keep tests quick.
+    costeClave: entero(env.OB_COSTE_CLAVE ?? '16384', 'OB_COSTE_CLAVE', 1024, 65536),
   };
+  if ((ajustes.costeClave & (ajustes.costeClave - 1)) !== 0) throw new Error('OB_COSTE_CLAVE tiene que ser una potencia de dos');
   if (ajustes.pagos === 'stripe' && (!ajustes.stripeClave || !ajustes.stripeWebhook)) {
     throw new Error('Con OB_PAGOS=stripe hacen falta OB_STRIPE_CLAVE y OB_STRIPE_WEBHOOK');
   }

@@ -25,10 +25,12 @@ function tokenDe(req) {
 export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.now, escribir = console.log, plazoMs }) {
   const app = Fastify({
     logger: false,
+    // Open feeds and kept-alive sockets must not hold a shutdown: clients reconnect.
+    forceCloseConnections: true,
     trustProxy: ajustes.trustProxy === true,
     ajv: { customOptions: { allErrors: false, removeAdditional: false, coerceTypes: false } },
   });
-  const cuentas = crearCuentas({ almacen, correo, base: ajustes.base, ahora });
+  const cuentas = crearCuentas({ almacen, correo, base: ajustes.base, ahora, costeClave: ajustes.costeClave });
   const ctx = { ajustes, almacen, correo, pagos, cuentas, ahora, plazoMs };
 
   // The reset page's plain form posts this way.

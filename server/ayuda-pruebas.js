@@ -15,7 +15,7 @@ export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lin
   const carpeta = mkdtempSync(path.join(tmpdir(), 'ob-servidor-'));
   const ajustes = leerAjustes({
     OB_PUERTO: '0', OB_DATOS: carpeta, OB_APP: path.join(carpeta, 'sin-app'), OB_BASE: 'http://ob.prueba',
-    OB_FIRMA_LOCAL: FIRMA_PRUEBAS, OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000',
+    OB_FIRMA_LOCAL: FIRMA_PRUEBAS, OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000',
     OB_REGISTRO: lineas ? '1' : '0', ...env,
   });
   const almacen = abrirSqlite(carpeta);
@@ -52,7 +52,9 @@ export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lin
     },
     escribir: (uid, token, ops) => pedir('POST', `/parques/${uid}/lote`, { token, body: { ops } }),
     async cerrar() {
+      const t0 = performance.now();
       await app.close();
+      if (process.env.CRONO) console.error('close', performance.now() - t0);
       await almacen.cerrar();
       rmSync(carpeta, { recursive: true, force: true });
     },
@@ -60,13 +62,14 @@ export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lin
 }
 
 // Reads a park's change feed; `esperar(f)` resolves when f(eventos) holds.
-export function leerFeed(url, { token, desde, ventanas, cabeceras = {} } = {}) {
+export function leerFeed(url, { token, tokenEnDireccion, desde, ventanas, cabeceras = {} } = {}) {
   const eventos = [];
   const control = new AbortController();
   let avisar = () => {};
   const q = new URLSearchParams();
   if (desde !== undefined) q.set('desde', String(desde));
   if (ventanas) q.set('ventanas', ventanas);
+  if (tokenEnDireccion) q.set('token', tokenEnDireccion);
   const listo = fetch(`${url}?${q}`, { headers: { ...(token ? { authorization: `Bearer ${token}` } : {}), ...cabeceras }, signal: control.signal })
     .then(async (r) => {
       if (r.status !== 200) {

@@ -24,8 +24,21 @@ export function nuevoUid() {
   return s;
 }
 
-async function derivarClave(clave, sal) {
-  return (await derivar(clave, sal, 64, { N: 16384, r: 8, p: 1 })).toString('hex');
+// Stored as "scrypt$N$hex", so a change of the cost setting keeps older
+// passwords valid.
+async function derivarClave(clave, sal, N) {
+  return `scrypt$${N}$${(await derivar(clave, sal, 64, { N, r: 8, p: 1 })).toString('hex')}`;
+}
+
+function costeDe(hash) {
+  const n = Number(String(hash).split('$')[1]);
+  return Number.isInteger(n) && n >= 2 && n <= 65536 && (n & (n - 1)) === 0 ? n : null;
+}
+
+function igual(a, b) {
+  const x = Buffer.from(a);
+  const y = Buffer.from(b);
+  return x.length === y.length && timingSafeEqual(x, y);
 }
 
 function limpiarCorreo(correo) {
@@ -41,7 +54,7 @@ function revisarClave(clave) {
 
 const publica = (c) => ({ uid: c.uid, correo: c.correo, nombre: c.nombre, papel: c.papel });
 
-export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now }) {
+export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now, costeClave = 16384 }) {
   async function abrirSesion(cuenta) {
     const token = randomBytes(32).toString('base64url');
     const t = ahora();
@@ -72,7 +85,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now })
       const t = ahora();
       const cuenta = {
         uid: nuevoUid(), correo: c, nombre: String(nombre ?? '').trim().slice(0, 80),
-        sal, hash: await derivarClave(clave, sal), papel, creado: t, activo: t,
+        sal, hash: await derivarClave(clave, sal, costeClave), papel, creado: t, activo: t,
       };
       if (!(await almacen.crearCuenta(cuenta))) throw fallo('auth/email-already-in-use', 'already-exists');
       return abrirSesion(cuenta);
@@ -85,8 +98,9 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now })
       const cuenta = await almacen.cuentaPorCorreo(c);
       // An unknown address costs the same work and gives the same answer as a
       // wrong password, so the answer does not tell which accounts exist.
-      const hash = await derivarClave(clave, cuenta?.sal ?? 'sin-cuenta');
-      if (!cuenta || !timingSafeEqual(Buffer.from(hash, 'hex'), Buffer.from(cuenta.hash, 'hex'))) {
+      const coste = (cuenta && costeDe(cuenta.hash)) || costeClave;
+      const hash = await derivarClave(clave, cuenta?.sal ?? 'sin-cuenta', coste);
+      if (!cuenta || !igual(hash, cuenta.hash)) {
         await anotarFallo(c);
         throw fallo('auth/invalid-credential', 'unauthenticated');
       }
@@ -150,7 +164,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now })
       await almacen.borrarRegistro('reset', id);
       if (!cuenta) throw fallo('auth/invalid-action-code');
       const sal = randomBytes(16).toString('hex');
-      await almacen.cambiarCuenta(cuenta.uid, { sal, hash: await derivarClave(clave, sal) });
+      await almacen.cambiarCuenta(cuenta.uid, { sal, hash: await derivarClave(clave, sal, costeClave) });
       await almacen.borrarSesiones(cuenta.uid);
       await almacen.borrarRegistro('intentos', cuenta.correo);
     },
