@@ -37,7 +37,7 @@ export function leerAjustes(env = process.env) {
     puerto,
     host,
     base,
-    datos: path.resolve(env.OB_DATOS || path.join(raiz, 'datos-servidor')),
+    datos: path.resolve(env.OB_DATOS || path.join(raiz, 'server', 'datos')),
     app: path.resolve(env.OB_APP || path.join(raiz, 'app')),
     almacen: uno(env.OB_ALMACEN || 'sqlite', 'OB_ALMACEN', ALMACENES),
     pagos: uno(env.OB_PAGOS || 'local', 'OB_PAGOS', PAGOS),
@@ -53,6 +53,9 @@ export function leerAjustes(env = process.env) {
     limiteEntrar: entero(env.OB_LIMITE_ENTRAR ?? '30', 'OB_LIMITE_ENTRAR', 1, 1e6),
     limitePublico: entero(env.OB_LIMITE_PUBLICO ?? '120', 'OB_LIMITE_PUBLICO', 1, 1e6),
     registro: env.OB_REGISTRO !== '0',
+    // Behind a reverse proxy the client's address comes from X-Forwarded-For
+    // (the rate limits count per address).
+    trustProxy: env.OB_PROXY === '1',
     // scrypt's cost (a power of two); lowered only to keep tests quick.
     costeClave: entero(env.OB_COSTE_CLAVE ?? '16384', 'OB_COSTE_CLAVE', 1024, 65536),
   };

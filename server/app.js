@@ -81,10 +81,14 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   // The same origin hosts the booking page, the return page, the widget and the console.
   if (ajustes.app && existsSync(path.join(ajustes.app, 'index.html'))) {
     await app.register(estaticos, { root: ajustes.app, index: ['index.html'], cacheControl: false, setHeaders: (res) => res.setHeader('cache-control', 'no-cache') });
-    if (existsSync(path.join(ajustes.app, 'w.js'))) app.get('/w', (_req, reply) => reply.type('text/javascript; charset=utf-8').sendFile('w.js'));
+    if (existsSync(path.join(ajustes.app, 'w.js'))) app.get('/w', (_req, reply) => reply.sendFile('w.js'));
   }
 
+  // Ended sessions are swept hourly; a lookup refuses them anyway.
+  const barrido = setInterval(() => { almacen.borrarCaducadas(ahora()).catch(() => {}); }, 3_600_000);
+  barrido.unref();
   app.addHook('onClose', async () => {
+    clearInterval(barrido);
     correo.cerrar?.();
   });
   return app;

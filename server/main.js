@@ -18,10 +18,6 @@ const almacen = abrirSqlite(ajustes.datos);
 const correo = abrirCorreo(ajustes, almacen);
 const pagos = abrirPagos(ajustes, almacen);
 const app = await crearApp({ ajustes, almacen, correo, pagos });
-await app.listen({ port: ajustes.puerto, host: ajustes.host });
-const { port } = app.server.address();
-console.log(`Servidor de Ostrel Brincamo en http://${ajustes.host}:${port} · datos en ${ajustes.datos} · pagos ${ajustes.pagos} · correo ${ajustes.correo}`);
-
 let cerrando = false;
 for (const senal of ['SIGINT', 'SIGTERM']) {
   process.on(senal, async () => {
@@ -32,3 +28,8 @@ for (const senal of ['SIGINT', 'SIGTERM']) {
     process.exit(0);
   });
 }
+
+await app.listen({ port: ajustes.puerto, host: ajustes.host });
+const { port } = app.server.address();
+console.log(`Servidor de Ostrel Brincamo en http://${ajustes.host}:${port} · datos en ${ajustes.datos} · pagos ${ajustes.pagos} · correo ${ajustes.correo}`);
+
