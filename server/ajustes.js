@@ -53,6 +53,9 @@ export function leerAjustes(env = process.env) {
     limiteEntrar: entero(env.OB_LIMITE_ENTRAR ?? '30', 'OB_LIMITE_ENTRAR', 1, 1e6),
     limitePublico: entero(env.OB_LIMITE_PUBLICO ?? '120', 'OB_LIMITE_PUBLICO', 1, 1e6),
     registro: env.OB_REGISTRO !== '0',
+    // Origins of pages not served from here that may call the backend: the
+    // desktop program's own scheme by default.
+    origenes: (env.OB_ORIGENES ?? 'ostrel://brin').split(',').map((o) => o.trim()).filter(Boolean),
     // Behind a reverse proxy the client's address comes from X-Forwarded-For
     // (the rate limits count per address).
     trustProxy: env.OB_PROXY === '1',

@@ -9,6 +9,7 @@ import { Fallo } from './fallo.js';
 import { crearCuentas } from './cuentas.js';
 import { anotarIncidencia } from './incidencias.js';
 import { lineaRegistro } from './registro.js';
+import { registrarOrigenes } from './origenes.js';
 import * as rutasCuentas from './rutas/cuentas.js';
 import * as rutasDocumentos from './rutas/documentos.js';
 import * as rutasPagos from './rutas/pagos.js';
@@ -36,6 +37,7 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   // The reset page's plain form posts this way.
   app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string', bodyLimit: 65_536 },
     (_req, cuerpo, hecho) => hecho(null, Object.fromEntries(new URLSearchParams(cuerpo))));
+  registrarOrigenes(app, ajustes.origenes ?? []);
   app.decorateRequest('llamante', null);
   app.decorateRequest('token', null);
   app.addHook('onRequest', async (req) => {

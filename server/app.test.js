@@ -65,6 +65,28 @@ describe('servidor', () => {
     }
   });
 
+  it('deja llamar desde las páginas del programa de escritorio y de nadie más', async () => {
+    const s = await arrancar({ env: { OB_ORIGENES: 'ostrel://brin' } });
+    try {
+      const previa = (origen) => fetch(`${s.url}/fn/soporteMios`, { method: 'OPTIONS', headers: { origin: origen, 'access-control-request-method': 'POST', 'access-control-request-headers': 'authorization, content-type' } });
+      const buena = await previa('ostrel://brin');
+      assert.equal(buena.status, 204);
+      assert.equal(buena.headers.get('access-control-allow-origin'), 'ostrel://brin');
+      assert.match(buena.headers.get('access-control-allow-headers'), /authorization/);
+      const mala = await previa('https://malo.example');
+      assert.equal(mala.headers.get('access-control-allow-origin'), null);
+      const r = await fetch(`${s.url}/cuentas/yo`, { headers: { origin: 'ostrel://brin' } });
+      assert.deepEqual([r.status, r.headers.get('access-control-allow-origin'), r.headers.get('access-control-allow-credentials')], [401, 'ostrel://brin', null]);
+      const p = await s.cuenta();
+      const control = new AbortController();
+      const feed = await fetch(`${s.url}/parques/${p.uid}/cambios`, { headers: { origin: 'ostrel://brin', authorization: `Bearer ${p.token}` }, signal: control.signal });
+      assert.deepEqual([feed.status, feed.headers.get('access-control-allow-origin')], [200, 'ostrel://brin']);
+      control.abort();
+    } finally {
+      await s.cerrar();
+    }
+  });
+
   it('sirve app/ en el mismo origen: carpetas por su index.html y el widget en /w', async () => {
     const app = mkdtempSync(path.join(tmpdir(), 'ob-app-'));
     mkdirSync(path.join(app, 'reservar'));

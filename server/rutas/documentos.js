@@ -84,9 +84,12 @@ export function registrar(app, { almacen, ahora }) {
       && !(ventanas.has(c.col) && c.t < ventanas.get(c.col))
       && (alDia || !c.borrado);
 
+    // Headers set before (the cross-origin ones) must survive the hijack.
+    const previas = reply.getHeaders();
     reply.hijack();
     const res = reply.raw;
     res.writeHead(200, {
+      ...previas,
       'content-type': 'text/event-stream; charset=utf-8',
       'cache-control': 'no-store',
       connection: 'keep-alive',
