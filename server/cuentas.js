@@ -164,8 +164,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now, c
       await almacen.borrarRegistro('reset', id);
       if (!cuenta) throw fallo('auth/invalid-action-code');
       const sal = randomBytes(16).toString('hex');
-      await almacen.cambiarCuenta(cuenta.uid, { sal, hash: await derivarClave(clave, sal, costeClave) });
-      await almacen.borrarSesiones(cuenta.uid);
+      await almacen.cambiarClave(cuenta.uid, { sal, hash: await derivarClave(clave, sal, costeClave) });
       await almacen.borrarRegistro('intentos', cuenta.correo);
     },
   };

@@ -117,8 +117,12 @@ export function contratoAlmacen(nombre, abrir) {
       await a.tocarSesion('k1', 200, 2);
       assert.deepEqual(await a.sesion('k1'), { hash: 'k1', uid: 'u1', caduca: 200, tocada: 2 });
       assert.equal(await a.borrarCaducadas(60), 1);
+      await a.cambiarClave('u1', { sal: 's3', hash: 'h3' });
+      assert.equal(await a.sesion('k1'), null, 'otra contraseña cierra las sesiones');
+      assert.deepEqual([(await a.cuenta('u1')).sal, (await a.cuenta('u1')).hash], ['s3', 'h3']);
+      await a.crearSesion({ hash: 'k3', uid: 'u1', caduca: 500, tocada: 1 });
       await a.borrarSesiones('u1');
-      assert.equal(await a.sesion('k1'), null);
+      assert.equal(await a.sesion('k3'), null);
     }));
 
     it('registros: poner, cambiar dentro de una transacción, listar y contar por parque y fecha', () => con(async (a) => {

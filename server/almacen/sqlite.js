@@ -140,6 +140,11 @@ export function abrirSqlite(carpeta) {
     return registro(fila);
   });
 
+  const cambiarClaveTx = db.transaction((uid, sal, hash) => {
+    db.prepare('UPDATE cuentas SET sal = ?, hash = ? WHERE uid = ?').run(sal, hash, uid);
+    q.borrarSesiones.run(uid);
+  });
+
   function filtroRegistros(tipo, { parque, desde, hasta } = {}) {
     const donde = ['tipo = ?'];
     const args = [tipo];
@@ -196,6 +201,8 @@ export function abrirSqlite(carpeta) {
         .run({ ...Object.fromEntries(claves.map((k) => [k, campos[k]])), uid });
     },
 
+    // A new password ends every session of the account, in the same transaction.
+    async cambiarClave(uid, { sal, hash }) { cambiarClaveTx(uid, sal, hash); },
     async crearSesion(s) { q.crearSesion.run(s); },
     async sesion(hash) { return q.sesion.get(hash) ?? null; },
     async tocarSesion(hash, caduca, tocada) { q.tocarSesion.run(caduca, tocada, hash); },
