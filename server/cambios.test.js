@@ -64,6 +64,15 @@ describe('feed de cambios del parque', () => {
     await c.cerrar();
   });
 
+  it('un dispositivo que vio más de lo que guarda el servidor vuelve a empezar desde cero, avisado', async () => {
+    const p = await s.cuenta();
+    await s.escribir(p.uid, p.token, [set('familias', 'f1', 1)]);
+    const f = leerFeed(`${s.url}/parques/${p.uid}/cambios`, { token: p.token, desde: 99 });
+    await f.esperar((e) => e.some((x) => x.event === 'aldia'));
+    assert.deepEqual([f.eventos[0].event, ids(f)], ['reinicio', ['familias/f1']]);
+    await f.cerrar();
+  });
+
   it('con ventanas solo manda los documentos desde la t pedida de esas colecciones', async () => {
     const p = await s.cuenta();
     await s.escribir(p.uid, p.token, [set('ventas', 'vieja', 1, 100), set('ventas', 'hoy', 1, 900), set('familias', 'f', 1, 5)]);

@@ -76,6 +76,10 @@ export function registrar(app, { almacen, ahora }) {
     if (!puede(req.llamante, 'leer', parque, 'config')) return negar(reply, req.llamante);
     const ultimaVista = Number(req.headers['last-event-id'] ?? req.query.desde ?? 0);
     let ultimo = Number.isInteger(ultimaVista) && ultimaVista > 0 ? ultimaVista : 0;
+    // A device that saw further than this store holds (a store restored from a
+    // copy) would wait for changes that never come: it starts again from nothing.
+    const reinicio = ultimo > (await almacen.ultimoSeq(parque));
+    if (reinicio) ultimo = 0;
     // From nothing the device wants the park as it is: deletions are news only
     // to a device that saw the document.
     let alDia = ultimo > 0;
@@ -96,6 +100,7 @@ export function registrar(app, { almacen, ahora }) {
       'x-accel-buffering': 'no',
     });
     res.write('retry: 2000\n\n');
+    if (reinicio) res.write('event: reinicio\ndata: {}\n\n');
     abiertos.add(res);
 
     let cerrado = false;
