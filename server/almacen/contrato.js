@@ -1,4 +1,8 @@
-// What every storage engine promises the functions. Run it against an engine
+// What every storage engine promises the functions. escribir takes a list
+// of operations ({ col, id, d, t }, { col, id, borrar }, or { col, id,
+// cambiar(actual) → { d, t } | null } run inside the transaction), or a plan:
+// an async function given a reader of the park that returns that list, run
+// with no other write of the park in between. Run it against an engine
 // with contratoAlmacen('nombre', abrir), where abrir() resolves to
 // { almacen, reabrir } over a fresh, empty store and reabrir() opens the
 // same store again after almacen.cerrar().
@@ -72,6 +76,22 @@ export function contratoAlmacen(nombre, abrir) {
       assert.deepEqual(vistos, ['{"n":1}', null]);
       assert.equal((await a.documento('p', 'fiestas', 'c1')).d, '{"n":2}');
       assert.equal(await a.documento('p', 'fiestas', 'nueva'), null);
+    }));
+
+    it('un plan lee el parque y escribe sin que otra escritura del parque se cuele entre medias', () => con(async (a) => {
+      await a.escribir('p', [poner('config', 'contador', { n: 0 })]);
+      const sumar = () => a.escribir('p', async (lector) => {
+        const { n } = JSON.parse((await lector.documento('config', 'contador')).d);
+        await new Promise((r) => setTimeout(r, 5));
+        return [poner('config', 'contador', { n: n + 1 })];
+      });
+      await Promise.all([sumar(), sumar(), a.escribir('p', [poner('ventas', 'v', 1)]), sumar()]);
+      assert.equal((await a.documento('p', 'config', 'contador')).d, '{"n":3}');
+      assert.deepEqual((await a.consultar('p', 'config')).length, 1);
+      const nada = await a.escribir('p', async () => null);
+      assert.equal(nada.escritos, 0);
+      await assert.rejects(a.escribir('p', async () => { throw new Error('plan roto'); }), /plan roto/);
+      assert.equal((await a.escribir('p', [poner('ventas', 'w', 1)])).escritos, 1, 'un plan roto no bloquea el parque');
     }));
 
     it('un evento ya aplicado no vuelve a escribir nada', () => con(async (a) => {

@@ -145,6 +145,12 @@ export function abrirSqlite(carpeta) {
     q.borrarSesiones.run(uid);
   });
 
+  const turnos = new Map();
+  const lector = (parque) => ({
+    documento: (col, id) => api.documento(parque, col, id),
+    consultar: (col, rango) => api.consultar(parque, col, rango),
+  });
+
   function filtroRegistros(tipo, { parque, desde, hasta } = {}) {
     const donde = ['tipo = ?'];
     const args = [tipo];
@@ -154,13 +160,27 @@ export function abrirSqlite(carpeta) {
     return { donde: donde.join(' AND '), args };
   }
 
-  return {
+  const api = {
     motor: 'sqlite',
 
     async escribir(parque, ops, { ahora = Date.now(), evento } = {}) {
-      const r = escribirTx(parque, ops, ahora, evento);
-      if (r.escritos > 0) avisos.avisar(parque, r.seq);
-      return { seq: r.seq, repetido: r.repetido === true, escritos: r.escritos };
+      // Writes of one park go one after another, so a plan that reads the
+      // park (is the room still free?) sees nothing change before its write.
+      const antes = turnos.get(parque) ?? Promise.resolve();
+      let soltar;
+      const turno = new Promise((r) => { soltar = r; });
+      const cola = antes.then(() => turno);
+      turnos.set(parque, cola);
+      try {
+        await antes;
+        const lista = typeof ops === 'function' ? await ops(lector(parque)) : ops;
+        const r = escribirTx(parque, lista ?? [], typeof ahora === 'function' ? ahora() : ahora, evento);
+        if (r.escritos > 0) avisos.avisar(parque, r.seq);
+        return { seq: r.seq, repetido: r.repetido === true, escritos: r.escritos };
+      } finally {
+        soltar();
+        if (turnos.get(parque) === cola) turnos.delete(parque);
+      }
     },
     async documento(parque, col, id) {
       const d = documento(q.doc.get(parque, col, id));
@@ -232,4 +252,5 @@ export function abrirSqlite(carpeta) {
       if (db.open) db.close();
     },
   };
+  return api;
 }
