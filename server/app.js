@@ -32,7 +32,7 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
     ajv: { customOptions: { allErrors: false, removeAdditional: false, coerceTypes: false } },
   });
   const cuentas = crearCuentas({ almacen, correo, base: ajustes.base, ahora, costeClave: ajustes.costeClave });
-  const ctx = { ajustes, almacen, correo, pagos, cuentas, ahora, plazoMs };
+  const ctx = { ajustes, almacen, correo, pagos, cuentas, ahora, plazoMs, anotar: ajustes.registro !== false ? escribir : () => {} };
 
   // The reset page's plain form posts this way.
   app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string', bodyLimit: 65_536 },

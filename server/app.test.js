@@ -44,6 +44,7 @@ describe('servidor', () => {
       await new Promise((r) => setTimeout(r, 50));
       assert.ok(lineas.length >= 3);
       assert.match(lineas[0], /^\S+Z POST \/cuentas\/crear 200 [\d.]+ms$/);
+      assert.equal(lineas.filter((l) => l.includes(`GET /parques/${uid}/cambios 200`)).length, 1, 'el feed también deja su línea al cerrarse');
       const todo = lineas.join('\n');
       for (const secreto of ['Clave-Secreta-1', token, 'codigo-secreto-123', 'log@x.es']) assert.ok(!todo.includes(secreto), secreto);
     } finally {

@@ -4,6 +4,7 @@
 import { puede, COLECCIONES } from '../acceso.js';
 import { fallo } from '../fallo.js';
 import { opsDePagina, paraLector } from '../documentos.js';
+import { lineaRegistro } from '../registro.js';
 
 export const MAX_LOTE = 500;
 const TANDA = 500;          // changes read from storage at a time
@@ -40,7 +41,7 @@ function leerVentanas(texto) {
   return m;
 }
 
-export function registrar(app, { almacen, ahora }) {
+export function registrar(app, { almacen, ahora, anotar }) {
   // Open feeds never go idle: closing the server ends them itself.
   const abiertos = new Set();
   app.addHook('onClose', async () => {
@@ -140,6 +141,8 @@ export function registrar(app, { almacen, ahora }) {
     const latido = setInterval(() => res.write(': latido\n\n'), LATIDO_MS);
     req.raw.on('close', () => {
       cerrado = true;
+      // A feed never ends as a response does: its line is written when it closes.
+      anotar(lineaRegistro(req, { statusCode: 200 }, performance.now() - req.inicio));
       abiertos.delete(res);
       quitar();
       clearInterval(latido);
