@@ -82,7 +82,7 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
 
   // The same origin hosts the booking page, the return page, the widget and the console.
   if (ajustes.app && existsSync(path.join(ajustes.app, 'index.html'))) {
-    await app.register(estaticos, { root: ajustes.app, index: ['index.html'], cacheControl: false, setHeaders: (res) => res.setHeader('cache-control', 'no-cache') });
+    await app.register(estaticos, { root: ajustes.app, index: ['index.html'], redirect: true, cacheControl: false, setHeaders: (res) => res.setHeader('cache-control', 'no-cache') });
     if (existsSync(path.join(ajustes.app, 'w.js'))) app.get('/w', (_req, reply) => reply.sendFile('w.js'));
   }
 

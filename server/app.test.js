@@ -98,6 +98,8 @@ describe('servidor', () => {
     try {
       assert.match((await s.pedir('GET', '/')).texto, /principal/);
       assert.match((await s.pedir('GET', '/reservar/?p=abc')).texto, /reservar/);
+      const sinBarra = await s.pedir('GET', '/reservar?p=abc');
+      assert.deepEqual([sinBarra.status, sinBarra.location], [301, '/reservar/?p=abc']);
       const w = await fetch(`${s.url}/w`);
       assert.deepEqual([w.status, await w.text()], [200, 'widget()']);
       assert.match(w.headers.get('content-type'), /javascript/);
