@@ -130,7 +130,8 @@ export function registrar(app, { almacen, ahora, anotar }) {
           }
         } while (otraVez && !cerrado);
       } catch (e) {
-        req.log.error(e);
+        // The device reconnects and resumes from the last change it got.
+        anotar(`${new Date().toISOString()} ERROR feed ${parque} ${e.message}`);
         res.end();
       } finally {
         ocupado = false;
@@ -148,13 +149,9 @@ export function registrar(app, { almacen, ahora, anotar }) {
       clearInterval(latido);
     });
     // A resumed feed says it is up to date too, once it has sent what was missed.
-    if (ultimo > 0) {
-      alDia = true;
-      await bombear();
-      res.write(`id: ${ultimo}\nevent: aldia\ndata: ${JSON.stringify({ seq: ultimo })}\n\n`);
-    } else {
-      await bombear();
-    }
+    const reanudado = alDia;
+    await bombear();
+    if (reanudado && !cerrado) res.write(`id: ${ultimo}\nevent: aldia\ndata: ${JSON.stringify({ seq: ultimo })}\n\n`);
   });
 }
 
