@@ -3,11 +3,12 @@
 #   tools/dev.sh start   install what is missing, build, start the desktop program
 #   tools/dev.sh test    install what is missing, build, run every test
 #   tools/dev.sh bench   install what is missing, build, run the benchmarks
+#   tools/dev.sh servidor  install what is missing, build the pages, start the backend on loopback
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PAQUETES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git python3
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev libgtest-dev
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium
 )
@@ -50,8 +51,13 @@ case "${1:-}" in
     instalar; construir
     node bench/run.mjs
     ;;
+  servidor)
+    instalar
+    npm run --silent build
+    OB_HOST=127.0.0.1 exec node server/main.js
+    ;;
   *)
-    echo "uso: tools/dev.sh start|test|bench" >&2
+    echo "uso: tools/dev.sh start|test|bench|servidor" >&2
     exit 2
     ;;
 esac

@@ -7,7 +7,7 @@ import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const CARPETAS = ['rules', 'data', 'frame', 'reception', 'parties', 'cafe', 'till', 'cloud',
+const CARPETAS = ['rules', 'data', 'frame', 'reception', 'parties', 'cafe', 'till', 'cloud', 'server',
   'reservar', 'import', 'settings', 'creador', 'tools'];
 
 function buscar(dir, fuera = []) {

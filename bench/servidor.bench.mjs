@@ -1,0 +1,176 @@
+// The backend on loopback: 200 parks with two devices each on the change
+// feed, every park writing a sale a second; from the write leaving one
+// device to the event reaching the other (goal: p95 ≤ 50 ms). Then the
+// sustained writes per second over HTTP and straight into the embedded store.
+// The server runs in its own process so the clients do not share its loop.
+import { spawn } from 'node:child_process';
+import http from 'node:http';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { fila } from './parque-grande.mjs';
+import { abrirSqlite } from '../server/almacen/sqlite.js';
+
+const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const PARQUES = 200;
+const SEGUNDOS_FEED = 10;
+const SEGUNDOS_ESCRITURA = 4;
+const ESCRITORES = 16;
+
+function arrancarServidor(datos) {
+  const hijo = spawn(process.execPath, [path.join(raiz, 'server/main.js')], {
+    env: { ...process.env, OB_PUERTO: '0', OB_HOST: '127.0.0.1', OB_DATOS: datos, OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '100000', OB_APP: path.join(datos, 'sin-app') },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let salida = '';
+    hijo.on('exit', (c) => reject(new Error(`el servidor terminó (${c})`)));
+    hijo.stdout.on('data', (b) => {
+      salida += b;
+      const m = salida.match(/http:\/\/127\.0\.0\.1:(\d+)/);
+      if (m) resolve({ url: `http://127.0.0.1:${m[1]}`, hijo });
+    });
+  });
+}
+
+// Plain node:http with kept-alive sockets: the client's own cost stays small
+// next to what is measured.
+const agente = new http.Agent({ keepAlive: true, maxSockets: 64 });
+
+function pedir(url, cuerpo, token) {
+  return new Promise((resolve, reject) => {
+    const datos = JSON.stringify(cuerpo);
+    const req = http.request(url, {
+      method: 'POST',
+      agent: agente,
+      headers: { 'content-type': 'application/json', 'content-length': Buffer.byteLength(datos), ...(token ? { authorization: `Bearer ${token}` } : {}) },
+    }, (res) => {
+      let texto = '';
+      res.setEncoding('utf8');
+      res.on('data', (t) => { texto += t; });
+      res.on('end', () => (res.statusCode === 200 ? resolve(JSON.parse(texto)) : reject(new Error(`${url}: ${res.statusCode} ${texto}`))));
+    });
+    req.on('error', reject);
+    req.end(datos);
+  });
+}
+
+// Opens a feed and calls alCambio(doc) for each change after it is up to date.
+function abrirFeed(url, token, alCambio) {
+  return new Promise((resolve, reject) => {
+    const req = http.get(url, { headers: { authorization: `Bearer ${token}` } }, (res) => {
+      let resto = '';
+      res.setEncoding('utf8');
+      res.on('data', (trozo) => {
+        resto += trozo;
+        let i;
+        while ((i = resto.indexOf('\n\n')) >= 0) {
+          const bloque = resto.slice(0, i);
+          resto = resto.slice(i + 2);
+          if (bloque.includes('event: aldia')) resolve(() => req.destroy());
+          else if (bloque.includes('event: cambio')) alCambio(JSON.parse(bloque.slice(bloque.indexOf('data: ') + 6)));
+        }
+      });
+    });
+    req.on('error', (e) => { if (!req.destroyed) reject(e); });
+  });
+}
+
+async function feed(url) {
+  const parques = [];
+  for (let i = 0; i < PARQUES; i += 20) {
+    parques.push(...await Promise.all(Array.from({ length: Math.min(20, PARQUES - i) }, (_, k) =>
+      pedir(`${url}/cuentas/crear`, { correo: `bench${i + k}@parque.es`, clave: 'secreta1', nombre: 'Bench' }))));
+  }
+  const salidas = new Map();
+  const ms = [];
+  const cierres = [];
+  for (const p of parques) {
+    const feedUrl = `${url}/parques/${p.uid}/cambios`;
+    cierres.push(await abrirFeed(feedUrl, p.token, () => {}));
+    cierres.push(await abrirFeed(feedUrl, p.token, (c) => {
+      const t0 = salidas.get(c.id);
+      if (t0 !== undefined) {
+        ms.push(performance.now() - t0);
+        salidas.delete(c.id);
+      }
+    }));
+  }
+  // One park writes every 1000/PARQUES ms, so each park writes once a second.
+  const escrituras = [];
+  const paso = 1000 / PARQUES;
+  const inicio = performance.now();
+  for (let n = 0; n < PARQUES * SEGUNDOS_FEED; n++) {
+    const espera = inicio + n * paso - performance.now();
+    if (espera > 0) await new Promise((r) => setTimeout(r, espera));
+    const p = parques[n % PARQUES];
+    const id = `v${n}`;
+    const hora = Date.now();
+    salidas.set(id, performance.now());
+    escrituras.push(pedir(`${url}/parques/${p.uid}/lote`, {
+      ops: [{ op: 'set', col: 'ventas', id, d: JSON.stringify({ id, hora, total: 350, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' }), t: hora }],
+    }, p.token));
+  }
+  await Promise.all(escrituras);
+  await new Promise((r) => setTimeout(r, 500));
+  cierres.forEach((c) => c());
+  return { ms, perdidos: salidas.size, parques };
+}
+
+async function sostenidas(url, parques) {
+  let hechas = 0;
+  const fin = performance.now() + SEGUNDOS_ESCRITURA * 1000;
+  await Promise.all(Array.from({ length: ESCRITORES }, async (_, w) => {
+    const p = parques[w % parques.length];
+    for (let n = 0; performance.now() < fin; n++) {
+      const id = `s${w}-${n}`;
+      await pedir(`${url}/parques/${p.uid}/lote`, { ops: [{ op: 'set', col: 'ventas', id, d: `{"id":"${id}","total":100}`, t: Date.now() }] }, p.token);
+      hechas++;
+    }
+  }));
+  return hechas / SEGUNDOS_ESCRITURA;
+}
+
+async function almacenSolo(carpeta) {
+  const a = abrirSqlite(carpeta);
+  try {
+    let hechas = 0;
+    const fin = performance.now() + SEGUNDOS_ESCRITURA * 1000;
+    while (performance.now() < fin) {
+      const id = `a${hechas}`;
+      await a.escribir(`p${hechas % PARQUES}`, [{ col: 'ventas', id, d: `{"id":"${id}","total":100}`, t: Date.now() }]);
+      hechas++;
+    }
+    return hechas / SEGUNDOS_ESCRITURA;
+  } finally {
+    await a.cerrar();
+  }
+}
+
+export default async function medir() {
+  const datos = mkdtempSync(path.join(tmpdir(), 'ob-bench-'));
+  const { url, hijo } = await arrancarServidor(datos);
+  try {
+    const { ms, perdidos, parques } = await feed(url);
+    if (perdidos > 0) throw new Error(`${perdidos} escrituras no llegaron al otro dispositivo`);
+    const http = await sostenidas(url, parques);
+    const solo = await almacenSolo(path.join(datos, 'solo'));
+    return [
+      fila(`feed: escritura → otro dispositivo (${PARQUES} parques × 2, 1 venta/s cada uno)`, ms),
+      { accion: `escrituras sostenidas por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(http * SEGUNDOS_ESCRITURA), p50: http, p95: null },
+      { accion: 'escrituras sostenidas en SQLite, sin HTTP (por segundo)', n: Math.round(solo * SEGUNDOS_ESCRITURA), p50: solo, p95: null },
+    ];
+  } finally {
+    hijo.removeAllListeners('exit');
+    agente.destroy();
+    hijo.kill('SIGTERM');
+    await new Promise((r) => hijo.once('exit', r));
+    rmSync(datos, { recursive: true, force: true });
+  }
+}
+
+// Run on its own: node bench/servidor.bench.mjs
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  console.table(await medir());
+}

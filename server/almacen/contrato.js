@@ -1,0 +1,180 @@
+// What every storage engine promises the functions. escribir takes a list
+// of operations ({ col, id, d, t }, { col, id, borrar }, or { col, id,
+// cambiar(actual) → { d, t } | null } run inside the transaction), or a plan:
+// an async function given a reader of the park that returns that list, run
+// with no other write of the park in between. Run it against an engine
+// with contratoAlmacen('nombre', abrir), where abrir() resolves to
+// { almacen, reabrir } over a fresh, empty store and reabrir() opens the
+// same store again after almacen.cerrar().
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+
+const poner = (col, id, d, t = 0) => ({ col, id, d: JSON.stringify(d), t });
+
+export function contratoAlmacen(nombre, abrir) {
+  describe(`almacén ${nombre}`, () => {
+    async function con(fn) {
+      const { almacen, reabrir } = await abrir();
+      try {
+        await fn(almacen, reabrir);
+      } finally {
+        await almacen.cerrar();
+      }
+    }
+
+    it('guarda documentos por parque y colección, con la hora del servidor y un número de cambio creciente', () => con(async (a) => {
+      const r1 = await a.escribir('p1', [poner('fiestas', 'c1', { id: 'c1' }, 5), poner('ventas', 'v1', { id: 'v1' }, 9)], { ahora: 1000 });
+      const r2 = await a.escribir('p2', [poner('fiestas', 'c1', { id: 'otro' })], { ahora: 2000 });
+      assert.deepEqual([r1.seq, r1.escritos, r2.seq], [2, 2, 1]);
+      const doc = await a.documento('p1', 'fiestas', 'c1');
+      assert.deepEqual({ d: doc.d, t: doc.t, actualizado: doc.actualizado, seq: doc.seq }, { d: '{"id":"c1"}', t: 5, actualizado: 1000, seq: 1 });
+      assert.equal((await a.documento('p2', 'fiestas', 'c1')).d, '{"id":"otro"}');
+      assert.equal(await a.documento('p1', 'fiestas', 'nada'), null);
+      assert.equal(await a.ultimoSeq('p1'), 2);
+      assert.equal(await a.ultimoSeq('sin-datos'), 0);
+    }));
+
+    it('un borrado deja rastro en los cambios; borrar lo que no existe no cambia nada', () => con(async (a) => {
+      await a.escribir('p', [poner('familias', 'f1', {}), poner('familias', 'f2', {})]);
+      const r = await a.escribir('p', [{ col: 'familias', id: 'f1', borrar: true }, { col: 'familias', id: 'nunca', borrar: true }]);
+      assert.deepEqual([r.seq, r.escritos], [3, 1]);
+      assert.equal(await a.documento('p', 'familias', 'f1'), null);
+      const cambios = await a.cambios('p', 2);
+      assert.deepEqual(cambios.map((c) => [c.seq, c.id, c.borrado]), [[3, 'f1', true]]);
+      assert.equal((await a.escribir('p', [{ col: 'familias', id: 'f1', borrar: true }])).escritos, 0);
+    }));
+
+    it('los cambios desde un número dan la última versión de cada documento tocado después, en orden', () => con(async (a) => {
+      await a.escribir('p', [poner('ventas', 'a', 1), poner('ventas', 'b', 1)]);
+      await a.escribir('p', [poner('ventas', 'a', 2)]);
+      await a.escribir('p', [poner('ventas', 'c', 1)]);
+      assert.deepEqual((await a.cambios('p', 0)).map((c) => [c.seq, c.id, c.d]), [[2, 'b', '1'], [3, 'a', '2'], [4, 'c', '1']]);
+      assert.deepEqual((await a.cambios('p', 3)).map((c) => c.id), ['c']);
+      assert.deepEqual((await a.cambios('p', 0, { limite: 2 })).map((c) => c.seq), [2, 3]);
+      assert.deepEqual(await a.cambios('p', 4), []);
+    }));
+
+    it('un lote de 500 operaciones se guarda entero o no se guarda nada', () => con(async (a) => {
+      const ops = Array.from({ length: 500 }, (_, i) => poner('productos', `pr${i}`, { i }, i));
+      assert.equal((await a.escribir('p', ops)).escritos, 500);
+      const fallido = Array.from({ length: 500 }, (_, i) => (i === 499
+        ? { col: 'productos', id: 'x', cambiar() { throw new Error('falla la última'); } }
+        : poner('productos', `pr${i}`, { i, otra: true }, i)));
+      await assert.rejects(a.escribir('p', fallido), /falla la última/);
+      assert.equal(await a.ultimoSeq('p'), 500);
+      assert.equal((await a.documento('p', 'productos', 'pr0')).d, '{"i":0}');
+      assert.equal((await a.consultar('p', 'productos')).length, 500);
+    }));
+
+    it('cambiar lee la copia guardada dentro de la misma escritura', () => con(async (a) => {
+      await a.escribir('p', [poner('fiestas', 'c1', { n: 1 }, 7)]);
+      const vistos = [];
+      await a.escribir('p', [
+        { col: 'fiestas', id: 'c1', cambiar(actual) { vistos.push(actual?.d); return { d: JSON.stringify({ n: JSON.parse(actual.d).n + 1 }), t: actual.t }; } },
+        { col: 'fiestas', id: 'nueva', cambiar(actual) { vistos.push(actual); return null; } },
+      ]);
+      assert.deepEqual(vistos, ['{"n":1}', null]);
+      assert.equal((await a.documento('p', 'fiestas', 'c1')).d, '{"n":2}');
+      assert.equal(await a.documento('p', 'fiestas', 'nueva'), null);
+    }));
+
+    it('un plan lee el parque y escribe sin que otra escritura del parque se cuele entre medias', () => con(async (a) => {
+      await a.escribir('p', [poner('config', 'contador', { n: 0 })]);
+      const sumar = () => a.escribir('p', async (lector) => {
+        const { n } = JSON.parse((await lector.documento('config', 'contador')).d);
+        await new Promise((r) => setTimeout(r, 5));
+        return [poner('config', 'contador', { n: n + 1 })];
+      });
+      await Promise.all([sumar(), sumar(), a.escribir('p', [poner('ventas', 'v', 1)]), sumar()]);
+      assert.equal((await a.documento('p', 'config', 'contador')).d, '{"n":3}');
+      assert.deepEqual((await a.consultar('p', 'config')).length, 1);
+      const nada = await a.escribir('p', async () => null);
+      assert.equal(nada.escritos, 0);
+      await assert.rejects(a.escribir('p', async () => { throw new Error('plan roto'); }), /plan roto/);
+      assert.equal((await a.escribir('p', [poner('ventas', 'w', 1)])).escritos, 1, 'un plan roto no bloquea el parque');
+    }));
+
+    it('un evento ya aplicado no vuelve a escribir nada', () => con(async (a) => {
+      const ev = { tipo: 'evento', id: 'evt_1', valor: { tipo: 'pago' } };
+      assert.equal((await a.escribir('p', [poner('ventas', 'v1', 1)], { evento: ev })).repetido, false);
+      const r = await a.escribir('p', [poner('ventas', 'v2', 1)], { evento: ev });
+      assert.deepEqual([r.repetido, r.escritos], [true, 0]);
+      assert.equal(await a.documento('p', 'ventas', 'v2'), null);
+      assert.deepEqual((await a.registro('evento', 'evt_1')).valor, { tipo: 'pago' });
+    }));
+
+    it('consulta una colección por su número de orden, límites incluidos', () => con(async (a) => {
+      await a.escribir('p', [poner('ventas', 'a', 1, 100), poner('ventas', 'b', 1, 200), poner('ventas', 'c', 1, 300), poner('cierres', 'z', 1, 200)]);
+      await a.escribir('p', [{ col: 'ventas', id: 'b', borrar: true }, poner('ventas', 'd', 1, 200)]);
+      assert.deepEqual((await a.consultar('p', 'ventas', { desde: 100, hasta: 200 })).map((x) => x.id), ['a', 'd']);
+      assert.deepEqual((await a.consultar('p', 'ventas', { desde: 150 })).map((x) => x.id), ['d', 'c']);
+      assert.deepEqual((await a.consultar('p', 'ventas')).map((x) => x.id), ['a', 'd', 'c']);
+    }));
+
+    it('avisa a quien escucha un parque después de guardar, y deja de avisar al quitarlo', () => con(async (a) => {
+      const oidos = [];
+      const quitar = a.alCambiar('p', async (seq) => { oidos.push([seq, (await a.documento('p', 'ventas', 'v'))?.d]); });
+      a.alCambiar('otro', () => oidos.push('no debería'));
+      await a.escribir('p', [poner('ventas', 'v', 1)]);
+      await new Promise((r) => setTimeout(r, 5));
+      quitar();
+      await a.escribir('p', [poner('ventas', 'v', 2)]);
+      await new Promise((r) => setTimeout(r, 5));
+      assert.deepEqual(oidos, [[1, '1']]);
+    }));
+
+    it('cuentas con correo único, sesiones y cambios de campos', () => con(async (a) => {
+      const c = { uid: 'u1', correo: 'ana@x.es', nombre: 'Ana', sal: 's', hash: 'h', papel: 'parque', creado: 1, activo: 1 };
+      assert.equal(await a.crearCuenta(c), true);
+      assert.equal(await a.crearCuenta({ ...c, uid: 'u2' }), false);
+      assert.equal(await a.crearCuenta({ ...c, correo: 'otra@x.es' }), false);
+      await a.cambiarCuenta('u1', { hash: 'h2', activo: 5, uid: 'no-se-cambia', correo: 'tampoco' });
+      assert.deepEqual(await a.cuentaPorCorreo('ana@x.es'), { ...c, hash: 'h2', activo: 5 });
+      assert.equal(await a.cuenta('u2'), null);
+      assert.equal((await a.cuentas()).length, 1);
+      await a.crearSesion({ hash: 'k1', uid: 'u1', caduca: 100, tocada: 1 });
+      await a.crearSesion({ hash: 'k2', uid: 'u1', caduca: 50, tocada: 1 });
+      await a.tocarSesion('k1', 200, 2);
+      assert.deepEqual(await a.sesion('k1'), { hash: 'k1', uid: 'u1', caduca: 200, tocada: 2 });
+      assert.equal(await a.borrarCaducadas(60), 1);
+      await a.cambiarClave('u1', { sal: 's3', hash: 'h3' });
+      assert.equal(await a.sesion('k1'), null, 'otra contraseña cierra las sesiones');
+      assert.deepEqual([(await a.cuenta('u1')).sal, (await a.cuenta('u1')).hash], ['s3', 'h3']);
+      await a.crearSesion({ hash: 'k3', uid: 'u1', caduca: 500, tocada: 1 });
+      await a.borrarSesiones('u1');
+      assert.equal(await a.sesion('k3'), null);
+    }));
+
+    it('registros: poner, cambiar dentro de una transacción, listar y contar por parque y fecha', () => con(async (a) => {
+      await a.ponerRegistro('consulta', 'q1', { parque: 'p', en: 10, valor: { asunto: 'a' } });
+      await a.ponerRegistro('consulta', 'q2', { parque: 'p', en: 30, valor: { asunto: 'b' } });
+      await a.ponerRegistro('consulta', 'q3', { parque: 'otro', en: 20, valor: { asunto: 'c' } });
+      const r = await a.cambiarRegistro('consulta', 'q1', (actual) => ({ en: 40, valor: { ...actual.valor, leido: true } }));
+      assert.deepEqual(r, { tipo: 'consulta', id: 'q1', parque: 'p', en: 40, valor: { asunto: 'a', leido: true } });
+      assert.equal(await a.cambiarRegistro('consulta', 'q9', () => undefined), null);
+      assert.deepEqual((await a.registros('consulta', { parque: 'p' })).map((x) => x.id), ['q1', 'q2']);
+      assert.deepEqual((await a.registros('consulta', { limite: 2 })).map((x) => x.id), ['q1', 'q2']);
+      assert.equal(await a.contarRegistros('consulta', { desde: 20 }), 3);
+      assert.equal(await a.contarRegistros('consulta', { parque: 'p', hasta: 35 }), 1);
+      await a.cambiarRegistro('consulta', 'q2', () => null);
+      assert.equal(await a.registro('consulta', 'q2'), null);
+      await assert.rejects(a.cambiarRegistro('consulta', 'q1', () => { throw new Error('no'); }), /no/);
+      assert.equal((await a.registro('consulta', 'q1')).en, 40);
+    }));
+
+    it('lo guardado sigue ahí al abrir de nuevo', async () => {
+      const { almacen, reabrir } = await abrir();
+      await almacen.escribir('p', [poner('config', 'parque', { nombre: 'Saltos' })]);
+      await almacen.crearCuenta({ uid: 'u', correo: 'a@b.es', nombre: '', sal: 's', hash: 'h', papel: 'parque', creado: 1, activo: 1 });
+      await almacen.cerrar();
+      const otra = await reabrir();
+      try {
+        assert.equal((await otra.documento('p', 'config', 'parque')).d, '{"nombre":"Saltos"}');
+        assert.equal(await otra.ultimoSeq('p'), 1);
+        assert.equal((await otra.cuenta('u')).correo, 'a@b.es');
+      } finally {
+        await otra.cerrar();
+      }
+    });
+  });
+}

@@ -1,0 +1,97 @@
+// Builds the backend: the HTTP surface over the storage, mail and payment
+// ports it is given. main.js wires the real ones; tests pass their own.
+import Fastify from 'fastify';
+import rateLimit from '@fastify/rate-limit';
+import estaticos from '@fastify/static';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { Fallo } from './fallo.js';
+import { crearCuentas } from './cuentas.js';
+import { anotarIncidencia } from './incidencias.js';
+import { lineaRegistro } from './registro.js';
+import { registrarOrigenes } from './origenes.js';
+import * as rutasCuentas from './rutas/cuentas.js';
+import * as rutasDocumentos from './rutas/documentos.js';
+import * as rutasPagos from './rutas/pagos.js';
+import { FUNCIONES } from './funciones/index.js';
+
+function tokenDe(req) {
+  const cab = req.headers.authorization;
+  if (typeof cab === 'string' && cab.startsWith('Bearer ')) return cab.slice(7).trim();
+  // A browser's EventSource cannot send headers: the feed also takes it in the query.
+  if (req.method === 'GET' && typeof req.query?.token === 'string' && req.url.includes('/cambios')) return req.query.token;
+  return null;
+}
+
+export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.now, escribir = console.log, plazoMs }) {
+  const app = Fastify({
+    logger: false,
+    // Open feeds and kept-alive sockets must not hold a shutdown: clients reconnect.
+    forceCloseConnections: true,
+    trustProxy: ajustes.trustProxy === true,
+    ajv: { customOptions: { allErrors: false, removeAdditional: false, coerceTypes: false } },
+  });
+  const cuentas = crearCuentas({ almacen, correo, base: ajustes.base, ahora, costeClave: ajustes.costeClave });
+  const ctx = { ajustes, almacen, correo, pagos, cuentas, ahora, plazoMs, anotar: ajustes.registro !== false ? escribir : () => {} };
+
+  // The reset page's plain form posts this way.
+  app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string', bodyLimit: 65_536 },
+    (_req, cuerpo, hecho) => hecho(null, Object.fromEntries(new URLSearchParams(cuerpo))));
+  registrarOrigenes(app, ajustes.origenes ?? []);
+  app.decorateRequest('llamante', null);
+  app.decorateRequest('token', null);
+  app.addHook('onRequest', async (req) => {
+    req.inicio = performance.now();
+  });
+  app.addHook('preHandler', async (req) => {
+    req.token = tokenDe(req);
+    req.llamante = req.token ? await cuentas.sesion(req.token) : null;
+  });
+  if (ajustes.registro !== false) {
+    app.addHook('onResponse', async (req, reply) => {
+      escribir(lineaRegistro(req, reply, performance.now() - (req.inicio ?? performance.now())));
+    });
+  }
+
+  app.setErrorHandler(async (error, req, reply) => {
+    if (error instanceof Fallo) return reply.code(error.http).send(error.cuerpo);
+    if (error.validation || error.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE' || error.code === 'FST_ERR_CTP_EMPTY_JSON_BODY'
+      || error.statusCode === 400 || error.statusCode === 413 || error.statusCode === 415) {
+      return reply.code(error.statusCode && error.statusCode !== 500 ? error.statusCode : 400)
+        .send({ error: { status: 'invalid-argument', message: 'peticion' } });
+    }
+    if (error.statusCode === 429) {
+      const clave = req.url.startsWith('/cuentas/') || req.url.startsWith('/cuenta/') ? 'auth/too-many-requests' : 'demasiados';
+      return reply.code(429).send({ error: { status: 'resource-exhausted', message: clave } });
+    }
+    escribir(`${new Date().toISOString()} ERROR ${req.method} ${String(req.url).split('?')[0]} ${error.message}`);
+    try {
+      await anotarIncidencia(almacen, { mensaje: error.message, donde: `${req.method} ${req.routeOptions?.url ?? ''}`, pila: error.stack },
+        { origen: 'servidor', ahora: ahora() });
+    } catch { /* the report is a courtesy; the answer below still goes out */ }
+    return reply.code(500).send({ error: { status: 'internal', message: 'interno' } });
+  });
+  app.setNotFoundHandler((req, reply) => reply.code(404).send({ error: { status: 'not-found', message: 'no_encontrado' } }));
+
+  await app.register(rateLimit, { global: false, errorResponseBuilder: (_req, ctxLimite) => Object.assign(new Error('demasiados'), { statusCode: ctxLimite.statusCode }) });
+
+  rutasCuentas.registrar(app, ctx);
+  rutasDocumentos.registrar(app, ctx);
+  rutasPagos.registrar(app, ctx);
+  for (const f of FUNCIONES) f.registrar(app, ctx);
+
+  // The same origin hosts the booking page, the return page, the widget and the console.
+  if (ajustes.app && existsSync(path.join(ajustes.app, 'index.html'))) {
+    await app.register(estaticos, { root: ajustes.app, index: ['index.html'], redirect: true, cacheControl: false, setHeaders: (res) => res.setHeader('cache-control', 'no-cache') });
+    if (existsSync(path.join(ajustes.app, 'w.js'))) app.get('/w', (_req, reply) => reply.sendFile('w.js'));
+  }
+
+  // Ended sessions are swept hourly; a lookup refuses them anyway.
+  const barrido = setInterval(() => { almacen.borrarCaducadas(ahora()).catch(() => {}); }, 3_600_000);
+  barrido.unref();
+  app.addHook('onClose', async () => {
+    clearInterval(barrido);
+    correo.cerrar?.();
+  });
+  return app;
+}

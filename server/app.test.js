@@ -1,0 +1,113 @@
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { arrancar, leerFeed } from './ayuda-pruebas.js';
+import { leerAjustes } from './ajustes.js';
+
+describe('ajustes del entorno', () => {
+  it('valores por defecto: local, correo guardado, loopback', () => {
+    const a = leerAjustes({});
+    assert.deepEqual([a.puerto, a.host, a.base, a.pagos, a.correo, a.almacen], [8787, '127.0.0.1', 'http://127.0.0.1:8787', 'local', 'guardado', 'sqlite']);
+    assert.match(a.firmaLocal, /^[0-9a-f]{64}$/);
+  });
+  const malos = [
+    [{ OB_PUERTO: 'ochenta' }, /OB_PUERTO/],
+    [{ OB_PUERTO: '70000' }, /OB_PUERTO/],
+    [{ OB_BASE: 'ftp://x' }, /OB_BASE/],
+    [{ OB_PAGOS: 'paypal' }, /OB_PAGOS/],
+    [{ OB_PAGOS: 'stripe', OB_STRIPE_CLAVE: 'sk' }, /OB_STRIPE_WEBHOOK/],
+    [{ OB_CORREO: 'smtp' }, /OB_SMTP_URL/],
+    [{ OB_COSTE_CLAVE: '3000' }, /potencia de dos/],
+  ];
+  for (const [env, texto] of malos) {
+    it(`rechaza ${JSON.stringify(env)}`, () => assert.throws(() => leerAjustes(env), texto));
+  }
+  it('la base pública sin barra final', () => {
+    assert.equal(leerAjustes({ OB_BASE: 'https://parques.example/' }).base, 'https://parques.example');
+  });
+});
+
+describe('servidor', () => {
+  it('una línea por petición, sin contraseñas, tokens ni códigos', async () => {
+    const lineas = [];
+    const s = await arrancar({ lineas });
+    try {
+      const c = await s.pedir('POST', '/cuentas/crear', { body: { correo: 'log@x.es', clave: 'Clave-Secreta-1' } });
+      const { token, uid } = c.json;
+      await s.pedir('GET', '/cuentas/yo', { token });
+      await s.pedir('GET', '/cuenta/clave?codigo=codigo-secreto-123');
+      const f = leerFeed(`${s.url}/parques/${uid}/cambios`, { tokenEnDireccion: token });
+      await f.esperar((e) => e.length > 0);
+      await f.cerrar();
+      await new Promise((r) => setTimeout(r, 50));
+      assert.ok(lineas.length >= 3);
+      assert.match(lineas[0], /^\S+Z POST \/cuentas\/crear 200 [\d.]+ms$/);
+      assert.equal(lineas.filter((l) => l.includes(`GET /parques/${uid}/cambios 200`)).length, 1, 'el feed también deja su línea al cerrarse');
+      const todo = lineas.join('\n');
+      for (const secreto of ['Clave-Secreta-1', token, 'codigo-secreto-123', 'log@x.es']) assert.ok(!todo.includes(secreto), secreto);
+    } finally {
+      await s.cerrar();
+    }
+  });
+
+  it('un fallo inesperado responde internal sin detalles y queda como error del servidor para la consola', async () => {
+    const s = await arrancar({ pagos: () => ({ estadoCuenta() { throw new Error('se cayó el proveedor con sk_live_123'); }, rutas() {}, leerEvento() {} }) });
+    try {
+      const p = await s.cuenta();
+      await s.almacen.escribir(p.uid, [{ col: 'privado', id: 'pagos', d: '{"cuenta":"acct_1"}', t: 0 }]);
+      const r = await s.llamar('estadoStripe', {}, p.token);
+      assert.deepEqual([r.status, r.json], [500, { error: { status: 'internal', message: 'interno' } }]);
+      const [g] = await s.almacen.registros('incidencia');
+      assert.deepEqual([g.valor.origen, g.valor.donde], ['servidor', 'POST /fn/estadoStripe']);
+    } finally {
+      await s.cerrar();
+    }
+  });
+
+  it('deja llamar desde las páginas del programa de escritorio y de nadie más', async () => {
+    const s = await arrancar({ env: { OB_ORIGENES: 'ostrel://brin' } });
+    try {
+      const previa = (origen) => fetch(`${s.url}/fn/soporteMios`, { method: 'OPTIONS', headers: { origin: origen, 'access-control-request-method': 'POST', 'access-control-request-headers': 'authorization, content-type' } });
+      const buena = await previa('ostrel://brin');
+      assert.equal(buena.status, 204);
+      assert.equal(buena.headers.get('access-control-allow-origin'), 'ostrel://brin');
+      assert.match(buena.headers.get('access-control-allow-headers'), /authorization/);
+      const mala = await previa('https://malo.example');
+      assert.equal(mala.headers.get('access-control-allow-origin'), null);
+      const r = await fetch(`${s.url}/cuentas/yo`, { headers: { origin: 'ostrel://brin' } });
+      assert.deepEqual([r.status, r.headers.get('access-control-allow-origin'), r.headers.get('access-control-allow-credentials')], [401, 'ostrel://brin', null]);
+      const p = await s.cuenta();
+      const control = new AbortController();
+      const feed = await fetch(`${s.url}/parques/${p.uid}/cambios`, { headers: { origin: 'ostrel://brin', authorization: `Bearer ${p.token}` }, signal: control.signal });
+      assert.deepEqual([feed.status, feed.headers.get('access-control-allow-origin')], [200, 'ostrel://brin']);
+      control.abort();
+    } finally {
+      await s.cerrar();
+    }
+  });
+
+  it('sirve app/ en el mismo origen: carpetas por su index.html y el widget en /w', async () => {
+    const app = mkdtempSync(path.join(tmpdir(), 'ob-app-'));
+    mkdirSync(path.join(app, 'reservar'));
+    writeFileSync(path.join(app, 'index.html'), '<title>principal</title>');
+    writeFileSync(path.join(app, 'reservar', 'index.html'), '<title>reservar</title>');
+    writeFileSync(path.join(app, 'w.js'), 'widget()');
+    const s = await arrancar({ env: { OB_APP: app } });
+    try {
+      assert.match((await s.pedir('GET', '/')).texto, /principal/);
+      assert.match((await s.pedir('GET', '/reservar/?p=abc')).texto, /reservar/);
+      const sinBarra = await s.pedir('GET', '/reservar?p=abc');
+      assert.deepEqual([sinBarra.status, sinBarra.location], [301, '/reservar/?p=abc']);
+      const w = await fetch(`${s.url}/w`);
+      assert.deepEqual([w.status, await w.text()], [200, 'widget()']);
+      assert.match(w.headers.get('content-type'), /javascript/);
+      assert.equal((await s.pedir('GET', '/../package.json')).status, 404);
+      assert.equal((await s.pedir('GET', '/no-existe.js')).status, 404);
+    } finally {
+      await s.cerrar();
+      rmSync(app, { recursive: true, force: true });
+    }
+  });
+});

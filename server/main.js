@@ -1,0 +1,35 @@
+// Starts the backend: settings from the environment, storage, mail and
+// payments as chosen there, then the HTTP server.
+import { leerAjustes } from './ajustes.js';
+import { abrirSqlite } from './almacen/sqlite.js';
+import { abrirCorreo } from './correo/index.js';
+import { abrirPagos } from './pagos/index.js';
+import { crearApp } from './app.js';
+
+let ajustes;
+try {
+  ajustes = leerAjustes();
+} catch (e) {
+  console.error(`Ajustes del servidor: ${e.message}`);
+  process.exit(2);
+}
+
+const almacen = abrirSqlite(ajustes.datos);
+const correo = abrirCorreo(ajustes, almacen);
+const pagos = abrirPagos(ajustes, almacen);
+const app = await crearApp({ ajustes, almacen, correo, pagos });
+let cerrando = false;
+for (const senal of ['SIGINT', 'SIGTERM']) {
+  process.on(senal, async () => {
+    if (cerrando) return;
+    cerrando = true;
+    await app.close();
+    await almacen.cerrar();
+    process.exit(0);
+  });
+}
+
+await app.listen({ port: ajustes.puerto, host: ajustes.host });
+const { port } = app.server.address();
+console.log(`Servidor de Ostrel Brincamo en http://${ajustes.host}:${port} · datos en ${ajustes.datos} · pagos ${ajustes.pagos} · correo ${ajustes.correo}`);
+
