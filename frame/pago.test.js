@@ -2,25 +2,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { E } from '../data/estado.js';
 import { PAGO, nuevoPago, estadoPago, datosPago, textoMetodo, htmlPago } from './pago.js';
-import { centimos } from '../rules/tarifas.js';
-
-test('centimos reads euros as typed', () => {
-  const casos = [
-    ['12,5 €', 1250],
-    ['12,50', 1250],
-    ['  7', 700],
-    ['1.234,50', 123450], // points before a comma group thousands
-    ['1.234.567,8', 123456780],
-    ['1.234', 123], // without a comma the point is the decimal point
-    ['0,005', 1], // halves up
-    ['-5', -500],
-    ['.5', 50],
-    [0, 0],
-    [12.34, 1234],
-  ];
-  for (const [v, c] of casos) assert.equal(centimos(v), c, JSON.stringify(v));
-  for (const v of ['', 'abc', '€12', ',', '-', undefined, null]) assert.ok(Number.isNaN(centimos(v)), JSON.stringify(v));
-});
 
 function estado(metodo, total, { entregado = '', partes = {} } = {}) {
   nuevoPago();

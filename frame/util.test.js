@@ -2,7 +2,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { D } from '../data/estado.js';
 import { esc, sinAcentos, iniciales, reloj, duracion, colorFamilia, colores, iso, enlaceAbrible, enlaceWhatsapp } from './util.js';
-import { sala, paquete } from '../data/consultas.js';
 
 test('esc escapes the five characters, attributes included, and keeps 0', () => {
   const casos = [
@@ -51,12 +50,6 @@ test('colorFamilia cycles through eight colours and gives #ccc for an unknown fa
   } finally {
     D.familias.splice(0, D.familias.length, ...antes);
   }
-});
-
-test('deleted rooms and packages show placeholders', () => {
-  assert.deepEqual(sala('zz'), { id: 'zz', nombre: 'Sala borrada', color: '#888', capacidad: 0 });
-  assert.equal(paquete('zz').nombre, 'Paquete borrado');
-  assert.equal(paquete('zz').precio, 0);
 });
 
 test('only http, https, mailto and tel links go outside', () => {

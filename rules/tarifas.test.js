@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   redondear, tarifaParaFecha, precioEstancia, minutosHastaSiguienteTramo,
-  aplicarBono, totalTicket, cierreCaja, euros,
+  aplicarBono, totalTicket, cierreCaja, euros, centimos,
 } from './tarifas.js';
 
 import { TARIFAS } from './fixtura.test-helper.js';
@@ -110,4 +110,22 @@ test('euros agrees with the es-ES format of the CLDR', () => {
   for (const c of [0, 7, 1000, 99999, 100000, 123456789, 5000000000]) {
     assert.equal(euros(c), `${fmt.format(c / 100)} €`, `euros(${c})`);
   }
+});
+
+test('centimos reads euros as typed', () => {
+  const casos = [
+    ['12,5 €', 1250],
+    ['12,50', 1250],
+    ['  7', 700],
+    ['1.234,50', 123450], // points before a comma group thousands
+    ['1.234.567,8', 123456780],
+    ['1.234', 123], // without a comma the point is the decimal point
+    ['0,005', 1], // halves up
+    ['-5', -500],
+    ['.5', 50],
+    [0, 0],
+    [12.34, 1234],
+  ];
+  for (const [v, c] of casos) assert.equal(centimos(v), c, JSON.stringify(v));
+  for (const v of ['', 'abc', '€12', ',', '-', undefined, null]) assert.ok(Number.isNaN(centimos(v)), JSON.stringify(v));
 });
