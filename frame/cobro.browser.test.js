@@ -165,6 +165,23 @@ test('printing: the paper goes to the print zone, then the zone empties', async 
   assert.deepEqual(page.errores, []);
 });
 
+test('a print started just before the previous one tidies up still prints its own paper', async () => {
+  const page = await abrirPrueba(nav.n, '#/hoy', { reloj: true });
+  await page.evaluate(() => {
+    window.impreso = [];
+    window.print = () => window.impreso.push(document.querySelector('#impresion').innerHTML);
+  });
+  const imprimir = (html) => page.evaluate((h) => window.prueba.cobrado.imprimir(h), html);
+  await imprimir('<p>A</p>');
+  await page.clock.runFor(510); // A printed; its tidy-up is due at 560 ms
+  await imprimir('<p>B</p>');
+  await page.clock.runFor(100);
+  assert.deepEqual(await page.evaluate(() => window.impreso), ['<p>A</p>', '<p>B</p>']);
+  await page.clock.runFor(600);
+  assert.equal(await page.innerHTML('#impresion'), '');
+  assert.deepEqual(page.errores, []);
+});
+
 test('print media shows only the print zone, on 80 mm pages, one per paper', async () => {
   const page = await abrir();
   await cobrar(page, 'efectivo', '50');

@@ -56,7 +56,10 @@ export function navegar() {
   if (typeof document.startViewTransition === 'function' && !reducido() && !document.hidden
     && !document.documentElement.classList.contains('captura')) {
     try {
-      document.startViewTransition(dibujar).finished.catch(() => {});
+      // A route change while one runs skips it and rejects all three of its
+      // promises; unhandled, each would be reported as a page error.
+      const t = document.startViewTransition(dibujar);
+      for (const p of [t.ready, t.updateCallbackDone, t.finished]) p?.catch(() => {});
     } catch {
       dibujar();
     }

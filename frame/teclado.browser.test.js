@@ -160,3 +160,16 @@ test('Escape closes the palette first, and only then the side panel', async () =
   assert.equal(await panelAbierto(page), false);
   assert.deepEqual(page.errores, []);
 });
+
+test('function keys pressed faster than the section change: no page error from the skipped transitions', async () => {
+  // Without ?captura, so the view transitions run.
+  const page = await nav.n.pagina();
+  await page.goto(nav.n.url + '/prueba.html#/hoy');
+  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  const transiciones = await page.evaluate(() => typeof document.startViewTransition === 'function');
+  for (const k of ['F2', 'F3', 'F4', 'F6', 'F5', 'F2', 'F4', 'F3']) await page.keyboard.press(k);
+  await page.waitForTimeout(800);
+  assert.equal(await page.evaluate(() => location.hash), '#/fiestas');
+  assert.ok(transiciones, 'this browser runs view transitions');
+  assert.deepEqual(page.errores, []);
+});

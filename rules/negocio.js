@@ -239,9 +239,11 @@ const NUMERO = /^[-+]?(?:\d+(?:[.,]\d+)*|[.,]\d+)$/;
 function celda(v) {
   if (v == null) return '';
   let t = String(v);
-  // Text that a spreadsheet would run as a formula is kept as text.
-  if (typeof v !== 'number' && /^[=+\-@]/.test(t) && !NUMERO.test(t)) t = "'" + t;
-  return /[;"\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
+  // Text that a spreadsheet would run as a formula is kept as text; a leading
+  // tab or CR is stripped by some spreadsheets, which then see the formula.
+  if (typeof v !== 'number' && /^[=+\-@\t\r]/.test(t) && !NUMERO.test(t)) t = "'" + t;
+  // A bare CR ends a row too, so it is quoted like LF.
+  return /[;"\n\r]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
 }
 
 // CSV for a Spanish spreadsheet: ";" between cells, CR LF between rows,

@@ -243,7 +243,11 @@ test('csv: quoting, separators, BOM and formulas kept as text', () => {
     [[['a;b']], B + '"a;b"'],
     [[['di "hola"']], B + '"di ""hola"""'],
     [[['12,50']], B + '12,50'],
-    [[['\r']], B + '\r'],
+    // A bare CR ends a row in a spreadsheet: quoted, and a cell that starts with it is text.
+    [[['a\r=2+2']], B + '"a\r=2+2"'],
+    [[['\r']], B + '"\'\r"'],
+    [[['\t=1+1']], B + "'\t=1+1"],
+    [[['\r=1+1']], B + '"\'\r=1+1"'],
     [[['línea\notra']], B + '"línea\notra"'],
     [[['a', 'b'], ['c', 'd']], B + 'a;b\r\nc;d'],
     [[], B],

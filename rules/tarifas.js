@@ -30,24 +30,35 @@ export function tarifaParaFecha(fecha, tarifas, festivos = []) {
 
 // Chargeable minutes: whole minutes minus the courtesy, never below 0.
 function cobrables(minutos, tarifa) {
-  return Math.max(0, Math.floor(minutos) - (tarifa.cortesia || 0));
+  return Math.max(0, Math.floor(minutos) - (tarifa?.cortesia || 0));
+}
+
+// The steps and the extra block as the rules read them. A tariff without
+// steps or with an extra block under 1 minute (a damaged snapshot or cloud
+// document) must not break every clock tick: it reads as no steps (a stay
+// is in extra time from minute 0) and blocks of 1 minute, as the editor
+// would have stored.
+const SIN_TRAMO = { hasta: 0, precio: 0 };
+function escalones(tarifa) {
+  const tramos = Array.isArray(tarifa?.tramos) ? tarifa.tramos : [];
+  const cada = Number(tarifa?.extraCada);
+  return { tramos, ult: tramos.at(-1) ?? SIN_TRAMO, cada: Number.isFinite(cada) && cada >= 1 ? cada : 1 };
 }
 
 // Price in cents of a stay; a step covers stays up to and including `hasta`.
 export function precioEstancia(minutos, tarifa) {
   const m = cobrables(minutos, tarifa);
-  const tramos = tarifa.tramos;
+  const { tramos, ult, cada } = escalones(tarifa);
   let precio;
   for (let i = 0; i < tramos.length; i++) {
     if (tramos[i].hasta >= m) { precio = tramos[i].precio; break; }
   }
   if (precio === undefined) {
-    const ult = tramos[tramos.length - 1];
-    precio = ult.precio + Math.ceil((m - ult.hasta) / tarifa.extraCada) * tarifa.extraPrecio;
+    precio = ult.precio + Math.ceil((m - ult.hasta) / cada) * (tarifa?.extraPrecio || 0);
   }
-  const minimo = tarifa.minimo || 0;
+  const minimo = tarifa?.minimo || 0;
   if (precio < minimo) precio = minimo;
-  if (tarifa.maximo > 0 && precio > tarifa.maximo) precio = tarifa.maximo;
+  if (tarifa?.maximo > 0 && precio > tarifa.maximo) precio = tarifa.maximo;
   return precio;
 }
 
@@ -55,12 +66,11 @@ export function precioEstancia(minutos, tarifa) {
 // shows the whole next step, so it is never 0.
 export function minutosHastaSiguienteTramo(minutos, tarifa) {
   const m = cobrables(minutos, tarifa);
-  const tramos = tarifa.tramos;
+  const { tramos, ult, cada } = escalones(tarifa);
   for (let i = 0; i < tramos.length; i++) {
     if (tramos[i].hasta > m) return tramos[i].hasta - m;
   }
-  const ult = tramos[tramos.length - 1];
-  return tarifa.extraCada - ((m - ult.hasta) % tarifa.extraCada);
+  return cada - ((m - ult.hasta) % cada);
 }
 
 // A minutes voucher pays first: { minutosACobrar, bonoRestante }.

@@ -129,3 +129,19 @@ test('centimos reads euros as typed', () => {
   for (const [v, c] of casos) assert.equal(centimos(v), c, JSON.stringify(v));
   for (const v of ['', 'abc', '€12', ',', '-', undefined, null]) assert.ok(Number.isNaN(centimos(v)), JSON.stringify(v));
 });
+
+test('a damaged tariff never breaks the clock: no steps, a block under 1 minute, nothing at all', () => {
+  const casos = [
+    // [tariff, minutes, price, minutes to the next price]
+    [{ cortesia: 0, minimo: 500, tramos: [], extraCada: 30, extraPrecio: 250 }, 45, 500, 15],
+    [{ cortesia: 0, minimo: 0, tramos: [{ hasta: 60, precio: 550 }], extraCada: 0, extraPrecio: 250 }, 62, 1050, 1],
+    [{ cortesia: 0, minimo: 0, tramos: [{ hasta: 60, precio: 550 }], extraCada: -5, extraPrecio: 250 }, 61, 800, 1],
+    [{ tramos: null }, 10, 0, 1],
+    [null, 10, 0, 1],
+    [undefined, 10, 0, 1],
+  ];
+  for (const [t, m, precio, falta] of casos) {
+    assert.equal(precioEstancia(m, t), precio, JSON.stringify(t));
+    assert.equal(minutosHastaSiguienteTramo(m, t), falta, JSON.stringify(t));
+  }
+});
