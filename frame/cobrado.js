@@ -115,6 +115,43 @@ function esperarVuelta() {
   soltar = () => clearTimeout(espera);
 }
 
+// The page's length for what the print zone holds: a roll printer feeds the
+// whole page, so each print sets it to its tallest paper (papers are the
+// runs of elements between cuts) plus the margins.
+const MM_POR_PX = 25.4 / 96;
+const MARGENES_MM = 6;
+let hojaPapel = null;
+
+export function largoPapel(z) {
+  const raiz = document.documentElement;
+  raiz.classList.add('midiendo');
+  let mayor = 0;
+  let desde = null;
+  let hasta = 0;
+  const cerrar = () => {
+    if (desde !== null) mayor = Math.max(mayor, hasta - desde);
+    desde = null;
+  };
+  for (const el of z.children ?? []) {
+    if (el.classList.contains('corte')) { cerrar(); continue; }
+    const r = el.getBoundingClientRect();
+    if (desde === null) desde = r.top;
+    hasta = Math.max(hasta, r.bottom);
+  }
+  cerrar();
+  raiz.classList.remove('midiendo');
+  return Math.ceil(mayor * MM_POR_PX + MARGENES_MM + 2);
+}
+
+function ponerLargo(mm) {
+  if (typeof CSSStyleSheet !== 'function' || !('adoptedStyleSheets' in document)) return;
+  if (!hojaPapel) {
+    hojaPapel = new CSSStyleSheet();
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, hojaPapel];
+  }
+  hojaPapel.replaceSync(`@page { size: 80mm ${Math.max(20, mm)}mm; margin: 3mm; }`);
+}
+
 // One or more papers; several are separated by a cut. A second call before
 // the end replaces the paper, and the first one's wait for the user is dropped
 // so that it cannot end the second early.
@@ -123,6 +160,7 @@ export function imprimir(...papeles) {
   if (!z) return;
   dejarDeEsperar();
   z.innerHTML = papeles.flat().join('<div class="corte"></div>');
+  ponerLargo(largoPapel(z));
   document.documentElement.classList.add('imprimiendo');
   const e = escritorio();
   const enMac = !!e && document.documentElement.classList.contains('en-mac');

@@ -182,6 +182,28 @@ test('a print started just before the previous one tidies up still prints its ow
   assert.deepEqual(page.errores, []);
 });
 
+test('each print sets the page to its paper\'s length, not a sheet of 297 mm', async () => {
+  const page = await abrirPrueba(nav.n, '#/hoy', { reloj: true });
+  await page.evaluate(() => { window.print = () => {}; });
+  const largo = async (html) => {
+    await page.evaluate((h) => window.prueba.cobrado.imprimir(h), html);
+    await page.clock.runFor(70);
+    const pdf = (await page.pdf({ preferCSSPageSize: true })).toString('latin1');
+    await page.clock.runFor(600);
+    return [...pdf.matchAll(/\/MediaBox \[0 0 ([\d.]+) ([\d.]+)\]/g)].map((m) => [Number(m[1]), Number(m[2])]);
+  };
+  const corto = await largo('<div class="ticket"><div class="t-titulo">Caja</div><div class="t-centro">cajón</div></div>');
+  const filas = Array.from({ length: 40 }, (_, i) => `<div class="t-fila"><span>Línea ${i}</span><span>1,00 €</span></div>`).join('');
+  const largoTicket = await largo(`<div class="ticket">${filas}</div>`);
+  const mm = (pt) => pt / 72 * 25.4;
+  assert.equal(corto.length, 1);
+  assert.ok(Math.abs(mm(corto[0][0]) - 80) < 0.5, '80 mm wide');
+  assert.ok(mm(corto[0][1]) < 40, `a two-line paper is short: ${mm(corto[0][1])} mm`);
+  assert.ok(mm(largoTicket[0][1]) > mm(corto[0][1]) + 50, 'a longer paper gets a longer page');
+  assert.ok(mm(largoTicket[0][1]) < 297);
+  assert.deepEqual(page.errores, []);
+});
+
 test('print media shows only the print zone, on 80 mm pages, one per paper', async () => {
   const page = await abrir();
   await cobrar(page, 'efectivo', '50');
