@@ -97,13 +97,19 @@ function anotarTecla(e) {
 const TIPOS_TEXTO = new Set(['text', 'search', 'tel', 'email', 'url', 'password']);
 const esCampoTexto = (el) => el instanceof HTMLInputElement && TIPOS_TEXTO.has(el.type);
 
-// Only keys that came at reader speed make a scan, so a name such as "Jacob2"
-// typed by hand is never taken for a wristband. The focused field is emptied
-// only when it ends with that same code: the reader typed it there.
+// A code typed by hand when the reader fails: the field's whole value.
+const TECLEADO = /^ob(\d+)$/i;
+
+// Keys that came at reader speed make a scan; so does a text field whose
+// whole value is "OB" and digits, typed by hand and confirmed with Enter. So
+// a name such as "Jacob2" is never taken for a wristband. The focused field
+// is emptied only when it ends with that same code.
 export function lectorCodigo() {
   const el = document.activeElement;
   // Enter in a text area is a new line, never a scan.
-  const leido = el instanceof HTMLTextAreaElement ? null : CODIGO.exec(buffer.texto);
+  const enArea = el instanceof HTMLTextAreaElement;
+  const leido = enArea ? null
+    : CODIGO.exec(buffer.texto) ?? (esCampoTexto(el) ? TECLEADO.exec(el.value.trim()) : null);
   buffer.texto = '';
   if (!leido) return false;
   const digitos = leido[1];

@@ -3,6 +3,7 @@
 import { $, esc, sinAcentos } from './util.js';
 import { PALETA } from './registro.js';
 import { SECCIONES } from './secciones.js';
+import { pintar } from './rutas.js';
 
 export let palSel = 0;
 export let palItems = [];
@@ -12,8 +13,11 @@ const MAX = 30;
 export const paletaAbierta = () => !($('#paleta')?.hidden ?? true);
 
 // Goes to a section and, when asked, does something there once it is drawn.
+// Already there, the address does not change and nothing would redraw what
+// the entry changed (the parties' chosen day): draw it here.
 export function ir(ruta, despues, ms) {
-  location.hash = '#/' + ruta;
+  if (location.hash === '#/' + ruta) pintar();
+  else location.hash = '#/' + ruta;
   if (despues) setTimeout(despues, ms);
 }
 

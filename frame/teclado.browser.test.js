@@ -111,6 +111,20 @@ test('barcode reader: keys 8 ms apart are a scan, 150 ms apart are typing', asyn
   assert.deepEqual(page.errores, []);
 });
 
+test('barcode reader failing: a code typed by hand into a field and confirmed with Enter still opens the checkout', async () => {
+  const page = await abrir('#/caja', { reloj: true });
+  const [num] = await dentro(page);
+  await page.evaluate(() => {
+    document.querySelector('#vista').insertAdjacentHTML('afterbegin', '<input id="campo-codigo">');
+  });
+  await page.click('#campo-codigo');
+  await teclear(page, ` ob${num} `, 150);
+  await intro(page);
+  assert.equal(await page.evaluate(() => location.hash), '#/entradas');
+  assert.ok(await panelAbierto(page), 'the checkout opened');
+  assert.deepEqual(page.errores, []);
+});
+
 test('barcode reader: a scan into the palette closes it; names and text areas are left alone', async () => {
   const page = await abrir('#/mostrador', { reloj: true });
   const [num] = await dentro(page);
@@ -171,5 +185,33 @@ test('function keys pressed faster than the section change: no page error from t
   await page.waitForTimeout(800);
   assert.equal(await page.evaluate(() => location.hash), '#/fiestas');
   assert.ok(transiciones, 'this browser runs view transitions');
+  assert.deepEqual(page.errores, []);
+});
+
+test('palette on the screen it leads to: a party on another day moves the strip; "Nueva entrada" leaves the new-family form', async () => {
+  const page = await abrir('#/fiestas', { reloj: true });
+  await page.clock.runFor(400);
+  const fiesta = await page.evaluate(() => {
+    const { E, V } = window.prueba.estado;
+    const f = E.fiestas.find((x) => x.dia !== V.diaFiestas && document.querySelector(`[data-accion="dia"][data-d="${x.dia}"]`));
+    return f && { cumple: f.cumple, dia: f.dia };
+  });
+  assert.ok(fiesta, 'a party on another day of the strip');
+  await page.keyboard.press('Control+k');
+  await page.keyboard.type('Fiesta de ' + fiesta.cumple);
+  await page.keyboard.press('Enter');
+  await page.clock.runFor(400);
+  assert.equal(await page.getAttribute(`[data-accion="dia"][data-d="${fiesta.dia}"]`, 'aria-pressed'), 'true');
+
+  await page.evaluate(() => { location.hash = '#/entradas'; });
+  await page.clock.runFor(400);
+  await page.click('[data-accion="nueva-familia"]');
+  assert.ok(await page.$('#nf-tutor'));
+  await page.keyboard.press('Control+k');
+  await page.keyboard.type('Nueva entrada');
+  await page.keyboard.press('Enter');
+  await page.clock.runFor(400);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'q-fam');
+  assert.equal(await page.$('#nf-tutor'), null);
   assert.deepEqual(page.errores, []);
 });

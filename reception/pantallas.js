@@ -5,7 +5,7 @@ import { D, E, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { repintar } from '../frame/rutas.js';
-import { $, hhmm } from '../frame/util.js';
+import { hhmm } from '../frame/util.js';
 import { ir } from '../frame/paleta.js';
 import { vEntradas, darEntrada, elegirPrimera, buscarEntrada, enfocarEntrada } from './entradas.js';
 import { abrirSalida } from './salida.js';
@@ -38,7 +38,8 @@ function fueraDeTiempo() {
 }
 
 const accionEntrada = () => [{
-  titulo: 'Nueva entrada', sub: 'Acción · N', tipo: 'Acción', hacer: () => ir('entradas', () => $('#q-fam')?.focus(), 400),
+  // From the new-family form too: back to the search, as the N key does.
+  titulo: 'Nueva entrada', sub: 'Acción · N', tipo: 'Acción', hacer: () => ir('entradas', () => enfocarEntrada(), 400),
 }];
 
 const ninosDentro = () => (E.dentro ?? []).map((p) => {
