@@ -106,6 +106,34 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html');
   });
 
+  test('un clic de enlace solo se le quita a la página cuando la dirección sale al escritorio', async () => {
+    // [href, target, modifier, taken from the page]
+    const casos = [
+      ['tel:+34600111222', '_blank', null, true],
+      ['#/caja', null, 'ctrlKey', false],
+      ['#/fiestas', null, 'shiftKey', false],
+      ['/reservar/', '_blank', null, false],
+      ['file:///etc/hostname', null, 'shiftKey', false],
+    ];
+    const r = await p.js(`
+      const fuera = [];
+      for (const [href, target, tecla] of ${JSON.stringify(casos)}) {
+        const a = document.createElement('a');
+        a.href = href;
+        if (target) a.target = target;
+        document.body.append(a);
+        const seguido = a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, [tecla]: !!tecla }));
+        a.remove();
+        fuera.push(!seguido);
+      }
+      await new Promise((r) => setTimeout(r, 300));
+      const hash = location.hash;
+      history.replaceState(null, '', '/index.html');
+      return { quitados: fuera, hash };`);
+    assert.deepEqual(r.quitados, casos.map((c) => c[3]));
+    assert.equal(r.hash, '#/fiestas');
+  });
+
   test('la página no sale del esquema propio; dentro de él navega', async () => {
     // Proving that nothing happens needs a bounded wait: a navigation that
     // went ahead would end this script's page before the wait is over.
