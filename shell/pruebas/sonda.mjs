@@ -37,8 +37,8 @@ export async function casaNueva() {
   return casa;
 }
 
-export function entorno(casa) {
-  const env = { ...process.env, HOME: casa, GDK_BACKEND: 'x11' };
+export function entorno(casa, extra = {}) {
+  const env = { ...process.env, ...extra, HOME: casa, GDK_BACKEND: 'x11' };
   env.XDG_DATA_HOME = path.join(casa, 'data');
   env.XDG_CONFIG_HOME = path.join(casa, 'config');
   env.XDG_CACHE_HOME = path.join(casa, 'cache');
@@ -52,8 +52,8 @@ function conPlazo(promesa, ms, que) {
   return Promise.race([promesa, plazo]).finally(() => clearTimeout(t));
 }
 
-export async function arrancar(programa, casa) {
-  const proc = spawn(programa, [], { env: entorno(casa), stdio: ['pipe', 'pipe', 'pipe'] });
+export async function arrancar(programa, casa, extra = {}) {
+  const proc = spawn(programa, [], { env: entorno(casa, extra), stdio: ['pipe', 'pipe', 'pipe'] });
   const eventos = [];
   const esperando = new Set();
   const respuestas = new Map();

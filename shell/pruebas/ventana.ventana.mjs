@@ -2,6 +2,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { createServer, connect } from 'node:net';
 import { readFile, writeFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { arrancar, casaNueva, entorno, hayPantalla, ventanas, xdotool, conPlazoDe, ESPERA } from './sonda.mjs';
@@ -252,6 +253,27 @@ describe('ciclo de vida', { skip: sinVentana }, () => {
       await b.terminar();
     }
   });
+
+  // WebKit starts one server or the other, the HTTP one first: one start each.
+  for (const variable of ['WEBKIT_INSPECTOR_HTTP_SERVER', 'WEBKIT_INSPECTOR_SERVER']) {
+    test(`el inspector remoto no se enciende desde el entorno (${variable})`, async () => {
+      const puerto = await new Promise((resolve) => {
+        const s = createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+      });
+      const p = await arrancar(PROGRAMA, await casaNueva(), { [variable]: `127.0.0.1:${puerto}` });
+      try {
+        await p.cargada();
+        assert.equal(await p.js('return await window.escritorio.version()'), '1.1.1');
+        const escucha = await new Promise((resolve) => {
+          const c = connect(puerto, '127.0.0.1', () => { c.destroy(); resolve(true); });
+          c.on('error', () => resolve(false));
+        });
+        assert.equal(escucha, false);
+      } finally {
+        await p.terminar();
+      }
+    });
+  }
 
   test('un segundo arranque presenta la primera ventana y no deja otro proceso', async () => {
     const casa = await casaNueva();

@@ -24,12 +24,20 @@ std::string conClave(std::string_view plantilla, const std::string& clave) {
     return guion;
 }
 
+// WebKit opens a remote inspector on any address these name, and whoever can
+// set the environment would then run script in the pages, the bridge's key at
+// hand. WebKit reads them when it starts, so they go before anything else.
+void sinInspectorRemoto() {
+    for (const char* variable : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) g_unsetenv(variable);
+}
+
 }  // namespace
 
 int main() {
     using namespace ostrel;
 
-    // 1. A display to show the window on.
+    // 1. A display to show the window on, and no remote inspector.
+    sinInspectorRemoto();
     if (!gtk_init_check()) return fallo("no hay pantalla disponible");
 
     // 2. This start's invoke key, from the system's entropy source.
