@@ -290,23 +290,29 @@ TEST(Llamadas, AlcanceDeLosEnlaces) {
 }
 
 TEST(Llamadas, LaVistaNoSaleDeSusPaginas) {
-    struct Caso { const char* direccion; bool va; };
+    struct Caso { const char* direccion; bool principal, interior; };
     const Caso casos[] = {
-        {"ostrel://brin/index.html", true},
-        {"ostrel://brin/reservar/?p=ejemplo", true},
-        {"OSTREL://BRIN/vuelta", true},
-        {"about:blank", true},
-        {"blob:ostrel://brin/6c1f2a9e-0000-4000-8000-000000000000", true},
-        {"blob:https://ejemplo.es/6c1f2a9e", false},
-        {"about:config", false},
-        {"https://ejemplo.es/", false},
-        {"file:///home/caja/informe.csv", false},
-        {"data:text/html,<p>x</p>", false},
-        {"javascript:alert(1)", false},
-        {"ostrel://otro/index.html", false},
-        {"ostrel://usuario@brin/index.html", false},
+        {"ostrel://brin/index.html", true, true},
+        {"ostrel://brin/reservar/?p=ejemplo", true, true},
+        {"OSTREL://BRIN/vuelta", true, true},
+        // A blank page or a blob would leave the window empty; inside a page they are a frame's.
+        {"about:blank", false, true},
+        {"about:srcdoc", false, true},
+        {"blob:ostrel://brin/6c1f2a9e-0000-4000-8000-000000000000", false, true},
+        {"blob:https://ejemplo.es/6c1f2a9e", false, false},
+        {"about:config", false, false},
+        {"about:blank#x", false, false},
+        {"https://ejemplo.es/", false, false},
+        {"file:///home/caja/informe.csv", false, false},
+        {"data:text/html,<p>x</p>", false, false},
+        {"javascript:alert(1)", false, false},
+        {"ostrel://otro/index.html", false, false},
+        {"ostrel://usuario@brin/index.html", false, false},
     };
-    for (const Caso& c : casos) EXPECT_EQ(navegacionPermitida(c.direccion), c.va) << c.direccion;
+    for (const Caso& c : casos) {
+        EXPECT_EQ(navegacionPermitida(c.direccion, Marco::Principal), c.principal) << c.direccion;
+        EXPECT_EQ(navegacionPermitida(c.direccion, Marco::Interior), c.interior) << c.direccion;
+    }
 }
 
 // ---- downloads ------------------------------------------------------------------

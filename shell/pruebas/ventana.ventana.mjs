@@ -144,6 +144,20 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
         return location.href;`);
       assert.equal(r, 'ostrel://brin/index.html', fuera);
     }
+    // A blob of its own never replaces the page; a blank page has nothing to
+    // refuse before it shows, so the window goes back to where it was.
+    const r = await p.js(`window.sigue = 'sí';
+      location.href = URL.createObjectURL(new Blob(['<p>vacía</p>'], { type: 'text/html' }));
+      await new Promise((r) => setTimeout(r, 1500));
+      return [location.href, window.sigue];`);
+    assert.deepEqual(r, ['ostrel://brin/index.html', 'sí']);
+    for (const blanca of ['about:blank', 'about:srcdoc']) {
+      const antes = p.eventos.length;
+      await p.js(`location.hash = '#/caja'; setTimeout(() => { location.href = '${blanca}'; }, 0); return null`);
+      await p.cargada('ostrel://brin/index.html#/caja', antes);
+      assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html#/caja', blanca);
+      await p.js(`history.replaceState(null, '', '/index.html'); return null`);
+    }
     const desde = p.eventos.length;
     await p.js(`location.href = '/reservar/?p=ejemplo'; return null`);
     await p.cargada('ostrel://brin/reservar/?p=ejemplo', desde);
@@ -153,6 +167,24 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     await p.cargada('ostrel://brin/', vuelta);
     await p.js(`location.href = '/index.html'; return null`);
     await p.cargada('ostrel://brin/index.html', vuelta);
+  });
+
+  test('un marco interior sí puede quedarse en blanco', async () => {
+    const r = await p.js(`
+      const marco = document.createElement('iframe');
+      const cargado = () => new Promise((r) => marco.addEventListener('load', r, { once: true }));
+      let listo = cargado();
+      marco.src = '/reservar/';
+      document.body.append(marco);
+      await listo;
+      const antes = marco.contentWindow.location.href;
+      listo = cargado();
+      marco.contentWindow.location.href = 'about:blank';
+      await Promise.race([listo, new Promise((r) => setTimeout(r, 3000))]);
+      const despues = marco.contentWindow.location.href;
+      marco.remove();
+      return [antes, despues, location.href];`);
+    assert.deepEqual(r, ['ostrel://brin/reservar/', 'about:blank', 'ostrel://brin/index.html']);
   });
 
   test('una descarga va a la carpeta de descargas sin pisar lo que hay', async () => {

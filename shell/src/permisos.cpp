@@ -58,10 +58,11 @@ bool paginaPropia(std::string_view direccion) {
            g_uri_get_userinfo(uri.get()) == nullptr;
 }
 
-bool navegacionPermitida(std::string_view direccion) {
+bool navegacionPermitida(std::string_view direccion, Marco marco) {
+    if (paginaPropia(direccion)) return true;
+    if (marco == Marco::Principal) return false;
     if (direccion == "about:blank" || direccion == "about:srcdoc") return true;
-    if (direccion.starts_with("blob:")) return paginaPropia(direccion.substr(5));
-    return paginaPropia(direccion);
+    return direccion.starts_with("blob:") && paginaPropia(direccion.substr(5));
 }
 
 bool enlacePermitido(std::string_view url) {

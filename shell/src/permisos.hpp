@@ -30,8 +30,11 @@ Veredicto comprobar(const Llamada& llamada, std::string_view clave);
 // Whether the address is a page the shell serves itself.
 bool paginaPropia(std::string_view direccion);
 
-// Where the web view may go: its own pages, blank frames and its own blobs.
-bool navegacionPermitida(std::string_view direccion);
+enum class Marco { Principal, Interior };
+
+// Where a frame of the web view may go: the main frame only to the shell's own
+// pages; a frame inside them also to a blank page and to the pages' own blobs.
+bool navegacionPermitida(std::string_view direccion, Marco marco);
 
 // The link facility's scope: http:, https:, mailto: and tel: addresses, parsed.
 bool enlacePermitido(std::string_view url);

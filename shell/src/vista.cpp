@@ -207,17 +207,56 @@ gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMes
 
 // ---- navigation, downloads, input ----------------------------------------------
 
+// WebKit does not say which frame a navigation is for, only whether a response
+// is the main frame's document: the main frame's own rule is applied there.
+// Downloads are not held back, as they end before any response is decided.
 gboolean alDecidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo, gpointer) {
-    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    const char* uri = nullptr;
+    Marco marco = Marco::Interior;
+    switch (tipo) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
         webkit_policy_decision_ignore(decision);  // one window; outside links leave through the link facility
         return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* accion =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
+        break;
     }
-    if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    auto* accion = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
-    if (uri && navegacionPermitida(uri)) return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* respuesta = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(respuesta)) return FALSE;
+        uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(respuesta));
+        marco = Marco::Principal;
+        break;
+    }
+    default:
+        return FALSE;
+    }
+    if (uri && navegacionPermitida(uri, marco)) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+// A blank page has no response to refuse, so the main frame may still show
+// one: it is taken back at once to the page it came from, which the page cache
+// usually still holds as it was, or else to the main page.
+void alCargar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
+    if (evento != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(vista);
+    if (uri && navegacionPermitida(uri, Marco::Principal)) return;
+    g_idle_add_once(
+        [](gpointer v) {
+            auto* vista = WEBKIT_WEB_VIEW(v);
+            WebKitBackForwardListItem* anterior =
+                webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(vista));
+            if (anterior && paginaPropia(webkit_back_forward_list_item_get_uri(anterior)))
+                webkit_web_view_go_back(vista);
+            else
+                webkit_web_view_load_uri(vista, cadena(config::PAGINA_INICIAL).c_str());
+            g_object_unref(vista);
+        },
+        g_object_ref(vista));
 }
 
 std::string carpetaDescargas() {
@@ -311,6 +350,7 @@ WebKitWebView* crearVista(Escritorio& e) {
     gdk_rgba_parse(&fondo, cadena(config::FONDO).c_str());
     webkit_web_view_set_background_color(vista, &fondo);
     g_signal_connect(vista, "decide-policy", G_CALLBACK(alDecidir), nullptr);
+    g_signal_connect(vista, "load-changed", G_CALLBACK(alCargar), nullptr);
     // The page is shown at its own size; no zoom by keys or gestures.
     g_signal_connect(vista, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer) {
                          if (webkit_web_view_get_zoom_level(v) != 1.0) webkit_web_view_set_zoom_level(v, 1.0);
