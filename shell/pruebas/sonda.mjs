@@ -106,9 +106,10 @@ export async function arrancar(programa, casa, extra = {}) {
       await this.js(`if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));`);
       return m;
     },
-    // The body of an async function run in the page; its JSON-able result.
-    async js(cuerpo) {
-      const r = await orden(`js ${Buffer.from(cuerpo).toString('base64')}`);
+    // The body of an async function run in the page (in the named script
+    // world if given); its JSON-able result.
+    async js(cuerpo, mundo = '') {
+      const r = await orden(`js ${Buffer.from(cuerpo).toString('base64')} ${mundo}`.trimEnd());
       if (!r.ok) throw new Error(r.error);
       return r.valor;
     },

@@ -192,10 +192,13 @@ TEST(Politica, HuellaSha256) {
 }
 
 TEST(Politica, LasHuellasDeCompilacionSonLasDeLosGuiones) {
-    ASSERT_EQ(std::size(guiones::HUELLAS), 1u);
-    EXPECT_EQ(guiones::HUELLAS[0], fuenteHash(guiones::ENLACES));
+    ASSERT_EQ(std::size(guiones::HUELLAS), 2u);
+    EXPECT_EQ(guiones::HUELLAS[0], fuenteHash(guiones::PUENTE));
+    EXPECT_EQ(guiones::HUELLAS[1], fuenteHash(guiones::ENLACES));
     for (std::string_view h : guiones::HUELLAS) EXPECT_EQ(h.size(), 53u);
-    EXPECT_NE(guiones::PUENTE.find("@CLAVE@"), std::string_view::npos);
+    // Only the channel, out of the pages' reach, carries the key.
+    EXPECT_NE(guiones::CANAL.find("@CLAVE@"), std::string_view::npos);
+    EXPECT_EQ(guiones::PUENTE.find("@CLAVE@"), std::string_view::npos);
 }
 
 // ---- invoke key ------------------------------------------------------------------

@@ -8,6 +8,8 @@ import path from 'node:path';
 import { arrancar, casaNueva, entorno, hayPantalla, ventanas, xdotool, conPlazoDe, ESPERA } from './sonda.mjs';
 
 const PROGRAMA = process.env.OSTREL_PRUEBA;
+// The script world of the bridge's channel to the shell.
+const MUNDO = 'ostrel-puente';
 const sinVentana = !hayPantalla || !PROGRAMA ? 'hace falta DISPLAY y OSTREL_PRUEBA' : false;
 
 test('sin pantalla no arranca y lo dice en la salida de errores', { skip: !PROGRAMA }, async () => {
@@ -62,20 +64,65 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
   });
 
   test('sin la clave, con otra clave o fuera de lo concedido se rechaza', async () => {
+    // The channel itself is reached only from the bridge's own script world.
     const casos = [
-      ['sin clave', `return window.webkit.messageHandlers.escritorio.postMessage({ orden: 'version', pagina: location.href })`, /clave no válida/],
-      ['otra clave', `return window.webkit.messageHandlers.escritorio.postMessage({ clave: 'A'.repeat(20), orden: 'version' })`, /clave no válida/],
+      ['sin clave', `return window.webkit.messageHandlers.escritorio.postMessage({ orden: 'version', pagina: location.href })`, /clave no válida/, MUNDO],
+      ['otra clave', `return window.webkit.messageHandlers.escritorio.postMessage({ clave: 'A'.repeat(20), orden: 'version' })`, /clave no válida/, MUNDO],
       ['orden desconocida', `return window.escritorio.invocar('mostrar')`, /«mostrar» no permitida/],
       ['otra mayúscula', `return window.escritorio.invocar('Imprimir')`, /«Imprimir» no permitida/],
       ['fichero', `return window.escritorio.abrirEnlace('file:///etc/hostname')`, /enlace fuera de alcance/],
       ['javascript:', `return window.escritorio.abrirEnlace('javascript:alert(1)')`, /enlace fuera de alcance/],
     ];
-    for (const [nombre, llamada, motivo] of casos) {
+    for (const [nombre, llamada, motivo, mundo] of casos) {
       const r = await p.js(`try { await (async () => { ${llamada} })(); return 'concedida'; }
-                            catch (e) { return String(e?.message ?? e); }`);
+                            catch (e) { return String(e?.message ?? e); }`, mundo);
       assert.match(r, /^(Error: )?Llamada rechazada por Ostrel Brincamo: /, nombre);
       assert.match(r, motivo, nombre);
     }
+  });
+
+  test('la página no ve ni el canal del escritorio ni la clave', async () => {
+    const r = await p.js(`
+      let vista = null;
+      const canal = window.webkit?.messageHandlers?.escritorio;
+      if (canal) {
+        const original = canal.postMessage;
+        canal.postMessage = function (m) { vista = m?.clave ?? vista; return original.call(this, m); };
+      }
+      const version = await window.escritorio.version();
+      return { version, vista, canal: !!canal };`);
+    assert.deepEqual(r, { version: '1.1.1', vista: null, canal: false });
+  });
+
+  test('el canal se toma al inyectar el puente: cambiarlo después no ve la clave', async () => {
+    await p.js(`const canal = window.webkit.messageHandlers.escritorio;
+      const original = canal.postMessage;
+      window.vistas = [];
+      canal.postMessage = function (m) { window.vistas.push(m?.clave); return original.call(this, m); };
+      return null`, MUNDO);
+    assert.equal(await p.js('return await window.escritorio.version()'), '1.1.1');
+    assert.deepEqual(await p.js('delete window.webkit.messageHandlers.escritorio.postMessage; return window.vistas', MUNDO), []);
+  });
+
+  test('un marco interior no llega al escritorio, ni con la clave', async () => {
+    const { clave } = await p.evento((m) => m.evento === 'clave');
+    const r = await p.js(`
+      const marco = document.createElement('iframe');
+      const listo = new Promise((r) => marco.addEventListener('load', r, { once: true }));
+      marco.src = '/reservar/';
+      document.body.append(marco);
+      await listo;
+      try {
+        const canal = marco.contentWindow.webkit?.messageHandlers?.escritorio;
+        if (!canal) return 'sin canal';
+        const sinRespuesta = new Promise((r) => setTimeout(() => r('sin respuesta'), 3000));
+        return await Promise.race([canal.postMessage({ clave: ${JSON.stringify(clave)}, orden: 'version' }), sinRespuesta]);
+      } catch (e) {
+        return 'rechazada: ' + String(e?.message ?? e);
+      } finally {
+        marco.remove();
+      }`);
+    assert.ok(['sin canal', 'sin respuesta'].includes(r) || r.startsWith('rechazada: '), r);
   });
 
   test('una llamada con datos que no se pueden copiar falla en vez de quedarse sin respuesta', async () => {

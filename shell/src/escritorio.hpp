@@ -14,7 +14,7 @@ namespace ostrel {
 struct Escritorio {
     Tabla tabla;
     std::string clave;     // this start's invoke key
-    std::string puente;    // the bridge script with the key written in
+    std::string canal;     // the bridge's channel script with the key written in
     std::string politica;  // the policy as served with the HTML pages
 
     GtkApplication* app = nullptr;

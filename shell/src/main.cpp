@@ -17,7 +17,7 @@ int fallo(std::string_view motivo) {
     return 1;
 }
 
-// The bridge carries this start's key; its hash is known only now.
+// The bridge's channel carries this start's key; its hash is known only now.
 std::string conClave(std::string_view plantilla, const std::string& clave) {
     std::string guion(plantilla);
     guion.replace(guion.find("@CLAVE@"), 7, clave);
@@ -49,9 +49,9 @@ int main() {
     Escritorio e;
     e.tabla = tablaDePaginas();
     e.clave = *clave;
-    e.puente = conClave(guiones::PUENTE, e.clave);
+    e.canal = conClave(guiones::CANAL, e.clave);
     std::vector<std::string> huellas(std::begin(guiones::HUELLAS), std::end(guiones::HUELLAS));
-    huellas.push_back(fuenteHash(e.puente));
+    huellas.push_back(fuenteHash(e.canal));
     e.politica = politicaServida(config::POLITICA, huellas);
 
 #ifdef OSTREL_SONDA

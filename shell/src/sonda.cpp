@@ -1,9 +1,11 @@
 // A channel for the window tests and the benchmark, built only into their
 // executables. It prints events and answers commands, one line each:
-//   <id> js <base64 body>   runs the body as an async function in the page
+//   <id> js <base64 body> [world]   runs the body as an async function in the
+//                                   page, in the named script world if given
 //   <id> cerrar             asks the window to close as the window manager does
 //   <id> foto <file.png>    saves what the window shows
-// Events: {"evento":"cargada","uri":…} {"evento":"presentada"}
+// Events: {"evento":"clave","clave":…} (this start's invoke key)
+//         {"evento":"cargada","uri":…} {"evento":"presentada"}
 //         {"evento":"estado","maximizada":…,"minimizada":…,"completa":…}
 #include "tabla.hpp"
 
@@ -66,14 +68,15 @@ void cerrarComoGestor(GtkWindow* w) {
 
 void atender(Escritorio& e, const std::string& linea) {
     std::istringstream in(linea);
-    std::string id, orden, carga;
-    in >> id >> orden >> carga;
+    std::string id, orden, carga, mundo;
+    in >> id >> orden >> carga >> mundo;
     if (orden == "js" && e.vista) {
         gsize largo = 0;
         g_autofree guchar* cuerpo = g_base64_decode(carga.c_str(), &largo);
         const std::string codigo(reinterpret_cast<char*>(cuerpo), largo);
-        webkit_web_view_call_async_javascript_function(e.vista, codigo.c_str(), -1, nullptr, nullptr, nullptr,
-                                                       nullptr, alEvaluar, new Peticion{&e, id});
+        webkit_web_view_call_async_javascript_function(e.vista, codigo.c_str(), -1, nullptr,
+                                                       mundo.empty() ? nullptr : mundo.c_str(), nullptr, nullptr,
+                                                       alEvaluar, new Peticion{&e, id});
     } else if (orden == "foto" && e.ventana) {
         GtkWidget* w = GTK_WIDGET(e.ventana);
         g_autoptr(GdkPaintable) pintura = gtk_widget_paintable_new(w);
@@ -109,6 +112,7 @@ void leer(GDataInputStream* entrada, Escritorio* e) {
 }  // namespace
 
 void instalarSonda(Escritorio& e) {
+    decir("{\"evento\":\"clave\",\"clave\":" + json(e.clave) + "}");
     e.alCrearVentana = [](Escritorio& e) {
         g_signal_connect(e.vista, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent ev, gpointer) {
                              if (ev == WEBKIT_LOAD_FINISHED)

@@ -329,13 +329,19 @@ WebKitWebView* crearVista(Escritorio& e) {
     g_autoptr(WebKitNetworkSession) sesion = webkit_network_session_new(datos.c_str(), cache.c_str());
     g_signal_connect(sesion, "download-started", G_CALLBACK(alDescargar), nullptr);
 
+    // WebKit does not say which frame sent a message, so the channel lives in a
+    // script world of the shell's own that only the top frame's bridge uses.
+    const std::string mundo = cadena(config::MUNDO_PUENTE);
     g_autoptr(WebKitUserContentManager) contenido = webkit_user_content_manager_new();
     g_signal_connect(contenido, "script-message-with-reply-received::escritorio", G_CALLBACK(alMensaje), &e);
-    webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "escritorio", nullptr);
-    for (std::string_view guion : {std::string_view(e.puente), guiones::ENLACES}) {
-        g_autoptr(WebKitUserScript) s =
-            webkit_user_script_new(cadena(guion).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "escritorio", mundo.c_str());
+    constexpr auto MARCO = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    constexpr auto INICIO = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    g_autoptr(WebKitUserScript) canal =
+        webkit_user_script_new_for_world(e.canal.c_str(), MARCO, INICIO, mundo.c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(contenido, canal);
+    for (std::string_view guion : {guiones::PUENTE, guiones::ENLACES}) {
+        g_autoptr(WebKitUserScript) s = webkit_user_script_new(cadena(guion).c_str(), MARCO, INICIO, nullptr, nullptr);
         webkit_user_content_manager_add_script(contenido, s);
     }
 
