@@ -245,6 +245,13 @@ TEST(Llamadas, SeComprueban) {
         {{clave, "mostrar", pagina, "main"}, std::nullopt, "no permitida"},
         {{clave, "ocultar", pagina, "main"}, std::nullopt, "no permitida"},
         {{clave, "", pagina, "main"}, std::nullopt, "no permitida"},
+        // Names are compared whole: neither cut at a NUL nor with control characters or spaces.
+        {{clave, std::string_view("version\0x", 9), pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, std::string_view("version\0", 8), pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "version ", pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "\tversion", pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "version\x7f", pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "imprimir\n", pagina, "main"}, std::nullopt, "orden no válida"},
         {{"", "version", pagina, "main"}, std::nullopt, "clave no válida"},
         {{"abcdefghij012345678", "version", pagina, "main"}, std::nullopt, "clave no válida"},
         {{"abcdefghij0123456780", "version", pagina, "main"}, std::nullopt, "clave no válida"},
@@ -288,8 +295,26 @@ TEST(Llamadas, AlcanceDeLosEnlaces) {
         {"http:ejemplo.es", false},
         {" https://ejemplo.es", false},
         {"", false},
+        // Control characters, spaces and DEL never reach the desktop's handler.
+        {"https://ejemplo.es/a b", false},
+        {"https://ejemplo.es/\x01", false},
+        {"https://ejemplo.es/\x7f", false},
+        {"https://ejemplo.es/\t", false},
+        {"mailto:parque@ejemplo.es\nBcc:otro@ejemplo.es", false},
+        {"mailto:parque@ejemplo.es\r\nBcc:otro@ejemplo.es", false},
+        {"tel:+34 600 111 222", false},
+        {"https://ejemplo.es/ ", false},
     };
     for (const Caso& c : casos) EXPECT_EQ(enlacePermitido(c.url), c.abre) << c.url;
+}
+
+TEST(Llamadas, UnEnlaceSeLeeEnteroYConLargoSensato) {
+    // A NUL is not the end of the address.
+    EXPECT_FALSE(enlacePermitido(std::string_view("https://ejemplo.es/\0javascript:x", 33)));
+    EXPECT_FALSE(enlacePermitido(std::string_view("tel:+34600111222\0", 17)));
+    const std::string base = "https://wa.me/34600111222?text=";
+    EXPECT_TRUE(enlacePermitido(base + std::string(LARGO_MAXIMO_ENLACE - base.size(), 'a')));
+    EXPECT_FALSE(enlacePermitido(base + std::string(LARGO_MAXIMO_ENLACE - base.size() + 1, 'a')));
 }
 
 TEST(Llamadas, LaVistaNoSaleDeSusPaginas) {

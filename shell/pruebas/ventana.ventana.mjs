@@ -72,6 +72,11 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
       ['otra mayúscula', `return window.escritorio.invocar('Imprimir')`, /«Imprimir» no permitida/],
       ['fichero', `return window.escritorio.abrirEnlace('file:///etc/hostname')`, /enlace fuera de alcance/],
       ['javascript:', `return window.escritorio.abrirEnlace('javascript:alert(1)')`, /enlace fuera de alcance/],
+      ['nombre con NUL', `return window.escritorio.invocar('version\\u0000x')`, /orden no válida/],
+      ['nombre con espacio', `return window.escritorio.invocar('version ')`, /orden no válida/],
+      ['enlace con NUL', `return window.escritorio.abrirEnlace('https://ejemplo.es/\\u0000x')`, /enlace fuera de alcance/],
+      ['enlace con salto', `return window.escritorio.abrirEnlace('mailto:parque@ejemplo.es\\nBcc:otro@ejemplo.es')`, /enlace fuera de alcance/],
+      ['enlace enorme', `return window.escritorio.abrirEnlace('https://ejemplo.es/?' + 'a'.repeat(40000))`, /enlace fuera de alcance/],
     ];
     for (const [nombre, llamada, motivo, mundo] of casos) {
       const r = await p.js(`try { await (async () => { ${llamada} })(); return 'concedida'; }

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace ostrel {
@@ -31,6 +32,14 @@ using Uri = std::unique_ptr<GUri, decltype(&g_uri_unref)>;
 
 Uri leerUri(std::string_view texto) {
     return Uri(g_uri_parse(std::string(texto).c_str(), G_URI_FLAGS_ENCODED, nullptr), &g_uri_unref);
+}
+
+// No NUL or other control character, no space, no DEL.
+bool sinControles(std::string_view texto) {
+    return std::none_of(texto.begin(), texto.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f;
+    });
 }
 
 bool igualSinCaso(const char* a, std::string_view b) {
@@ -66,6 +75,7 @@ bool navegacionPermitida(std::string_view direccion, Marco marco) {
 }
 
 bool enlacePermitido(std::string_view url) {
+    if (url.size() > LARGO_MAXIMO_ENLACE || !sinControles(url)) return false;
     Uri uri = leerUri(url);
     if (!uri) return false;
     const char* esquema = g_uri_get_scheme(uri.get());
@@ -81,6 +91,8 @@ Veredicto comprobar(const Llamada& llamada, std::string_view clave) {
     if (!mismaClave(llamada.clave, clave)) return {std::nullopt, rechazo("clave no válida")};
     if (!paginaPropia(llamada.pagina)) return {std::nullopt, rechazo("página ajena")};
     if (llamada.ventana != config::VENTANA) return {std::nullopt, rechazo("ventana ajena")};
+    // Said without the name: it is not fit to be shown.
+    if (!sinControles(llamada.orden)) return {std::nullopt, rechazo("orden no válida")};
     auto orden = ordenDe(llamada.orden);
     if (!orden) return {std::nullopt, rechazo("orden «" + std::string(llamada.orden) + "» no permitida")};
     return {orden, {}};

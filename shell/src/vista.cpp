@@ -79,12 +79,16 @@ struct Respuesta {
     void error(std::string_view s) { webkit_script_message_reply_return_error_message(reply, cadena(s).c_str()); }
 };
 
-std::string propiedad(JSCValue* objeto, const char* nombre) {
-    if (!jsc_value_is_object(objeto)) return {};
+// The whole text of a string property: a C string would end at the first NUL
+// and "version\0x" would pass for "version". Nothing when it is not a string.
+std::optional<std::string> propiedad(JSCValue* objeto, const char* nombre) {
+    if (!jsc_value_is_object(objeto)) return std::nullopt;
     g_autoptr(JSCValue) v = jsc_value_object_get_property(objeto, nombre);
-    if (!jsc_value_is_string(v)) return {};
-    g_autofree char* s = jsc_value_to_string(v);
-    return s;
+    if (!jsc_value_is_string(v)) return std::nullopt;
+    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(v);
+    gsize largo = 0;
+    const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes, &largo));
+    return std::string(datos ? datos : "", largo);
 }
 
 std::string etiquetaDe(WebKitWebView* vista) {
@@ -153,7 +157,8 @@ bool sigueApretada(GdkSurface* superficie, const Escritorio::Pulsacion& p) {
 gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessageReply* reply, gpointer datos) {
     auto& e = *static_cast<Escritorio*>(datos);
     auto r = std::make_unique<Respuesta>(reply, mensaje);
-    const std::string clave = propiedad(mensaje, "clave"), orden = propiedad(mensaje, "orden");
+    const std::string clave = propiedad(mensaje, "clave").value_or(""),
+                      orden = propiedad(mensaje, "orden").value_or("");
     const char* uri = webkit_web_view_get_uri(e.vista);
     const std::string pagina = uri ? uri : "", ventana = etiquetaDe(e.vista);
     Veredicto v = comprobar({clave, orden, pagina, ventana}, e.clave);
@@ -191,10 +196,9 @@ gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMes
         break;
     }
     case Orden::AbrirEnlace: {
-        g_autoptr(JSCValue) datosUrl = jsc_value_object_get_property(mensaje, "datos");
-        g_autofree char* url = jsc_value_is_string(datosUrl) ? jsc_value_to_string(datosUrl) : nullptr;
-        if (!url || !enlacePermitido(url)) r->error(rechazo("enlace fuera de alcance"));
-        else abrirEnlace(url, std::move(r));
+        const auto url = propiedad(mensaje, "datos");
+        if (!url || !enlacePermitido(*url)) r->error(rechazo("enlace fuera de alcance"));
+        else abrirEnlace(*url, std::move(r));
         return TRUE;
     }
     case Orden::Imprimir:
