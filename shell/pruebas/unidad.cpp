@@ -1,3 +1,4 @@
+#include "activacion.hpp"
 #include "clave.hpp"
 #include "configuracion.hpp"
 #include "descargas.hpp"
@@ -341,6 +342,24 @@ TEST(Llamadas, LaVistaNoSaleDeSusPaginas) {
         EXPECT_EQ(navegacionPermitida(c.direccion, Marco::Principal), c.principal) << c.direccion;
         EXPECT_EQ(navegacionPermitida(c.direccion, Marco::Interior), c.interior) << c.direccion;
     }
+}
+
+// ---- the click that activates the window -------------------------------------------
+
+TEST(Activacion, SoloSeDescartaLaPulsacionHechaAntesDeActivarse) {
+    struct Caso { std::optional<std::uint32_t> activadaEn; std::uint32_t tiempo; bool descartada; };
+    const Caso casos[] = {
+        {std::nullopt, 1000, false},     // never activated while running: nothing to tell
+        {1000, 995, true},               // the press that brought the window forward
+        {1000, 1000, true},
+        {1000, 1001, false},             // any press after it is the page's
+        {1000, 0, false},                // unknown time: passed on
+        {5, 0xFFFFFFF0u, true},          // made just before the clock wrapped
+        {0xFFFFFFF0u, 5, false},         // made just after it
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(pulsacionDeActivacion(c.activadaEn, c.tiempo), c.descartada)
+            << (c.activadaEn ? std::to_string(*c.activadaEn) : "-") << " " << c.tiempo;
 }
 
 // ---- downloads ------------------------------------------------------------------

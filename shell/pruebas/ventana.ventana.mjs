@@ -282,6 +282,24 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     assert.equal(await respuesta, null);
   });
 
+  test('sin gestor de ventanas que la active, cada clic llega a la página', async () => {
+    const [id] = await ventanas();
+    await p.js(`const b = document.createElement('button');
+      b.id = 'prueba-boton'; b.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh';
+      window.clics = 0; b.addEventListener('click', () => window.clics++);
+      document.body.append(b); return null`);
+    await xdotool('mousemove', '--window', id, '400', '300');
+    await xdotool('click', '--repeat', '2', '--delay', '300', '1');
+    let clics = 0;
+    const limite = Date.now() + ESPERA;
+    while (clics < 2 && Date.now() < limite) {
+      clics = await p.js('return window.clics');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await p.js(`document.getElementById('prueba-boton').remove(); return null`);
+    assert.equal(clics, 2);
+  });
+
   test('las teclas de la página le llegan, F10 incluida', async () => {
     const [id] = await ventanas();
     await p.js('window.teclas.length = 0; return null');

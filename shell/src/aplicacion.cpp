@@ -1,6 +1,7 @@
 #include "configuracion.hpp"
 #include "escritorio.hpp"
 #include "menu.hpp"
+#include "primer_clic.hpp"
 #include "vista.hpp"
 
 #include <iostream>
@@ -145,6 +146,7 @@ void alActivar(GApplication*, gpointer datos) {
         return;
     }
     e.ventana = crearVentana(e);
+    retenerClicDeActivacion(e);
     gtk_window_maximize(e.ventana);
     gtk_window_present(e.ventana);
     gtk_widget_grab_focus(GTK_WIDGET(e.vista));

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -28,6 +29,11 @@ struct Escritorio {
         double x = 0, y = 0;
         guint32 tiempo = 0;
     } pulsacion;
+
+    // When the window last turned active, in the display server's time, and the
+    // button whose press was kept from the page because it brought the window forward.
+    std::optional<guint32> activadaEn;
+    guint botonRetenido = 0;
 
     // The F10 press last handed to the page, only compared. It is held so that
     // its address cannot come back as a later press's.
