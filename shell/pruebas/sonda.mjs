@@ -123,6 +123,11 @@ export async function arrancar(programa, casa, extra = {}) {
       }
     },
     cerrarComoGestor: () => orden('cerrar'),
+    async acerca() {
+      const r = await orden('acerca');
+      if (!r.ok) throw new Error(r.error);
+      return r.valor;
+    },
     foto: (fichero) => orden(`foto ${fichero}`),
     async terminar() {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');

@@ -362,6 +362,21 @@ TEST(Activacion, SoloSeDescartaLaPulsacionHechaAntesDeActivarse) {
             << (c.activadaEn ? std::to_string(*c.activadaEn) : "-") << " " << c.tiempo;
 }
 
+// ---- package metadata ------------------------------------------------------------
+
+TEST(Paquete, LosAutoresEnLaEntradaDeEscritorioYEnElPaquete) {
+    g_autoptr(GKeyFile) entrada = g_key_file_new();
+    g_autoptr(GError) error = nullptr;
+    ASSERT_TRUE(g_key_file_load_from_file(entrada, OSTREL_ENTRADA, G_KEY_FILE_NONE, &error)) << error->message;
+    g_autofree char* autores = g_key_file_get_string(entrada, "Desktop Entry", "X-Ostrel-Authors", nullptr);
+    EXPECT_STREQ(autores, "Ostrel Studio LLC");
+    g_autofree char* comentario = g_key_file_get_string(entrada, "Desktop Entry", "Comment", nullptr);
+    EXPECT_STREQ(comentario, "Ostrel Brincamo · programa para parques infantiles y ludotecas");
+
+    const std::string paquete = leer(OSTREL_PAQUETE);
+    EXPECT_NE(paquete.find("\n  \"author\": \"Ostrel Studio LLC\",\n"), std::string::npos) << paquete;
+}
+
 // ---- downloads ------------------------------------------------------------------
 
 TEST(Descargas, NuncaPisanUnFichero) {

@@ -300,6 +300,12 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     assert.equal(clics, 2);
   });
 
+  test('«Acerca de» muestra el nombre, los autores y la línea de derechos', async () => {
+    assert.deepEqual(await p.acerca(), {
+      nombre: 'Ostrel Brincamo', autores: ['Ostrel Studio LLC'], derechos: '© 2026 Ostrel Studio LLC',
+    });
+  });
+
   test('las teclas de la página le llegan, F10 incluida', async () => {
     const [id] = await ventanas();
     await p.js('window.teclas.length = 0; return null');

@@ -4,6 +4,8 @@
 //                                   page, in the named script world if given
 //   <id> cerrar             asks the window to close as the window manager does
 //   <id> foto <file.png>    saves what the window shows
+//   <id> acerca             opens the about box as its menu entry does and
+//                           answers what it shows
 // Events: {"evento":"clave","clave":…} (this start's invoke key)
 //         {"evento":"cargada","uri":…} {"evento":"presentada"}
 //         {"evento":"estado","maximizada":…,"minimizada":…,"completa":…}
@@ -87,6 +89,21 @@ void atender(Escritorio& e, const std::string& linea) {
             nodo ? gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(w)), nodo, nullptr) : nullptr;
         const bool bien = textura && gdk_texture_save_to_png(textura, carga.c_str());
         decir("{\"id\":" + id + (bien ? ",\"ok\":true,\"valor\":null}" : ",\"ok\":false,\"error\":\"sin foto\"}"));
+    } else if (orden == "acerca" && e.app) {
+        g_action_group_activate_action(G_ACTION_GROUP(e.app), "acerca", nullptr);
+        GtkAboutDialog* acerca = nullptr;
+        for (GList* w = gtk_window_list_toplevels(); w; w = g_list_delete_link(w, w))
+            if (GTK_IS_ABOUT_DIALOG(w->data)) acerca = GTK_ABOUT_DIALOG(w->data);
+        if (!acerca) return decir("{\"id\":" + id + ",\"ok\":false,\"error\":\"sin diálogo\"}");
+        auto texto = [](const char* s) { return s ? json(s) : std::string("null"); };
+        std::string autores = "[";
+        const char* const* lista = gtk_about_dialog_get_authors(acerca);
+        for (int i = 0; lista && lista[i]; ++i) autores += (i ? "," : "") + json(lista[i]);
+        autores += "]";
+        decir("{\"id\":" + id + ",\"ok\":true,\"valor\":{\"nombre\":" +
+              texto(gtk_about_dialog_get_program_name(acerca)) + ",\"autores\":" + autores +
+              ",\"derechos\":" + texto(gtk_about_dialog_get_copyright(acerca)) + "}}");
+        gtk_window_destroy(GTK_WINDOW(acerca));
     } else if (orden == "cerrar" && e.ventana) {
         cerrarComoGestor(e.ventana);
         decir("{\"id\":" + id + ",\"ok\":true,\"valor\":null}");
