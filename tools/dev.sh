@@ -31,24 +31,25 @@ instalar() {
   fi
 }
 
+# $1: ON to build the test-only executables too (window tests, benchmark).
 construir() {
   npm run --silent build
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SONDAS="$1" >/dev/null
   cmake --build build -j "$(nproc)"
 }
 
 case "${1:-}" in
   start)
-    instalar; construir
+    instalar; construir OFF
     exec build/shell/ostrel-brin
     ;;
   test)
-    instalar; construir
+    instalar; construir ON
     node tools/pruebas.mjs
     (cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2)
     ;;
   bench)
-    instalar; construir
+    instalar; construir ON
     node bench/run.mjs
     ;;
   servidor)

@@ -74,6 +74,52 @@ test('F11 pone y quita la pantalla completa desde el menú Ventana', { skip: fal
   await estado((m) => !m.completa, desde);
 });
 
+// A button over the whole page that counts what reaches it.
+const BOTON = `const b = document.createElement('button');
+  b.id = 'prueba-cobrar'; b.textContent = 'Cobrar';
+  b.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh;z-index:2147483647';
+  window.recibidos = { bajadas: 0, clics: 0 };
+  b.addEventListener('pointerdown', () => window.recibidos.bajadas++);
+  b.addEventListener('click', () => window.recibidos.clics++);
+  document.body.append(b);
+  return null`;
+
+test('el clic que trae la ventana al frente no llega a la página; los siguientes sí', { skip: falta }, async () => {
+  const [id] = await ventanas();
+  await xdotool('windowactivate', '--sync', id);
+  await p.js(BOTON);
+  const otra = spawn('xmessage', ['-geometry', '300x80+0+0', 'otra ventana'], { stdio: 'ignore' });
+  try {
+    let ids = [];
+    const limite = Date.now() + ESPERA;
+    while (!ids.length && Date.now() < limite) {
+      ids = await ventanas('xmessage');
+      if (!ids.length) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(ids.length, 'no apareció la otra ventana');
+    await xdotool('windowactivate', '--sync', ids[0]);
+    while (await p.js('return document.hasFocus()')) {
+      assert.ok(Date.now() < limite, 'la ventana sigue activa');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await xdotool('mousemove', '--window', id, '700', '500');
+    await xdotool('click', '1');
+    while (!(await p.js('return document.hasFocus()'))) {
+      assert.ok(Date.now() < limite, 'el clic no activó la ventana');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    // Proving that nothing reached the page needs a bounded wait.
+    await new Promise((r) => setTimeout(r, 800));
+    assert.deepEqual(await p.js('return window.recibidos'), { bajadas: 0, clics: 0 });
+    await xdotool('click', '1');
+    while ((await p.js('return window.recibidos.clics')) < 1 && Date.now() < limite) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(await p.js('return window.recibidos'), { bajadas: 1, clics: 1 });
+  } finally {
+    otra.kill();
+    await p.js(`document.getElementById('prueba-cobrar')?.remove(); return null`);
+  }
+});
+
 // Where the window is on the screen, as the window manager has it.
 async function posicion(id) {
   const { stdout } = await xdotool('getwindowgeometry', id);

@@ -37,8 +37,8 @@ export async function casaNueva() {
   return casa;
 }
 
-export function entorno(casa) {
-  const env = { ...process.env, HOME: casa, GDK_BACKEND: 'x11' };
+export function entorno(casa, extra = {}) {
+  const env = { ...process.env, ...extra, HOME: casa, GDK_BACKEND: 'x11' };
   env.XDG_DATA_HOME = path.join(casa, 'data');
   env.XDG_CONFIG_HOME = path.join(casa, 'config');
   env.XDG_CACHE_HOME = path.join(casa, 'cache');
@@ -52,8 +52,8 @@ function conPlazo(promesa, ms, que) {
   return Promise.race([promesa, plazo]).finally(() => clearTimeout(t));
 }
 
-export async function arrancar(programa, casa) {
-  const proc = spawn(programa, [], { env: entorno(casa), stdio: ['pipe', 'pipe', 'pipe'] });
+export async function arrancar(programa, casa, extra = {}) {
+  const proc = spawn(programa, [], { env: entorno(casa, extra), stdio: ['pipe', 'pipe', 'pipe'] });
   const eventos = [];
   const esperando = new Set();
   const respuestas = new Map();
@@ -106,9 +106,10 @@ export async function arrancar(programa, casa) {
       await this.js(`if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));`);
       return m;
     },
-    // The body of an async function run in the page; its JSON-able result.
-    async js(cuerpo) {
-      const r = await orden(`js ${Buffer.from(cuerpo).toString('base64')}`);
+    // The body of an async function run in the page (in the named script
+    // world if given); its JSON-able result.
+    async js(cuerpo, mundo = '') {
+      const r = await orden(`js ${Buffer.from(cuerpo).toString('base64')} ${mundo}`.trimEnd());
       if (!r.ok) throw new Error(r.error);
       return r.valor;
     },
@@ -122,6 +123,11 @@ export async function arrancar(programa, casa) {
       }
     },
     cerrarComoGestor: () => orden('cerrar'),
+    async acerca() {
+      const r = await orden('acerca');
+      if (!r.ok) throw new Error(r.error);
+      return r.valor;
+    },
     foto: (fichero) => orden(`foto ${fichero}`),
     async terminar() {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');

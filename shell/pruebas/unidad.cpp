@@ -1,3 +1,4 @@
+#include "activacion.hpp"
 #include "clave.hpp"
 #include "configuracion.hpp"
 #include "descargas.hpp"
@@ -192,10 +193,13 @@ TEST(Politica, HuellaSha256) {
 }
 
 TEST(Politica, LasHuellasDeCompilacionSonLasDeLosGuiones) {
-    ASSERT_EQ(std::size(guiones::HUELLAS), 1u);
-    EXPECT_EQ(guiones::HUELLAS[0], fuenteHash(guiones::ENLACES));
+    ASSERT_EQ(std::size(guiones::HUELLAS), 2u);
+    EXPECT_EQ(guiones::HUELLAS[0], fuenteHash(guiones::PUENTE));
+    EXPECT_EQ(guiones::HUELLAS[1], fuenteHash(guiones::ENLACES));
     for (std::string_view h : guiones::HUELLAS) EXPECT_EQ(h.size(), 53u);
-    EXPECT_NE(guiones::PUENTE.find("@CLAVE@"), std::string_view::npos);
+    // Only the channel, out of the pages' reach, carries the key.
+    EXPECT_NE(guiones::CANAL.find("@CLAVE@"), std::string_view::npos);
+    EXPECT_EQ(guiones::PUENTE.find("@CLAVE@"), std::string_view::npos);
 }
 
 // ---- invoke key ------------------------------------------------------------------
@@ -242,6 +246,13 @@ TEST(Llamadas, SeComprueban) {
         {{clave, "mostrar", pagina, "main"}, std::nullopt, "no permitida"},
         {{clave, "ocultar", pagina, "main"}, std::nullopt, "no permitida"},
         {{clave, "", pagina, "main"}, std::nullopt, "no permitida"},
+        // Names are compared whole: neither cut at a NUL nor with control characters or spaces.
+        {{clave, std::string_view("version\0x", 9), pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, std::string_view("version\0", 8), pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "version ", pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "\tversion", pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "version\x7f", pagina, "main"}, std::nullopt, "orden no válida"},
+        {{clave, "imprimir\n", pagina, "main"}, std::nullopt, "orden no válida"},
         {{"", "version", pagina, "main"}, std::nullopt, "clave no válida"},
         {{"abcdefghij012345678", "version", pagina, "main"}, std::nullopt, "clave no válida"},
         {{"abcdefghij0123456780", "version", pagina, "main"}, std::nullopt, "clave no válida"},
@@ -285,28 +296,85 @@ TEST(Llamadas, AlcanceDeLosEnlaces) {
         {"http:ejemplo.es", false},
         {" https://ejemplo.es", false},
         {"", false},
+        // Control characters, spaces and DEL never reach the desktop's handler.
+        {"https://ejemplo.es/a b", false},
+        {"https://ejemplo.es/\x01", false},
+        {"https://ejemplo.es/\x7f", false},
+        {"https://ejemplo.es/\t", false},
+        {"mailto:parque@ejemplo.es\nBcc:otro@ejemplo.es", false},
+        {"mailto:parque@ejemplo.es\r\nBcc:otro@ejemplo.es", false},
+        {"tel:+34 600 111 222", false},
+        {"https://ejemplo.es/ ", false},
     };
     for (const Caso& c : casos) EXPECT_EQ(enlacePermitido(c.url), c.abre) << c.url;
 }
 
+TEST(Llamadas, UnEnlaceSeLeeEnteroYConLargoSensato) {
+    // A NUL is not the end of the address.
+    EXPECT_FALSE(enlacePermitido(std::string_view("https://ejemplo.es/\0javascript:x", 33)));
+    EXPECT_FALSE(enlacePermitido(std::string_view("tel:+34600111222\0", 17)));
+    const std::string base = "https://wa.me/34600111222?text=";
+    EXPECT_TRUE(enlacePermitido(base + std::string(LARGO_MAXIMO_ENLACE - base.size(), 'a')));
+    EXPECT_FALSE(enlacePermitido(base + std::string(LARGO_MAXIMO_ENLACE - base.size() + 1, 'a')));
+}
+
 TEST(Llamadas, LaVistaNoSaleDeSusPaginas) {
-    struct Caso { const char* direccion; bool va; };
+    struct Caso { const char* direccion; bool principal, interior; };
     const Caso casos[] = {
-        {"ostrel://brin/index.html", true},
-        {"ostrel://brin/reservar/?p=ejemplo", true},
-        {"OSTREL://BRIN/vuelta", true},
-        {"about:blank", true},
-        {"blob:ostrel://brin/6c1f2a9e-0000-4000-8000-000000000000", true},
-        {"blob:https://ejemplo.es/6c1f2a9e", false},
-        {"about:config", false},
-        {"https://ejemplo.es/", false},
-        {"file:///home/caja/informe.csv", false},
-        {"data:text/html,<p>x</p>", false},
-        {"javascript:alert(1)", false},
-        {"ostrel://otro/index.html", false},
-        {"ostrel://usuario@brin/index.html", false},
+        {"ostrel://brin/index.html", true, true},
+        {"ostrel://brin/reservar/?p=ejemplo", true, true},
+        {"OSTREL://BRIN/vuelta", true, true},
+        // A blank page or a blob would leave the window empty; inside a page they are a frame's.
+        {"about:blank", false, true},
+        {"about:srcdoc", false, true},
+        {"blob:ostrel://brin/6c1f2a9e-0000-4000-8000-000000000000", false, true},
+        {"blob:https://ejemplo.es/6c1f2a9e", false, false},
+        {"about:config", false, false},
+        {"about:blank#x", false, false},
+        {"https://ejemplo.es/", false, false},
+        {"file:///home/caja/informe.csv", false, false},
+        {"data:text/html,<p>x</p>", false, false},
+        {"javascript:alert(1)", false, false},
+        {"ostrel://otro/index.html", false, false},
+        {"ostrel://usuario@brin/index.html", false, false},
     };
-    for (const Caso& c : casos) EXPECT_EQ(navegacionPermitida(c.direccion), c.va) << c.direccion;
+    for (const Caso& c : casos) {
+        EXPECT_EQ(navegacionPermitida(c.direccion, Marco::Principal), c.principal) << c.direccion;
+        EXPECT_EQ(navegacionPermitida(c.direccion, Marco::Interior), c.interior) << c.direccion;
+    }
+}
+
+// ---- the click that activates the window -------------------------------------------
+
+TEST(Activacion, SoloSeDescartaLaPulsacionHechaAntesDeActivarse) {
+    struct Caso { std::optional<std::uint32_t> activadaEn; std::uint32_t tiempo; bool descartada; };
+    const Caso casos[] = {
+        {std::nullopt, 1000, false},     // never activated while running: nothing to tell
+        {1000, 995, true},               // the press that brought the window forward
+        {1000, 1000, true},
+        {1000, 1001, false},             // any press after it is the page's
+        {1000, 0, false},                // unknown time: passed on
+        {5, 0xFFFFFFF0u, true},          // made just before the clock wrapped
+        {0xFFFFFFF0u, 5, false},         // made just after it
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(pulsacionDeActivacion(c.activadaEn, c.tiempo), c.descartada)
+            << (c.activadaEn ? std::to_string(*c.activadaEn) : "-") << " " << c.tiempo;
+}
+
+// ---- package metadata ------------------------------------------------------------
+
+TEST(Paquete, LosAutoresEnLaEntradaDeEscritorioYEnElPaquete) {
+    g_autoptr(GKeyFile) entrada = g_key_file_new();
+    g_autoptr(GError) error = nullptr;
+    ASSERT_TRUE(g_key_file_load_from_file(entrada, OSTREL_ENTRADA, G_KEY_FILE_NONE, &error)) << error->message;
+    g_autofree char* autores = g_key_file_get_string(entrada, "Desktop Entry", "X-Ostrel-Authors", nullptr);
+    EXPECT_STREQ(autores, "Ostrel Studio LLC");
+    g_autofree char* comentario = g_key_file_get_string(entrada, "Desktop Entry", "Comment", nullptr);
+    EXPECT_STREQ(comentario, "Ostrel Brincamo · programa para parques infantiles y ludotecas");
+
+    const std::string paquete = leer(OSTREL_PAQUETE);
+    EXPECT_NE(paquete.find("\n  \"author\": \"Ostrel Studio LLC\",\n"), std::string::npos) << paquete;
 }
 
 // ---- downloads ------------------------------------------------------------------

@@ -2,11 +2,14 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { createServer, connect } from 'node:net';
 import { readFile, writeFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { arrancar, casaNueva, entorno, hayPantalla, ventanas, xdotool, conPlazoDe, ESPERA } from './sonda.mjs';
 
 const PROGRAMA = process.env.OSTREL_PRUEBA;
+// The script world of the bridge's channel to the shell.
+const MUNDO = 'ostrel-puente';
 const sinVentana = !hayPantalla || !PROGRAMA ? 'hace falta DISPLAY y OSTREL_PRUEBA' : false;
 
 test('sin pantalla no arranca y lo dice en la salida de errores', { skip: !PROGRAMA }, async () => {
@@ -61,20 +64,70 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
   });
 
   test('sin la clave, con otra clave o fuera de lo concedido se rechaza', async () => {
+    // The channel itself is reached only from the bridge's own script world.
     const casos = [
-      ['sin clave', `return window.webkit.messageHandlers.escritorio.postMessage({ orden: 'version', pagina: location.href })`, /clave no válida/],
-      ['otra clave', `return window.webkit.messageHandlers.escritorio.postMessage({ clave: 'A'.repeat(20), orden: 'version' })`, /clave no válida/],
+      ['sin clave', `return window.webkit.messageHandlers.escritorio.postMessage({ orden: 'version', pagina: location.href })`, /clave no válida/, MUNDO],
+      ['otra clave', `return window.webkit.messageHandlers.escritorio.postMessage({ clave: 'A'.repeat(20), orden: 'version' })`, /clave no válida/, MUNDO],
       ['orden desconocida', `return window.escritorio.invocar('mostrar')`, /«mostrar» no permitida/],
       ['otra mayúscula', `return window.escritorio.invocar('Imprimir')`, /«Imprimir» no permitida/],
       ['fichero', `return window.escritorio.abrirEnlace('file:///etc/hostname')`, /enlace fuera de alcance/],
       ['javascript:', `return window.escritorio.abrirEnlace('javascript:alert(1)')`, /enlace fuera de alcance/],
+      ['nombre con NUL', `return window.escritorio.invocar('version\\u0000x')`, /orden no válida/],
+      ['nombre con espacio', `return window.escritorio.invocar('version ')`, /orden no válida/],
+      ['enlace con NUL', `return window.escritorio.abrirEnlace('https://ejemplo.es/\\u0000x')`, /enlace fuera de alcance/],
+      ['enlace con salto', `return window.escritorio.abrirEnlace('mailto:parque@ejemplo.es\\nBcc:otro@ejemplo.es')`, /enlace fuera de alcance/],
+      ['enlace enorme', `return window.escritorio.abrirEnlace('https://ejemplo.es/?' + 'a'.repeat(40000))`, /enlace fuera de alcance/],
     ];
-    for (const [nombre, llamada, motivo] of casos) {
+    for (const [nombre, llamada, motivo, mundo] of casos) {
       const r = await p.js(`try { await (async () => { ${llamada} })(); return 'concedida'; }
-                            catch (e) { return String(e?.message ?? e); }`);
+                            catch (e) { return String(e?.message ?? e); }`, mundo);
       assert.match(r, /^(Error: )?Llamada rechazada por Ostrel Brincamo: /, nombre);
       assert.match(r, motivo, nombre);
     }
+  });
+
+  test('la página no ve ni el canal del escritorio ni la clave', async () => {
+    const r = await p.js(`
+      let vista = null;
+      const canal = window.webkit?.messageHandlers?.escritorio;
+      if (canal) {
+        const original = canal.postMessage;
+        canal.postMessage = function (m) { vista = m?.clave ?? vista; return original.call(this, m); };
+      }
+      const version = await window.escritorio.version();
+      return { version, vista, canal: !!canal };`);
+    assert.deepEqual(r, { version: '1.1.1', vista: null, canal: false });
+  });
+
+  test('el canal se toma al inyectar el puente: cambiarlo después no ve la clave', async () => {
+    await p.js(`const canal = window.webkit.messageHandlers.escritorio;
+      const original = canal.postMessage;
+      window.vistas = [];
+      canal.postMessage = function (m) { window.vistas.push(m?.clave); return original.call(this, m); };
+      return null`, MUNDO);
+    assert.equal(await p.js('return await window.escritorio.version()'), '1.1.1');
+    assert.deepEqual(await p.js('delete window.webkit.messageHandlers.escritorio.postMessage; return window.vistas', MUNDO), []);
+  });
+
+  test('un marco interior no llega al escritorio, ni con la clave', async () => {
+    const { clave } = await p.evento((m) => m.evento === 'clave');
+    const r = await p.js(`
+      const marco = document.createElement('iframe');
+      const listo = new Promise((r) => marco.addEventListener('load', r, { once: true }));
+      marco.src = '/reservar/';
+      document.body.append(marco);
+      await listo;
+      try {
+        const canal = marco.contentWindow.webkit?.messageHandlers?.escritorio;
+        if (!canal) return 'sin canal';
+        const sinRespuesta = new Promise((r) => setTimeout(() => r('sin respuesta'), 3000));
+        return await Promise.race([canal.postMessage({ clave: ${JSON.stringify(clave)}, orden: 'version' }), sinRespuesta]);
+      } catch (e) {
+        return 'rechazada: ' + String(e?.message ?? e);
+      } finally {
+        marco.remove();
+      }`);
+    assert.ok(['sin canal', 'sin respuesta'].includes(r) || r.startsWith('rechazada: '), r);
   });
 
   test('una llamada con datos que no se pueden copiar falla en vez de quedarse sin respuesta', async () => {
@@ -106,6 +159,34 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html');
   });
 
+  test('un clic de enlace solo se le quita a la página cuando la dirección sale al escritorio', async () => {
+    // [href, target, modifier, taken from the page]
+    const casos = [
+      ['tel:+34600111222', '_blank', null, true],
+      ['#/caja', null, 'ctrlKey', false],
+      ['#/fiestas', null, 'shiftKey', false],
+      ['/reservar/', '_blank', null, false],
+      ['file:///etc/hostname', null, 'shiftKey', false],
+    ];
+    const r = await p.js(`
+      const fuera = [];
+      for (const [href, target, tecla] of ${JSON.stringify(casos)}) {
+        const a = document.createElement('a');
+        a.href = href;
+        if (target) a.target = target;
+        document.body.append(a);
+        const seguido = a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, [tecla]: !!tecla }));
+        a.remove();
+        fuera.push(!seguido);
+      }
+      await new Promise((r) => setTimeout(r, 300));
+      const hash = location.hash;
+      history.replaceState(null, '', '/index.html');
+      return { quitados: fuera, hash };`);
+    assert.deepEqual(r.quitados, casos.map((c) => c[3]));
+    assert.equal(r.hash, '#/fiestas');
+  });
+
   test('la página no sale del esquema propio; dentro de él navega', async () => {
     // Proving that nothing happens needs a bounded wait: a navigation that
     // went ahead would end this script's page before the wait is over.
@@ -114,6 +195,20 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
         await new Promise((r) => setTimeout(r, 1500));
         return location.href;`);
       assert.equal(r, 'ostrel://brin/index.html', fuera);
+    }
+    // A blob of its own never replaces the page; a blank page has nothing to
+    // refuse before it shows, so the window goes back to where it was.
+    const r = await p.js(`window.sigue = 'sí';
+      location.href = URL.createObjectURL(new Blob(['<p>vacía</p>'], { type: 'text/html' }));
+      await new Promise((r) => setTimeout(r, 1500));
+      return [location.href, window.sigue];`);
+    assert.deepEqual(r, ['ostrel://brin/index.html', 'sí']);
+    for (const blanca of ['about:blank', 'about:srcdoc']) {
+      const antes = p.eventos.length;
+      await p.js(`location.hash = '#/caja'; setTimeout(() => { location.href = '${blanca}'; }, 0); return null`);
+      await p.cargada('ostrel://brin/index.html#/caja', antes);
+      assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html#/caja', blanca);
+      await p.js(`history.replaceState(null, '', '/index.html'); return null`);
     }
     const desde = p.eventos.length;
     await p.js(`location.href = '/reservar/?p=ejemplo'; return null`);
@@ -124,6 +219,24 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     await p.cargada('ostrel://brin/', vuelta);
     await p.js(`location.href = '/index.html'; return null`);
     await p.cargada('ostrel://brin/index.html', vuelta);
+  });
+
+  test('un marco interior sí puede quedarse en blanco', async () => {
+    const r = await p.js(`
+      const marco = document.createElement('iframe');
+      const cargado = () => new Promise((r) => marco.addEventListener('load', r, { once: true }));
+      let listo = cargado();
+      marco.src = '/reservar/';
+      document.body.append(marco);
+      await listo;
+      const antes = marco.contentWindow.location.href;
+      listo = cargado();
+      marco.contentWindow.location.href = 'about:blank';
+      await Promise.race([listo, new Promise((r) => setTimeout(r, 3000))]);
+      const despues = marco.contentWindow.location.href;
+      marco.remove();
+      return [antes, despues, location.href];`);
+    assert.deepEqual(r, ['ostrel://brin/reservar/', 'about:blank', 'ostrel://brin/index.html']);
   });
 
   test('una descarga va a la carpeta de descargas sin pisar lo que hay', async () => {
@@ -167,6 +280,30 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     await xdotool('windowfocus', dialogo[0]);
     await xdotool('key', 'Escape');
     assert.equal(await respuesta, null);
+  });
+
+  test('sin gestor de ventanas que la active, cada clic llega a la página', async () => {
+    const [id] = await ventanas();
+    await p.js(`const b = document.createElement('button');
+      b.id = 'prueba-boton'; b.style.cssText = 'position:fixed;inset:0;width:100vw;height:100vh';
+      window.clics = 0; b.addEventListener('click', () => window.clics++);
+      document.body.append(b); return null`);
+    await xdotool('mousemove', '--window', id, '400', '300');
+    await xdotool('click', '--repeat', '2', '--delay', '300', '1');
+    let clics = 0;
+    const limite = Date.now() + ESPERA;
+    while (clics < 2 && Date.now() < limite) {
+      clics = await p.js('return window.clics');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await p.js(`document.getElementById('prueba-boton').remove(); return null`);
+    assert.equal(clics, 2);
+  });
+
+  test('«Acerca de» muestra el nombre, los autores y la línea de derechos', async () => {
+    assert.deepEqual(await p.acerca(), {
+      nombre: 'Ostrel Brincamo', autores: ['Ostrel Studio LLC'], derechos: '© 2026 Ostrel Studio LLC',
+    });
   });
 
   test('las teclas de la página le llegan, F10 incluida', async () => {
@@ -224,6 +361,27 @@ describe('ciclo de vida', { skip: sinVentana }, () => {
       await b.terminar();
     }
   });
+
+  // WebKit starts one server or the other, the HTTP one first: one start each.
+  for (const variable of ['WEBKIT_INSPECTOR_HTTP_SERVER', 'WEBKIT_INSPECTOR_SERVER']) {
+    test(`el inspector remoto no se enciende desde el entorno (${variable})`, async () => {
+      const puerto = await new Promise((resolve) => {
+        const s = createServer().listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+      });
+      const p = await arrancar(PROGRAMA, await casaNueva(), { [variable]: `127.0.0.1:${puerto}` });
+      try {
+        await p.cargada();
+        assert.equal(await p.js('return await window.escritorio.version()'), '1.1.1');
+        const escucha = await new Promise((resolve) => {
+          const c = connect(puerto, '127.0.0.1', () => { c.destroy(); resolve(true); });
+          c.on('error', () => resolve(false));
+        });
+        assert.equal(escucha, false);
+      } finally {
+        await p.terminar();
+      }
+    });
+  }
 
   test('un segundo arranque presenta la primera ventana y no deja otro proceso', async () => {
     const casa = await casaNueva();

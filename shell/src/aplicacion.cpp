@@ -1,6 +1,7 @@
 #include "configuracion.hpp"
 #include "escritorio.hpp"
 #include "menu.hpp"
+#include "primer_clic.hpp"
 #include "vista.hpp"
 
 #include <iostream>
@@ -22,8 +23,10 @@ void editar(Escritorio& e, const char* orden) {
 // applications and showing them all have none and stay greyed out.
 const GActionEntry ACCIONES[] = {
     {"acerca", [](GSimpleAction*, GVariant*, gpointer d) {
-         const std::string nombre(config::NOMBRE);
-         gtk_show_about_dialog(de(d).ventana, "program-name", nombre.c_str(), nullptr);
+         const std::string nombre(config::NOMBRE), autores(config::AUTORES), derechos(config::DERECHOS);
+         const char* lista[] = {autores.c_str(), nullptr};
+         gtk_show_about_dialog(de(d).ventana, "program-name", nombre.c_str(), "authors", lista, "copyright",
+                               derechos.c_str(), nullptr);
      }, nullptr, nullptr, nullptr, {}},
     {"ocultar", [](GSimpleAction*, GVariant*, gpointer d) {
          if (de(d).ventana) gtk_window_minimize(de(d).ventana);
@@ -145,6 +148,7 @@ void alActivar(GApplication*, gpointer datos) {
         return;
     }
     e.ventana = crearVentana(e);
+    retenerClicDeActivacion(e);
     gtk_window_maximize(e.ventana);
     gtk_window_present(e.ventana);
     gtk_widget_grab_focus(GTK_WIDGET(e.vista));

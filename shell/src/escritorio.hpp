@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -14,7 +15,7 @@ namespace ostrel {
 struct Escritorio {
     Tabla tabla;
     std::string clave;     // this start's invoke key
-    std::string puente;    // the bridge script with the key written in
+    std::string canal;     // the bridge's channel script with the key written in
     std::string politica;  // the policy as served with the HTML pages
 
     GtkApplication* app = nullptr;
@@ -28,6 +29,11 @@ struct Escritorio {
         double x = 0, y = 0;
         guint32 tiempo = 0;
     } pulsacion;
+
+    // When the window last turned active, in the display server's time, and the
+    // button whose press was kept from the page because it brought the window forward.
+    std::optional<guint32> activadaEn;
+    guint botonRetenido = 0;
 
     // The F10 press last handed to the page, only compared. It is held so that
     // its address cannot come back as a later press's.

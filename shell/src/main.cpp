@@ -17,11 +17,18 @@ int fallo(std::string_view motivo) {
     return 1;
 }
 
-// The bridge carries this start's key; its hash is known only now.
+// The bridge's channel carries this start's key; its hash is known only now.
 std::string conClave(std::string_view plantilla, const std::string& clave) {
     std::string guion(plantilla);
     guion.replace(guion.find("@CLAVE@"), 7, clave);
     return guion;
+}
+
+// WebKit opens a remote inspector on any address these name, and whoever can
+// set the environment would then run script in the pages, the bridge's key at
+// hand. WebKit reads them when it starts, so they go before anything else.
+void sinInspectorRemoto() {
+    for (const char* variable : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) g_unsetenv(variable);
 }
 
 }  // namespace
@@ -29,7 +36,8 @@ std::string conClave(std::string_view plantilla, const std::string& clave) {
 int main() {
     using namespace ostrel;
 
-    // 1. A display to show the window on.
+    // 1. A display to show the window on, and no remote inspector.
+    sinInspectorRemoto();
     if (!gtk_init_check()) return fallo("no hay pantalla disponible");
 
     // 2. This start's invoke key, from the system's entropy source.
@@ -41,9 +49,9 @@ int main() {
     Escritorio e;
     e.tabla = tablaDePaginas();
     e.clave = *clave;
-    e.puente = conClave(guiones::PUENTE, e.clave);
+    e.canal = conClave(guiones::CANAL, e.clave);
     std::vector<std::string> huellas(std::begin(guiones::HUELLAS), std::end(guiones::HUELLAS));
-    huellas.push_back(fuenteHash(e.puente));
+    huellas.push_back(fuenteHash(e.canal));
     e.politica = politicaServida(config::POLITICA, huellas);
 
 #ifdef OSTREL_SONDA

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace ostrel {
@@ -33,6 +34,14 @@ Uri leerUri(std::string_view texto) {
     return Uri(g_uri_parse(std::string(texto).c_str(), G_URI_FLAGS_ENCODED, nullptr), &g_uri_unref);
 }
 
+// No NUL or other control character, no space, no DEL.
+bool sinControles(std::string_view texto) {
+    return std::none_of(texto.begin(), texto.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7f;
+    });
+}
+
 bool igualSinCaso(const char* a, std::string_view b) {
     return a != nullptr && std::string_view(a).size() == b.size() &&
            g_ascii_strncasecmp(a, b.data(), b.size()) == 0;
@@ -58,13 +67,15 @@ bool paginaPropia(std::string_view direccion) {
            g_uri_get_userinfo(uri.get()) == nullptr;
 }
 
-bool navegacionPermitida(std::string_view direccion) {
+bool navegacionPermitida(std::string_view direccion, Marco marco) {
+    if (paginaPropia(direccion)) return true;
+    if (marco == Marco::Principal) return false;
     if (direccion == "about:blank" || direccion == "about:srcdoc") return true;
-    if (direccion.starts_with("blob:")) return paginaPropia(direccion.substr(5));
-    return paginaPropia(direccion);
+    return direccion.starts_with("blob:") && paginaPropia(direccion.substr(5));
 }
 
 bool enlacePermitido(std::string_view url) {
+    if (url.size() > LARGO_MAXIMO_ENLACE || !sinControles(url)) return false;
     Uri uri = leerUri(url);
     if (!uri) return false;
     const char* esquema = g_uri_get_scheme(uri.get());
@@ -80,6 +91,8 @@ Veredicto comprobar(const Llamada& llamada, std::string_view clave) {
     if (!mismaClave(llamada.clave, clave)) return {std::nullopt, rechazo("clave no válida")};
     if (!paginaPropia(llamada.pagina)) return {std::nullopt, rechazo("página ajena")};
     if (llamada.ventana != config::VENTANA) return {std::nullopt, rechazo("ventana ajena")};
+    // Said without the name: it is not fit to be shown.
+    if (!sinControles(llamada.orden)) return {std::nullopt, rechazo("orden no válida")};
     auto orden = ordenDe(llamada.orden);
     if (!orden) return {std::nullopt, rechazo("orden «" + std::string(llamada.orden) + "» no permitida")};
     return {orden, {}};

@@ -30,10 +30,18 @@ Veredicto comprobar(const Llamada& llamada, std::string_view clave);
 // Whether the address is a page the shell serves itself.
 bool paginaPropia(std::string_view direccion);
 
-// Where the web view may go: its own pages, blank frames and its own blobs.
-bool navegacionPermitida(std::string_view direccion);
+enum class Marco { Principal, Interior };
 
-// The link facility's scope: http:, https:, mailto: and tel: addresses, parsed.
+// Where a frame of the web view may go: the main frame only to the shell's own
+// pages; a frame inside them also to a blank page and to the pages' own blobs.
+bool navegacionPermitida(std::string_view direccion, Marco marco);
+
+// Longest address handed to the desktop: far beyond a WhatsApp message with a
+// whole ticket in it, short of anything a handler should be made to parse.
+inline constexpr std::size_t LARGO_MAXIMO_ENLACE = 32 * 1024;
+
+// The link facility's scope: http:, https:, mailto: and tel: addresses, parsed,
+// with no control character, space or DEL and no longer than the limit above.
 bool enlacePermitido(std::string_view url);
 
 // The shell's refusal text for a reason.

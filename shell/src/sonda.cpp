@@ -1,9 +1,13 @@
 // A channel for the window tests and the benchmark, built only into their
 // executables. It prints events and answers commands, one line each:
-//   <id> js <base64 body>   runs the body as an async function in the page
+//   <id> js <base64 body> [world]   runs the body as an async function in the
+//                                   page, in the named script world if given
 //   <id> cerrar             asks the window to close as the window manager does
 //   <id> foto <file.png>    saves what the window shows
-// Events: {"evento":"cargada","uri":…} {"evento":"presentada"}
+//   <id> acerca             opens the about box as its menu entry does and
+//                           answers what it shows
+// Events: {"evento":"clave","clave":…} (this start's invoke key)
+//         {"evento":"cargada","uri":…} {"evento":"presentada"}
 //         {"evento":"estado","maximizada":…,"minimizada":…,"completa":…}
 #include "tabla.hpp"
 
@@ -66,14 +70,15 @@ void cerrarComoGestor(GtkWindow* w) {
 
 void atender(Escritorio& e, const std::string& linea) {
     std::istringstream in(linea);
-    std::string id, orden, carga;
-    in >> id >> orden >> carga;
+    std::string id, orden, carga, mundo;
+    in >> id >> orden >> carga >> mundo;
     if (orden == "js" && e.vista) {
         gsize largo = 0;
         g_autofree guchar* cuerpo = g_base64_decode(carga.c_str(), &largo);
         const std::string codigo(reinterpret_cast<char*>(cuerpo), largo);
-        webkit_web_view_call_async_javascript_function(e.vista, codigo.c_str(), -1, nullptr, nullptr, nullptr,
-                                                       nullptr, alEvaluar, new Peticion{&e, id});
+        webkit_web_view_call_async_javascript_function(e.vista, codigo.c_str(), -1, nullptr,
+                                                       mundo.empty() ? nullptr : mundo.c_str(), nullptr, nullptr,
+                                                       alEvaluar, new Peticion{&e, id});
     } else if (orden == "foto" && e.ventana) {
         GtkWidget* w = GTK_WIDGET(e.ventana);
         g_autoptr(GdkPaintable) pintura = gtk_widget_paintable_new(w);
@@ -84,6 +89,21 @@ void atender(Escritorio& e, const std::string& linea) {
             nodo ? gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(w)), nodo, nullptr) : nullptr;
         const bool bien = textura && gdk_texture_save_to_png(textura, carga.c_str());
         decir("{\"id\":" + id + (bien ? ",\"ok\":true,\"valor\":null}" : ",\"ok\":false,\"error\":\"sin foto\"}"));
+    } else if (orden == "acerca" && e.app) {
+        g_action_group_activate_action(G_ACTION_GROUP(e.app), "acerca", nullptr);
+        GtkAboutDialog* acerca = nullptr;
+        for (GList* w = gtk_window_list_toplevels(); w; w = g_list_delete_link(w, w))
+            if (GTK_IS_ABOUT_DIALOG(w->data)) acerca = GTK_ABOUT_DIALOG(w->data);
+        if (!acerca) return decir("{\"id\":" + id + ",\"ok\":false,\"error\":\"sin diálogo\"}");
+        auto texto = [](const char* s) { return s ? json(s) : std::string("null"); };
+        std::string autores = "[";
+        const char* const* lista = gtk_about_dialog_get_authors(acerca);
+        for (int i = 0; lista && lista[i]; ++i) autores += (i ? "," : "") + json(lista[i]);
+        autores += "]";
+        decir("{\"id\":" + id + ",\"ok\":true,\"valor\":{\"nombre\":" +
+              texto(gtk_about_dialog_get_program_name(acerca)) + ",\"autores\":" + autores +
+              ",\"derechos\":" + texto(gtk_about_dialog_get_copyright(acerca)) + "}}");
+        gtk_window_destroy(GTK_WINDOW(acerca));
     } else if (orden == "cerrar" && e.ventana) {
         cerrarComoGestor(e.ventana);
         decir("{\"id\":" + id + ",\"ok\":true,\"valor\":null}");
@@ -109,6 +129,7 @@ void leer(GDataInputStream* entrada, Escritorio* e) {
 }  // namespace
 
 void instalarSonda(Escritorio& e) {
+    decir("{\"evento\":\"clave\",\"clave\":" + json(e.clave) + "}");
     e.alCrearVentana = [](Escritorio& e) {
         g_signal_connect(e.vista, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent ev, gpointer) {
                              if (ev == WEBKIT_LOAD_FINISHED)

@@ -79,12 +79,16 @@ struct Respuesta {
     void error(std::string_view s) { webkit_script_message_reply_return_error_message(reply, cadena(s).c_str()); }
 };
 
-std::string propiedad(JSCValue* objeto, const char* nombre) {
-    if (!jsc_value_is_object(objeto)) return {};
+// The whole text of a string property: a C string would end at the first NUL
+// and "version\0x" would pass for "version". Nothing when it is not a string.
+std::optional<std::string> propiedad(JSCValue* objeto, const char* nombre) {
+    if (!jsc_value_is_object(objeto)) return std::nullopt;
     g_autoptr(JSCValue) v = jsc_value_object_get_property(objeto, nombre);
-    if (!jsc_value_is_string(v)) return {};
-    g_autofree char* s = jsc_value_to_string(v);
-    return s;
+    if (!jsc_value_is_string(v)) return std::nullopt;
+    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(v);
+    gsize largo = 0;
+    const auto* datos = static_cast<const char*>(g_bytes_get_data(bytes, &largo));
+    return std::string(datos ? datos : "", largo);
 }
 
 std::string etiquetaDe(WebKitWebView* vista) {
@@ -153,7 +157,8 @@ bool sigueApretada(GdkSurface* superficie, const Escritorio::Pulsacion& p) {
 gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMessageReply* reply, gpointer datos) {
     auto& e = *static_cast<Escritorio*>(datos);
     auto r = std::make_unique<Respuesta>(reply, mensaje);
-    const std::string clave = propiedad(mensaje, "clave"), orden = propiedad(mensaje, "orden");
+    const std::string clave = propiedad(mensaje, "clave").value_or(""),
+                      orden = propiedad(mensaje, "orden").value_or("");
     const char* uri = webkit_web_view_get_uri(e.vista);
     const std::string pagina = uri ? uri : "", ventana = etiquetaDe(e.vista);
     Veredicto v = comprobar({clave, orden, pagina, ventana}, e.clave);
@@ -191,10 +196,9 @@ gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMes
         break;
     }
     case Orden::AbrirEnlace: {
-        g_autoptr(JSCValue) datosUrl = jsc_value_object_get_property(mensaje, "datos");
-        g_autofree char* url = jsc_value_is_string(datosUrl) ? jsc_value_to_string(datosUrl) : nullptr;
-        if (!url || !enlacePermitido(url)) r->error(rechazo("enlace fuera de alcance"));
-        else abrirEnlace(url, std::move(r));
+        const auto url = propiedad(mensaje, "datos");
+        if (!url || !enlacePermitido(*url)) r->error(rechazo("enlace fuera de alcance"));
+        else abrirEnlace(*url, std::move(r));
         return TRUE;
     }
     case Orden::Imprimir:
@@ -207,17 +211,56 @@ gboolean alMensaje(WebKitUserContentManager*, JSCValue* mensaje, WebKitScriptMes
 
 // ---- navigation, downloads, input ----------------------------------------------
 
+// WebKit does not say which frame a navigation is for, only whether a response
+// is the main frame's document: the main frame's own rule is applied there.
+// Downloads are not held back, as they end before any response is decided.
 gboolean alDecidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo, gpointer) {
-    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    const char* uri = nullptr;
+    Marco marco = Marco::Interior;
+    switch (tipo) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
         webkit_policy_decision_ignore(decision);  // one window; outside links leave through the link facility
         return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* accion =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
+        break;
     }
-    if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-    auto* accion = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
-    if (uri && navegacionPermitida(uri)) return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        auto* respuesta = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(respuesta)) return FALSE;
+        uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(respuesta));
+        marco = Marco::Principal;
+        break;
+    }
+    default:
+        return FALSE;
+    }
+    if (uri && navegacionPermitida(uri, marco)) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+// A blank page has no response to refuse, so the main frame may still show
+// one: it is taken back at once to the page it came from, which the page cache
+// usually still holds as it was, or else to the main page.
+void alCargar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
+    if (evento != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(vista);
+    if (uri && navegacionPermitida(uri, Marco::Principal)) return;
+    g_idle_add_once(
+        [](gpointer v) {
+            auto* vista = WEBKIT_WEB_VIEW(v);
+            WebKitBackForwardListItem* anterior =
+                webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(vista));
+            if (anterior && paginaPropia(webkit_back_forward_list_item_get_uri(anterior)))
+                webkit_web_view_go_back(vista);
+            else
+                webkit_web_view_load_uri(vista, cadena(config::PAGINA_INICIAL).c_str());
+            g_object_unref(vista);
+        },
+        g_object_ref(vista));
 }
 
 std::string carpetaDescargas() {
@@ -290,13 +333,19 @@ WebKitWebView* crearVista(Escritorio& e) {
     g_autoptr(WebKitNetworkSession) sesion = webkit_network_session_new(datos.c_str(), cache.c_str());
     g_signal_connect(sesion, "download-started", G_CALLBACK(alDescargar), nullptr);
 
+    // WebKit does not say which frame sent a message, so the channel lives in a
+    // script world of the shell's own that only the top frame's bridge uses.
+    const std::string mundo = cadena(config::MUNDO_PUENTE);
     g_autoptr(WebKitUserContentManager) contenido = webkit_user_content_manager_new();
     g_signal_connect(contenido, "script-message-with-reply-received::escritorio", G_CALLBACK(alMensaje), &e);
-    webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "escritorio", nullptr);
-    for (std::string_view guion : {std::string_view(e.puente), guiones::ENLACES}) {
-        g_autoptr(WebKitUserScript) s =
-            webkit_user_script_new(cadena(guion).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "escritorio", mundo.c_str());
+    constexpr auto MARCO = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    constexpr auto INICIO = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    g_autoptr(WebKitUserScript) canal =
+        webkit_user_script_new_for_world(e.canal.c_str(), MARCO, INICIO, mundo.c_str(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(contenido, canal);
+    for (std::string_view guion : {guiones::PUENTE, guiones::ENLACES}) {
+        g_autoptr(WebKitUserScript) s = webkit_user_script_new(cadena(guion).c_str(), MARCO, INICIO, nullptr, nullptr);
         webkit_user_content_manager_add_script(contenido, s);
     }
 
@@ -311,6 +360,7 @@ WebKitWebView* crearVista(Escritorio& e) {
     gdk_rgba_parse(&fondo, cadena(config::FONDO).c_str());
     webkit_web_view_set_background_color(vista, &fondo);
     g_signal_connect(vista, "decide-policy", G_CALLBACK(alDecidir), nullptr);
+    g_signal_connect(vista, "load-changed", G_CALLBACK(alCargar), nullptr);
     // The page is shown at its own size; no zoom by keys or gestures.
     g_signal_connect(vista, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer) {
                          if (webkit_web_view_get_zoom_level(v) != 1.0) webkit_web_view_set_zoom_level(v, 1.0);

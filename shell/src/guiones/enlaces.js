@@ -9,9 +9,12 @@
     if (!a || !a.hasAttribute('href')) return;
     const destino = a.getAttribute('target') || document.querySelector('base[target]')?.getAttribute('target');
     if (destino !== '_blank' && !e.ctrlKey && !e.shiftKey) return;
-    e.preventDefault();
     let url;
     try { url = new URL(a.href); } catch { return; }
-    if (FUERA.has(url.protocol)) window.escritorio.abrirEnlace(url.href).catch(() => {});
+    // The page keeps every click whose address the desktop does not take,
+    // such as its own routes opened with Ctrl held.
+    if (!FUERA.has(url.protocol)) return;
+    e.preventDefault();
+    window.escritorio.abrirEnlace(url.href).catch(() => {});
   });
 })();
