@@ -5,7 +5,7 @@ import { nuevaVenta, nuevoId } from '../data/ventas.js';
 import { nombreTurno } from '../data/turno.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
 import { moverStock, lineasCocina } from '../rules/negocio.js';
-import { hoyISO } from '../frame/util.js';
+import { hoyISO, colorHex } from '../frame/util.js';
 import { enOrden, categorias as categoriasDe } from './cafe.js';
 import { sala } from '../data/consultas.js';
 
@@ -15,8 +15,7 @@ const COLOR_CAT = new Map([['Bebidas', '#9fb3ff'], ['Comida', '#f0b85a'], ['Tien
 
 export const colorCat = (cat) => COLOR_CAT.get(cat);
 // Colours reach a style attribute: only a plain hex colour is taken from data.
-const HEX = /^#[0-9a-f]{3,8}$/i;
-export const colorBoton = (p) => (HEX.test(p.color ?? '') ? p.color : colorCat(p.cat) || '#7fd6e0');
+export const colorBoton = (p) => colorHex(p.color, colorCat(p.cat) || '#7fd6e0');
 
 // A colour outside the cycle (or none) starts it again at the first.
 export function siguienteColor(p) {

@@ -65,6 +65,11 @@ export const I = {
 
 // ---- colours and initials -------------------------------------------------
 
+// Colours from data reach style attributes: only a plain hex colour passes,
+// anything else (such as "red;background:url(…)") gives the fallback.
+const HEX = /^#[0-9a-f]{3,8}$/i;
+export const colorHex = (color, reserva) => (typeof color === 'string' && HEX.test(color) ? color : reserva);
+
 export const colores = ['#ff9a7a', '#9fb3ff', '#7fd1a1', '#f0b85a', '#d9a8ff', '#7fd6e0', '#ffb3c7', '#c9e07f'];
 
 export function colorFamilia(id) {

@@ -1,7 +1,7 @@
 // Parties section: the 14-day strip, the week, the upcoming list and the party
 // panel with its tasks, guests and invitation.
 import { E, D, V } from '../data/estado.js';
-import { esc, abrirPanel, cabPanel, hoyISO, hhmm, iso, whatsapp, fechaLarga, I } from '../frame/util.js';
+import { esc, abrirPanel, cabPanel, hoyISO, hhmm, iso, whatsapp, fechaLarga, I, colorHex } from '../frame/util.js';
 import { pintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
@@ -41,7 +41,7 @@ const sumarDias = (dia, n) => {
   const d = fecha(dia);
   return iso(new Date(d.getFullYear(), d.getMonth(), d.getDate() + n, 12));
 };
-const colorSala = (f) => esc(sala(f.sala).color);
+const colorSala = (f) => colorHex(sala(f.sala).color, '#888');
 
 const ETIQUETA_ESTADO = { pagada: 'Pagada', senal: 'Señal pagada', 'sin-senal': 'Sin señal' };
 

@@ -2,7 +2,7 @@ import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { cargarParque, fiesta, panel, vista } from './pantalla.test-helper.js';
 
-const { E, V } = await cargarParque();
+const { E, V, CAT } = await cargarParque();
 const { ACCIONES } = await import('../frame/acciones.js');
 const { vFiestas, abrirFiesta, totalFiesta, textoInvitacion } = await import('./calendario.js');
 
@@ -38,6 +38,20 @@ test('the day view: strip of 14 days from today, cards by start time, upcoming p
   assert.ok(h.indexOf('Ana (7) y Eva (5)') < h.indexOf('Pau, 3 años'));
   assert.match(h, /Faltan 130,00 €/);
   assert.match(h, /Sala borrada/);
+});
+
+test('a room colour reaches the style only as a plain hex colour', () => {
+  for (const [color, esperado] of [
+    ['#7fd1a1', '#7fd1a1'],
+    ['red;background-image:url(https://x.example/a)', '#888'],
+    ['#fff;position:fixed', '#888'],
+    ['var(--c)', '#888'],
+  ]) {
+    CAT.salas[0].color = color;
+    const h = vFiestas();
+    assert.match(h, new RegExp(`style="--c:${esperado};`), color);
+    assert.doesNotMatch(h, /background-image|position:fixed|var\(--c\)/, color);
+  }
 });
 
 test('moving by weeks leaves no strip day pressed; an empty day offers to book one', () => {

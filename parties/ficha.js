@@ -105,7 +105,9 @@ function htmlCuando(F) {
     + campo('Empieza', entrada('inicio', F.inicio, 'type="time"'))
     + campo('Termina', entrada('fin', F.fin, 'type="time"'))
     + '</div>'
-    + campo('Sala', `<select data-ficha="sala">${opciones(salas, F.sala)}</select>`);
+    // A room deleted since the party was booked shows no room chosen, not the
+    // first one (which the form would not save).
+    + campo('Sala', `<select data-ficha="sala">${salas.some(([id]) => id === F.sala) ? '' : '<option value="" selected></option>'}${opciones(salas, F.sala)}</select>`);
 }
 
 export function pintarFicha() {
@@ -195,6 +197,8 @@ export function revisarFicha(F, fiestas, salas) {
   if (!F.dia) return { error: 'Falta el día' };
   if (!(String(F.fin) > String(F.inicio))) return { error: 'La hora de fin tiene que ser después del inicio' };
   if (!(salas || []).length) return { error: 'Primero apunta una sala en Ajustes → Salas y paquetes' };
+  // A room deleted meanwhile is no room: the clash check would run against it.
+  if (!salas.some((s) => s.id === F.sala)) return { error: 'Primero apunta una sala en Ajustes → Salas y paquetes', foco: '[data-ficha="sala"]' };
   const ninos = entero(F.ninos);
   if (ninos < 1) return { error: '¿Cuántos niños vienen?' };
   const datos = {

@@ -195,6 +195,19 @@ test('editing an older party without a list of birthday children', () => {
   assert.deepEqual([E.fiestas[0].cumple, E.fiestas[0].cumpleaneros], ['Marta', [{ nombre: 'Marta', edad: 5 }]]);
 });
 
+test('a party whose room was deleted shows no room chosen and is not saved until one is picked', () => {
+  E.fiestas[0].sala = 'borrada';
+  abrirFichaFiesta('c1');
+  assert.match(panel(), /<select data-ficha="sala"><option value="" selected><\/option><option value="s1">/);
+  assert.doesNotMatch(panel(), /value="s1" selected/);
+  guardarFiesta();
+  assert.equal(aviso(), 'Primero apunta una sala en Ajustes → Salas y paquetes');
+  assert.equal(E.fiestas[0].sala, 'borrada', 'nothing saved');
+  teclear('sala', 's2');
+  guardarFiesta();
+  assert.equal(E.fiestas[0].sala, 's2');
+});
+
 test('editing a party that was deleted meanwhile says so and keeps the form', () => {
   abrirFichaFiesta('c1');
   teclear('c0:nombre', 'Lucía María');

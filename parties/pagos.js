@@ -144,6 +144,11 @@ function saludoDe(f) {
   return t.split(/\s+/)[0];
 }
 
+// A payment page's address: a web address, nothing else.
+function esWeb(url) {
+  try { return ['http:', 'https:'].includes(new URL(url).protocol); } catch { return false; }
+}
+
 export function mensajePago(f, falta, url, parque = D.parque || {}) {
   const nombre = saludoDe(f);
   return `Hola${nombre ? ' ' + nombre : ''}, os dejo el enlace para pagar lo que falta de la fiesta de ${f.cumple} `
@@ -179,12 +184,19 @@ export async function pedirPago(id, servidor = llamar) {
     avisar(e?.message || 'No se ha podido. Vuelve a intentarlo.');
     return;
   }
+  // An answer without a usable address is a failure, not an empty link to
+  // store and send to the family.
+  const url = esWeb(r?.url) ? r.url : '';
+  if (!url) {
+    avisar('No se ha podido. Vuelve a intentarlo.');
+    return;
+  }
   // The list may have been replaced by the sync while waiting.
   const viva = buscarFiesta(id) ?? f;
-  viva.enlacePago = { importe: falta, url: r?.url ?? '' };
+  viva.enlacePago = { importe: falta, url };
   guardar();
   abrirFiesta(viva.id);
-  whatsapp(contactoDe(viva).tel, mensajePago(viva, falta, r?.url ?? ''));
+  whatsapp(contactoDe(viva).tel, mensajePago(viva, falta, url));
 }
 
 registrar({

@@ -206,6 +206,20 @@ test('payment link in cloud mode: the link made by the server is saved and sent 
   ponerModo('ejemplo');
 });
 
+test('payment link: an answer without a web address is a failure, never an empty link sent', async () => {
+  ponerModo('nube');
+  E.cobros = { listo: true };
+  for (const r of [null, {}, { url: '' }, { url: 7 }, { url: 'javascript:alert(1)' }, { url: 'mailto:a@b.es' }]) {
+    delete E.fiestas[0].enlacePago;
+    abiertas.length = 0;
+    await pedirPago('c1', async () => r);
+    assert.equal(aviso(), 'No se ha podido. Vuelve a intentarlo.', JSON.stringify(r));
+    assert.equal(E.fiestas[0].enlacePago, undefined, JSON.stringify(r));
+    assert.deepEqual(abiertas, [], JSON.stringify(r));
+  }
+  ponerModo('ejemplo');
+});
+
 test('registrarPagoCuenta keeps the sale and the payment equal', () => {
   const f = E.fiestas[0];
   const v = registrarPagoCuenta(f, 2550, 'tarjeta');

@@ -41,7 +41,9 @@ describe('servidor', () => {
       const f = leerFeed(`${s.url}/parques/${uid}/cambios`, { tokenEnDireccion: token });
       await f.esperar((e) => e.length > 0);
       await f.cerrar();
-      await new Promise((r) => setTimeout(r, 50));
+      // The server logs the feed when it notices the close: wait for it, not for a fixed time.
+      const delFeed = () => lineas.some((l) => l.includes(`GET /parques/${uid}/cambios 200`));
+      for (let i = 0; i < 200 && !delFeed(); i++) await new Promise((r) => setTimeout(r, 25));
       assert.ok(lineas.length >= 3);
       assert.match(lineas[0], /^\S+Z POST \/cuentas\/crear 200 [\d.]+ms$/);
       assert.equal(lineas.filter((l) => l.includes(`GET /parques/${uid}/cambios 200`)).length, 1, 'el feed también deja su línea al cerrarse');
