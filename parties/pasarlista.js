@@ -1,7 +1,7 @@
 // The roll call of a camp: a strip of its activity days, and each active
 // enrolee ticked present or not on the chosen day.
 import { V } from '../data/estado.js';
-import { esc, abrirPanel, cabPanel, hoyISO, fechaLarga, I } from '../frame/util.js';
+import { $, esc, abrirPanel, cabPanel, hoyISO, fechaLarga, I } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
@@ -44,6 +44,8 @@ export function pasarLista(id) {
   abrirPanel(cabPanel('Lista · ' + esc(c.nombre), `${esc(fechaLarga(fechaDe(dia)))} · ${a.vinieron} de ${a.de}`)
     + `<div class="panel-cuerpo">${cuerpo}</div>`
     + `<div class="panel-pie"><button type="button" class="boton boton-linea boton-ancho" data-accion="camp" data-id="${esc(c.id)}">Volver</button></div>`);
+  // A long camp's strip scrolls: keep the chosen day in sight.
+  $('.lista-dias [aria-pressed="true"]')?.scrollIntoView?.({ block: 'nearest', inline: 'center' });
 }
 
 // Ticks or unticks; the day ticked becomes the chosen one, and the view is
