@@ -64,7 +64,7 @@ function cabezaFiestas() {
 
 export function vFiestas() {
   if (V.fiestasTab === 'campamentos') {
-    // Camps and workshops come with their own screen; until then only the tabs.
+    // The section draws the camps tab with its own view (pantallas.js).
     return cabezaFiestas() + pestanasFiestas();
   }
   return cabezaFiestas() + pestanasFiestas() + (V.vistaFiestas === 'semana' ? calendarioSemana() : vistaDia());

@@ -17,7 +17,7 @@ import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './c
 import { llamar } from './llamar.js';
 import { paquete } from '../data/consultas.js';
 
-const NO_COBRA = 'Tu turno no cobra: avisa a caja para que cobre';
+export const NO_COBRA = 'Tu turno no cobra: avisa a caja para que cobre';
 // Sample of the provider's payment-link address, for demo mode.
 export const ENLACE_MUESTRA = 'https://buy.stripe.com/test_ejemplo';
 
