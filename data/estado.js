@@ -73,13 +73,17 @@ export function reemplazar(lista, nuevos) {
   return lista;
 }
 
+// The settings let a park have 0 to 60 café tables.
+export const MAX_MESAS = 60;
+
 // Merges a catalogue record into CAT: lists by contents, tables when a number.
 export function ponerCatalogo(c) {
   if (!c || typeof c !== 'object') return;
   for (const k of ['salas', 'paquetes', 'premios', 'proveedores']) {
     if (Array.isArray(c[k])) reemplazar(CAT[k], c[k]);
   }
-  if (typeof c.mesas === 'number' && Number.isFinite(c.mesas)) CAT.mesas = c.mesas;
+  // Kept within the settings' range: a stored 1e9 would draw a billion tiles.
+  if (typeof c.mesas === 'number' && Number.isFinite(c.mesas)) CAT.mesas = Math.min(MAX_MESAS, Math.max(0, Math.trunc(c.mesas)));
 }
 
 // The page's day text, fixed at load: a page left open past midnight keeps it.

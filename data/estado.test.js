@@ -28,6 +28,9 @@ test('ponerCatalogo replaces contents in place and keeps what the record lacks',
     [{ mesas: 0 }, 0, []],
     [{ mesas: '6' }, 0, []],
     [{ mesas: Infinity }, 0, []],
+    [{ mesas: 1e9 }, 60, []], // a stored count is kept within the settings' range
+    [{ mesas: -3 }, 0, []],
+    [{ mesas: 7.8 }, 7, []],
     [{ mesas: 12, salas: 'no es lista', premios: null }, 12, []],
     [{ salas: [{ id: 's9', nombre: 'Sala Cometa', color: '#123456', capacidad: 9 }] }, 12, ['salas']],
   ];
