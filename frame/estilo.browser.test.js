@@ -207,3 +207,16 @@ test('a view redrawn in place does not replay card entrances, but an overdue car
   assert.deepEqual(r.quieto, ['none', 'alarma', 'none']);
   await page.context().close();
 });
+
+test('a wristband card shows its number in large digits, the clock\'s size, not as small grey text', async () => {
+  const page = await abrir('/index.html?captura#/entradas');
+  await page.locator('#vista .pulsera .pu-num').first().waitFor();
+  const [num, nombre] = await page.evaluate(() => {
+    const t = document.querySelector('#vista .pulsera');
+    const px = (sel) => parseFloat(getComputedStyle(t.querySelector(sel)).fontSize);
+    return [px('.pu-num'), px('.pu-nombre')];
+  });
+  assert.ok(num >= 20, `${num}px`);
+  assert.ok(num > nombre * 1.4, 'larger than the child\'s name');
+  assert.deepEqual(page.errores, []);
+});
