@@ -161,8 +161,8 @@ export function guardarFamilia(id) {
     bonoEntradas: valor('#ff-bono-entradas'),
     bonoMin: valor('#ff-bono-min'),
   };
-  const error = guardarFicha(f, campos);
-  if (error) { avisar(error); return; }
+  const r = guardarFicha(f, campos);
+  if (r.error) return r;
   abrirFamilia(id);
   pintar();
   avisar('Ficha guardada');

@@ -67,10 +67,12 @@ export function familiaNueva({ tutor, tel, nino, edad, alergia }, ahora = Date.n
 
 // Writes the family form's fields into the family. `campos` holds the texts
 // as typed: tutor, tel, ninos [{ n, edad, alergia, cumple }], autorizados,
-// bonoDias, bonoEntradas, bonoMin. Returns the toast text of a refusal, or ''.
-export function guardarFicha(fam, campos) {
+// bonoDias, bonoEntradas, bonoMin. Returns { familia } or { error }.
+// A child renamed while inside keeps its wristband: the stay follows the
+// new name (it finds the child by family and name).
+export function guardarFicha(fam, campos, dentro = E.dentro) {
   const tutor = String(campos.tutor ?? '').trim();
-  if (!tutor) return 'Falta el nombre del tutor';
+  if (!tutor) return { error: 'Falta el nombre del tutor' };
   fam.tutor = tutor;
   fam.tel = String(campos.tel ?? '').trim() || '—';
   const antes = fam.ninos || [];
@@ -78,6 +80,9 @@ export function guardarFicha(fam, campos) {
   (campos.ninos || []).forEach((c, i) => {
     const n = String(c.n ?? '').trim() || (antes[i] ? antes[i].n : '');
     if (!n) return;
+    if (antes[i] && antes[i].n !== n) {
+      for (const p of dentro ?? []) if (p.familia === fam.id && p.nino === antes[i].n) p.nino = n;
+    }
     const hijo = { n, edad: entero(c.edad) };
     const alergia = String(c.alergia ?? '').trim();
     if (alergia) hijo.alergia = alergia;
@@ -88,7 +93,7 @@ export function guardarFicha(fam, campos) {
   fam.ninos = ninos;
   fam.autorizados = String(campos.autorizados ?? '').split(',').map((x) => x.trim()).filter(Boolean);
   for (const k of ['bonoMin', 'bonoEntradas', 'bonoDias']) fam[k] = Math.max(0, entero(campos[k]));
-  return '';
+  return { familia: fam };
 }
 
 const DIA = 86400000;

@@ -5,6 +5,7 @@ import {
   buscarFamilias, filtrarFamilias, entradaPrevista, familiaNueva, guardarFicha, cumplesProximos, canjear, entero,
 } from './fichas.js';
 import { cargar, familias, AHORA } from './fixtura.test-helper.js';
+import { estaDentro } from './estancias.js';
 
 beforeEach(() => {
   mock.timers.enable({ apis: ['Date'], now: AHORA });
@@ -92,7 +93,7 @@ describe('the family form', () => {
     campos.bonoDias = 'x';
     campos.bonoEntradas = '5';
     campos.tel = '';
-    assert.equal(guardarFicha(f, campos), '');
+    assert.deepEqual(guardarFicha(f, campos), { familia: f });
     assert.equal(f.tel, '—');
     assert.deepEqual(f.ninos, [
       { n: 'Martina', edad: 6, alergia: 'Frutos secos', cumple: '2020-12-20' },
@@ -114,10 +115,23 @@ describe('the family form', () => {
     assert.deepEqual(f.ninos.map((n) => [n.n, n.edad]), [['Martina', 6], ['Pau', 3], ['Nuevo', 0]]);
   });
 
+  test('a child renamed while inside keeps the wristband, its age and its allergy', () => {
+    const f = D.familias[0];
+    const dentro = [
+      { pulsera: 4, familia: f.id, nino: 'Martina', entrada: 1, consumo: [] },
+      { pulsera: 5, familia: 'otra', nino: 'Martina', entrada: 1, consumo: [] },
+    ];
+    const campos = base();
+    campos.ninos[0] = { ...campos.ninos[0], n: 'Martina Sofía' };
+    guardarFicha(f, campos, dentro);
+    assert.deepEqual(dentro.map((p) => p.nino), ['Martina Sofía', 'Martina'], 'only this family\'s child');
+    assert.equal(estaDentro(f.id, 'Martina Sofía', dentro), true, 'no second wristband for the same child');
+  });
+
   test('an empty tutor is refused and nothing changes', () => {
     const f = D.familias[0];
     const antes = structuredClone(f);
-    assert.equal(guardarFicha(f, { ...base(), tutor: '  ', tel: '' }), 'Falta el nombre del tutor');
+    assert.deepEqual(guardarFicha(f, { ...base(), tutor: '  ', tel: '' }), { error: 'Falta el nombre del tutor' });
     assert.deepEqual(f, antes);
   });
 
