@@ -1,4 +1,4 @@
-// What reception brings to the frame: the entries and families screens, the
+// What reception brings to the frame: the dashboard, the entries and families screens, the
 // entry desk's keys and search, the stays' clock and badge, the wristbands
 // read by the barcode reader, and its palette entries.
 import { D, E, V } from '../data/estado.js';
@@ -12,6 +12,7 @@ import { abrirSalida } from './salida.js';
 import { vFamilias, abrirFamilia } from './familias.js';
 import { estadoPulsera, tarifaHoy } from './estancias.js';
 import { ticEstancias } from './reloj.js';
+import { vHoy } from './hoy.js';
 
 export { cumplesProximos } from './familias.js';
 
@@ -61,7 +62,7 @@ const familias = () => (D.familias ?? []).map((f) => ({
 }));
 
 registrar({
-  vistas: { entradas: vEntradas, familias: vFamilias },
+  vistas: { hoy: vHoy, entradas: vEntradas, familias: vFamilias },
   alEscribir: [
     // The entries screen redraws only its form: the cards of the children inside
     // stay as they are, so a keystroke does not rebuild 150 of them.
