@@ -1,6 +1,6 @@
 // Look-ups of the park's records by identifier. A room or package that was
 // deleted still answers, so old parties keep drawing.
-import { D } from './estado.js';
+import { D, E } from './estado.js';
 
 export const familia = (id) => D.familias.find((f) => f.id === id);
 
@@ -19,3 +19,7 @@ export function paquete(id) {
 }
 
 export const producto = (nombre) => D.productos.find((p) => p.nombre === nombre);
+
+// Web bookings the park has not opened yet: the cloud marks them `nueva` and
+// opening the party's panel clears the mark.
+export const nuevasWeb = () => (E.fiestas ?? []).filter((f) => f && f.origen === 'web' && f.nueva === true).length;

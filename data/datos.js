@@ -352,9 +352,9 @@ export function historialVentas(desde, hasta, ahora = Date.now()) {
   return generarVentas(desde, hasta, ahora, productos);
 }
 
-// Whether sample figures are added: demo mode, or a park seeded with the demo
-// data. In demo mode the park record carries `ejemplo` too, so callers
-// without the mode at hand still get the right answer.
+// Whether sample figures are added: in demo mode only. A cloud park seeded
+// with the demo data keeps the `ejemplo` mark on its park record for good, and
+// its real till would count the sample money every day.
 export function conEjemplo(modo) {
-  return modo === 'ejemplo' || parque.ejemplo === true;
+  return modo === 'ejemplo';
 }

@@ -189,13 +189,14 @@ test('the demo copy adds extras, the holder and the demo mark, and stays apart f
   assert.notEqual(c.catalogo.salas, EJEMPLO.catalogo.salas);
 });
 
-test('conEjemplo: demo mode, or a park seeded with the demo data', () => {
+test('conEjemplo: demo mode only, never a cloud park seeded with the demo data', () => {
   const casos = [
     [null, undefined, false],
     ['nube', undefined, false],
-    ['nube', true, true],
+    ['nube', true, false],
     ['ejemplo', undefined, true],
-    [undefined, true, true],
+    ['ejemplo', true, true],
+    [undefined, true, false],
   ];
   for (const [modo, marca, esperado] of casos) {
     if (marca === undefined) delete parque.ejemplo; else parque.ejemplo = marca;

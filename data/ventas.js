@@ -1,7 +1,9 @@
 // Sale records: the one writer of `E.ventas`, the identifiers of sales, kitchen
-// orders and closings, the bounds of today and the ticket counter.
+// orders and closings, the bounds of today, the ticket counter and the one
+// reader of the sales of a range.
 import { totalTicket } from '../rules/tarifas.js';
-import { D, E } from './estado.js';
+import { D, E, modo } from './estado.js';
+import { conEjemplo, historialVentas } from './datos.js';
 import { turno } from './turno.js';
 
 const DIA = 86400000;
@@ -43,6 +45,20 @@ export function inicioDias(n) {
 export function ventasHoy() {
   const desde = inicioHoy();
   return E.ventas.filter((v) => v && v.hora >= desde);
+}
+
+// Where cloud mode reads the sales of any range: the cloud start plugs its
+// one-time query of the database in here.
+export const lecturaVentas = { nube: null };
+
+// The sales whose `hora` lies between `desde` and `hasta` (milliseconds, both
+// included). Always a promise, so that the reports read a range the same way
+// whether it comes from this device or from the cloud. In demo mode the
+// generated month comes first, then the sales recorded here.
+export async function leerVentas(desde, hasta) {
+  if (modo === 'nube' && lecturaVentas.nube) return lecturaVentas.nube(desde, hasta);
+  const propias = E.ventas.filter((v) => v && v.hora >= desde && v.hora <= hasta);
+  return conEjemplo(modo) ? [...historialVentas(desde, hasta), ...propias] : propias;
 }
 
 // Compact copy of a ticket line; the category comes from the line or from the

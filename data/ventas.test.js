@@ -123,3 +123,32 @@ test('the ticket counter starts so that the first ticket is T-2382', () => {
   assert.equal(siguienteTicket(), 2382);
   assert.equal(numTicket, 2382);
 });
+
+test('leerVentas: the demo month then this device\'s sales in demo mode; the cloud\'s query in cloud mode', async () => {
+  const { leerVentas, lecturaVentas } = await import('./ventas.js');
+  const { ponerModo } = await import('./estado.js');
+  const { historialVentas } = await import('./datos.js');
+  const desde = local(2026, 10, 20);
+  const hasta = local(2026, 10, 25, 23, 59, 59, 999);
+  E.ventas = [{ hora: local(2026, 10, 19, 23, 59), total: 1 }, { hora: desde, total: 2 }, { hora: AHORA, total: 3 }, { hora: hasta + 1, total: 4 }];
+  const casos = [
+    // [mode, cloud query, expected]
+    [null, null, [2, 3]],
+    ['ejemplo', null, [...historialVentas(desde, hasta).map((v) => v.total), 2, 3]],
+    ['nube', null, [2, 3]],
+    ['nube', async (a, b) => [{ hora: a, total: b - a }], [hasta - desde]],
+  ];
+  try {
+    for (const [modo, nube, esperado] of casos) {
+      ponerModo(modo);
+      lecturaVentas.nube = nube;
+      const p = leerVentas(desde, hasta);
+      assert.ok(p instanceof Promise, `${modo}: always a promise`);
+      assert.deepEqual((await p).map((v) => v.total), esperado, `${modo} ${nube ? 'with' : 'without'} the cloud's query`);
+    }
+    assert.ok(historialVentas(desde, hasta).length > 0, 'the demo month covers the range');
+  } finally {
+    ponerModo(null);
+    lecturaVentas.nube = null;
+  }
+});

@@ -1,6 +1,7 @@
-// What reception brings to the frame: the entries and families screens, the
-// entry desk's keys and search, the stays' clock and badge, the wristbands
-// read by the barcode reader, and its palette entries.
+// What reception brings to the frame: the dashboard, the reception screen,
+// the entries and families screens, the entry desk's keys and search, the
+// stays' clock and badge, the wristbands read by the barcode reader, and its
+// palette entries.
 import { D, E, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
@@ -12,6 +13,8 @@ import { abrirSalida } from './salida.js';
 import { vFamilias, abrirFamilia } from './familias.js';
 import { estadoPulsera, tarifaHoy } from './estancias.js';
 import { ticEstancias } from './reloj.js';
+import { vHoy } from './hoy.js';
+import { vMostrador } from './mostrador.js';
 
 export { cumplesProximos } from './familias.js';
 
@@ -62,7 +65,7 @@ const familias = () => (D.familias ?? []).map((f) => ({
 }));
 
 registrar({
-  vistas: { entradas: vEntradas, familias: vFamilias },
+  vistas: { hoy: vHoy, mostrador: vMostrador, entradas: vEntradas, familias: vFamilias },
   alEscribir: [
     // The entries screen redraws only its form: the cards of the children inside
     // stay as they are, so a keystroke does not rebuild 150 of them.

@@ -1,5 +1,5 @@
 // The till section: today's money, the cash-up, the closing with its Z report
-// and the day's file.
+// and the day's file; its second tab is the reports (informe.js).
 import { E, V } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
 import { euros, centimos } from '../rules/tarifas.js';
@@ -12,6 +12,7 @@ import {
   hayMuestra, totalesCaja, efectivoTurno, cuadre, hacerCierre, textoDescuadre, textoCierreHecho,
   cierresHoy, modulosHoy, ticketsHoy, ultimosTickets, csvCaja, importeCsv,
 } from './cuadre.js';
+import { vInformes } from './informe.js';
 
 export { totalesCaja };
 
@@ -27,10 +28,7 @@ export function pestanasCaja() {
 }
 
 export function vCaja() {
-  if (V.cajaTab === 'informes') {
-    // Until the reports screen exists its tab shows only the header.
-    return pestanasCaja() + cabeza('Informes', '');
-  }
+  if (V.cajaTab === 'informes') return pestanasCaja() + vInformes();
   return pestanasCaja() + vHoyCaja();
 }
 

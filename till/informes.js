@@ -85,8 +85,27 @@ function entrada(mapa, clave, nueva) {
   return e;
 }
 
+// The range's day of an instant, or null outside the range: a search among
+// the days' midnights, so a year of sales does not build a date per sale.
+function diaDelRango(dias) {
+  const inicios = dias.map(msDia);
+  const fin = dias.length ? msFinDia(dias[dias.length - 1]) : -Infinity;
+  return (ms) => {
+    if (!(ms >= inicios[0] && ms <= fin)) return null;
+    let a = 0;
+    let b = inicios.length - 1;
+    while (a < b) {
+      const m = (a + b + 1) >> 1;
+      if (inicios[m] <= ms) a = m; else b = m - 1;
+    }
+    return dias[a];
+  };
+}
+
 export function resumen(ventas, desde, hasta) {
-  const porDia = new Map(diasEntre(desde, hasta).map((d) => [d, 0]));
+  const dias = diasEntre(desde, hasta);
+  const diaDe = diaDelRango(dias);
+  const porDia = new Map(dias.map((d) => [d, 0]));
   const porModulo = new Map();
   const porCategoria = new Map();
   const productos = new Map();
@@ -96,8 +115,8 @@ export function resumen(ventas, desde, hasta) {
   for (const v of ventas) {
     const t = num(v.total);
     total += t;
-    const dia = diaLocal(new Date(v.hora));
-    if (porDia.has(dia)) porDia.set(dia, porDia.get(dia) + t);
+    const dia = diaDe(v.hora);
+    if (dia !== null) porDia.set(dia, porDia.get(dia) + t);
     sumar(porModulo, v.modulo || 'Otros', t);
     for (const l of Array.isArray(v.lineas) ? v.lineas : []) {
       if (v.modulo === 'Cafetería') sumar(porCategoria, l.cat || 'Otros', num(l.t));

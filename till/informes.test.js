@@ -174,3 +174,25 @@ test('cobrosACuenta: a party and a camp due on the same day keep parties first',
   assert.deepEqual(r.cobrados, []);
   assert.equal(r.totalCobrado, 0);
 });
+
+test('resumen puts each sale on its local day at the edges of days of 23 and 25 hours', () => {
+  const casos = [
+    // [instant, day it counts on, or null outside the range]
+    [msDia('2026-10-24') - 1, null],
+    [msDia('2026-10-24'), '2026-10-24'],
+    [msFinDia('2026-10-25'), '2026-10-25'], // the 25-hour day's last millisecond
+    [msDia('2026-10-25') + 24.5 * HORA, '2026-10-25'],
+    [msDia('2026-10-26'), '2026-10-26'],
+    [msFinDia('2026-10-26'), '2026-10-26'],
+    [msFinDia('2026-10-26') + 1, null],
+    [NaN, null],
+  ];
+  for (const [hora, dia] of casos) {
+    const r = resumen([{ hora, total: 100 }], '2026-10-24', '2026-10-26');
+    const con = Object.entries(r.porDia).filter(([, c]) => c).map(([d]) => d);
+    assert.deepEqual(con, dia ? [dia] : [], `${new Date(hora).toString()}`);
+    assert.equal(r.total, 100);
+  }
+  const marzo = resumen([{ hora: msFinDia('2026-03-29'), total: 5 }, { hora: msDia('2026-03-30'), total: 7 }], '2026-03-29', '2026-03-30');
+  assert.deepEqual(marzo.porDia, { '2026-03-29': 5, '2026-03-30': 7 });
+});

@@ -1,5 +1,5 @@
 // What the till brings to the frame: its screen, the counted cash and float
-// fields, and "Cerrar caja" in the palette.
+// fields, the reports' dates, and "Cerrar caja" in the palette.
 import { E, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { centimos } from '../rules/tarifas.js';
@@ -8,6 +8,7 @@ import { repintar } from '../frame/rutas.js';
 import { $ } from '../frame/util.js';
 import { ir } from '../frame/paleta.js';
 import { vCaja } from './caja.js';
+import { esFechaInforme, cambioFechas } from './informe.js';
 
 const accionCaja = () => [{
   titulo: 'Cerrar caja', sub: 'Acción', tipo: 'Acción', hacer: () => ir('caja', () => $('#contado')?.focus(), 400),
@@ -22,5 +23,7 @@ registrar({
       if (Number.isFinite(c) && c >= 0) { E.fondo = c; guardar(); }
     }],
   ],
+  // A date of the reports' range, typed or picked.
+  alCambiar: [[esFechaInforme, () => cambioFechas()]],
   paleta: [[0, accionCaja]],
 });
