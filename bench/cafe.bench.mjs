@@ -48,7 +48,7 @@ export default async function () {
     // The views' own markup, apart from the save and the page's layout that
     // every action also pays for.
     const marcado = await page.evaluate((vueltas) => {
-      const { VISTAS } = window.prueba.rutas;
+      const { VISTAS } = window.prueba.registro;
       const mide = (id) => Array.from({ length: vueltas }, () => {
         const t0 = performance.now();
         VISTAS.get(id)();

@@ -37,9 +37,9 @@ export default async function () {
     const ms = await page.evaluate(async (vueltas) => {
       const clic = (sel, i) => { const b = document.querySelectorAll(sel); b[i % b.length].click(); };
       const r = { dia: [], vista: [], panel: [], semana: [], ninos: [] };
-      const fiestas = window.prueba.rutas.AREAS[1];
+      const vFiestas = window.prueba.registro.VISTAS.get('fiestas');
       for (let i = 0; i < vueltas; i++) r.dia.push(await window.medir(() => clic('#vista [data-accion="dia"]', i)));
-      for (let i = 0; i < vueltas; i++) r.vista.push(await window.medir(() => fiestas.vFiestas()));
+      for (let i = 0; i < vueltas; i++) r.vista.push(await window.medir(() => vFiestas()));
       for (let i = 0; i < vueltas; i++) r.panel.push(await window.medir(() => clic('#vista [data-accion="fiesta"]', i)));
       document.querySelector('[data-accion="vista-fiestas"][data-v="semana"]').click();
       for (let i = 0; i < vueltas; i++) r.semana.push(await window.medir(() => clic('[aria-label="Semana siguiente"]', 0)));

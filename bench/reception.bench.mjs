@@ -17,7 +17,7 @@ export default async function () {
     // Through the page's input listener, as a keystroke arrives; and the
     // reception's own redraw of the entry form alone, for comparison.
     const busqueda = await page.evaluate(async (vueltas) => {
-      const recepcion = window.prueba.rutas.AREAS[0];
+      const recepcion = window.prueba.entradas;
       const textos = ['6', '61', '612', '612 4', 'l', 'lu', 'luc', 'lucí', 'mart', 'garcía'];
       const teclear = [];
       const formulario = [];
