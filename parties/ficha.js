@@ -6,7 +6,7 @@ import { puedeCobrar } from '../data/turno.js';
 import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, hoyISO } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
-import { euros, centimos } from '../rules/tarifas.js';
+import { euros, centimos, IMPORTE_MAX } from '../rules/tarifas.js';
 import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe, entero } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, contactoDe } from './calendario.js';
 import { paquete } from '../data/consultas.js';
@@ -200,7 +200,9 @@ export function revisarFicha(F, fiestas, salas) {
   // A room deleted meanwhile is no room: the clash check would run against it.
   if (!salas.some((s) => s.id === F.sala)) return { error: 'Primero apunta una sala en Ajustes → Salas y paquetes', foco: '[data-ficha="sala"]' };
   const ninos = entero(F.ninos);
-  if (ninos < 1) return { error: '¿Cuántos niños vienen?' };
+  // A typed "1e9" would price the party at millions.
+  if (ninos < 1 || ninos > MAX_NINOS) return { error: '¿Cuántos niños vienen?', foco: '[data-ficha="ninos"]' };
+  if (entero(F.semi) > MAX_NINOS) return { error: '¿Cuántos niños vienen?', foco: '[data-ficha="semi"]' };
   const datos = {
     cumpleaneros: celebran,
     cumple: nombreFiesta({ cumpleaneros: celebran }),
@@ -223,11 +225,16 @@ export function revisarFicha(F, fiestas, salas) {
   return { datos };
 }
 
-// Deposit typed in the form, in cents; unreadable or negative is no deposit.
+// Deposit typed in the form, in cents; unreadable or negative is no deposit,
+// one above the largest amount is NaN (refused, never recorded).
 export function senalDe(F) {
   const c = centimos(F.senal);
+  if (Number.isFinite(c) && c > IMPORTE_MAX) return NaN;
   return Number.isFinite(c) && c > 0 ? c : 0;
 }
+
+export const MAX_NINOS = 200;
+const SENAL_FUERA = 'La señal no puede pasar de 100.000,00 €';
 
 // Editing writes onto the live record found now by its identifier, so payments,
 // tasks and café extras that arrived while the form was open stay.
@@ -250,6 +257,10 @@ function guardarCambios(F, datos) {
 // A new party; its deposit is a sale of the till and the party's first payment.
 function guardarNueva(F, datos) {
   const senal = senalDe(F);
+  if (Number.isNaN(senal)) {
+    avisar(SENAL_FUERA);
+    return;
+  }
   if (senal > 0 && !puedeCobrar()) {
     avisar('Tu turno no cobra la señal: déjala vacía o avisa a caja');
     return;

@@ -57,6 +57,9 @@ test('the checks come in order with their toasts', () => {
     [{ inicio: '19:00', fin: '19:00', ninos: 0 }, salas, 'La hora de fin tiene que ser después del inicio'],
     [{ ninos: 0 }, [], 'Primero apunta una sala en Ajustes → Salas y paquetes'],
     [{ ninos: 0 }, salas, '¿Cuántos niños vienen?'],
+    [{ ninos: '1e9' }, salas, '¿Cuántos niños vienen?'], // would price the party at millions
+    [{ ninos: 201 }, salas, '¿Cuántos niños vienen?'],
+    [{ semi: 5000 }, salas, '¿Cuántos niños vienen?'],
   ];
   for (const [cambio, conSalas, error] of casos) {
     assert.equal(revisarFicha({ ...base, ...cambio }, [], conSalas).error, error);

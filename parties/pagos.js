@@ -10,7 +10,7 @@ import { nuevoPago, htmlPago, estadoPago, datosPago, ponerGanchosPago } from '..
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
-import { euros, totalTicket, centimos } from '../rules/tarifas.js';
+import { euros, totalTicket, importeEn } from '../rules/tarifas.js';
 import { METODOS } from '../rules/negocio.js';
 import { anotarPago, revisarImporte } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './calendario.js';
@@ -69,7 +69,7 @@ export function guardarPagoCuenta(id) {
     avisar(NO_COBRA);
     return;
   }
-  const importe = centimos($('#pc-importe')?.value);
+  const importe = importeEn($('#pc-importe')?.value, 1);
   const falta = faltaDe(f);
   if (!(importe > 0)) {
     avisar('Escribe cuánto paga');

@@ -118,6 +118,16 @@ export function euros(cent) {
   return `${n < 0 && abs > 0 ? '\u2212' : ''}${grupos},${dec} €`;
 }
 
+// The largest amount any field takes: 100.000 €.
+export const IMPORTE_MAX = 10_000_000;
+
+// Euros typed into a field of amounts: the cents when readable and within
+// [min, max], else NaN, so "1e300" or "−5" never reach a record.
+export function importeEn(v, min = 0, max = IMPORTE_MAX) {
+  const c = centimos(v);
+  return Number.isFinite(c) && c >= min && c <= max ? c : NaN;
+}
+
 // Euros as typed → integer cents, NaN when it does not start with a number.
 // With a comma, points before it group thousands ("1.234,50" is 123450).
 export function centimos(v) {

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   redondear, tarifaParaFecha, precioEstancia, minutosHastaSiguienteTramo,
-  aplicarBono, totalTicket, cierreCaja, euros, centimos,
+  aplicarBono, totalTicket, cierreCaja, euros, centimos, importeEn,
 } from './tarifas.js';
 
 import { TARIFAS } from './fixtura.test-helper.js';
@@ -144,4 +144,12 @@ test('a damaged tariff never breaks the clock: no steps, a block under 1 minute,
     assert.equal(precioEstancia(m, t), precio, JSON.stringify(t));
     assert.equal(minutosHastaSiguienteTramo(m, t), falta, JSON.stringify(t));
   }
+});
+
+test('importeEn: typed euros within a field\'s range, never a huge or negative amount', () => {
+  for (const [v, min, max, c] of [
+    ['12,50', 0, undefined, 1250], ['0', 0, undefined, 0], ['100.000,00', 0, undefined, 10_000_000],
+    ['100.000,01', 0, undefined, NaN], ['1e300', 0, undefined, 100], ['-5', 0, undefined, NaN],
+    ['9999999999,99', 0, undefined, NaN], ['0', 1, undefined, NaN], ['abc', 0, undefined, NaN], ['30', 0, 2000, NaN],
+  ]) assert.ok(Object.is(importeEn(v, min, max), c), `${v} → ${c}`);
 });

@@ -2,7 +2,7 @@
 // and the day's file; its second tab is the reports (informe.js).
 import { E, V } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
-import { euros, centimos } from '../rules/tarifas.js';
+import { euros, importeEn } from '../rules/tarifas.js';
 import { I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
 import { cabeza, pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
@@ -74,7 +74,7 @@ function diferencia(contado) {
 
 function cierreDeCaja() {
   const hoy = cierresHoy();
-  const contado = V.contado === '' ? NaN : centimos(V.contado);
+  const contado = V.contado === '' ? NaN : importeEn(V.contado);
   const efectivo = efectivoTurno();
   const { esperado } = cuadre(0);
   const listo = Number.isFinite(contado) && puedeCobrar();
@@ -141,7 +141,7 @@ export function informeZ(c) {
 }
 
 export function cerrarCaja() {
-  const contado = centimos(V.contado);
+  const contado = importeEn(V.contado);
   if (!Number.isFinite(contado) || !puedeCobrar()) return;
   const c = hacerCierre(contado);
   imprimir(informeZ(c));

@@ -2,7 +2,7 @@
 // fields, the reports' dates, and "Cerrar caja" in the palette.
 import { E, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
-import { centimos } from '../rules/tarifas.js';
+import { importeEn } from '../rules/tarifas.js';
 import { registrar } from '../frame/registro.js';
 import { repintar } from '../frame/rutas.js';
 import { $ } from '../frame/util.js';
@@ -19,8 +19,8 @@ registrar({
   alEscribir: [
     [(el) => el.id === 'contado', (el) => { V.contado = el.value; repintar(); }],
     [(el) => el.id === 'fondo', (el) => {
-      const c = centimos(el.value);
-      if (Number.isFinite(c) && c >= 0) { E.fondo = c; guardar(); }
+      const c = importeEn(el.value);
+      if (Number.isFinite(c)) { E.fondo = c; guardar(); }
     }],
   ],
   // A date of the reports' range, typed or picked.
