@@ -1,10 +1,14 @@
-// What the café brings to the frame: the till screen, its destination
-// choice, the number keys of the grid and the café and kitchen badges.
+// What the café brings to the frame: the till screen with its tables and
+// inventory tabs, the kitchen screen, their fields, the number keys of the
+// grid and the café and kitchen badges.
 import { E, V } from '../data/estado.js';
 import { registrar } from '../frame/registro.js';
-import { pintar } from '../frame/rutas.js';
+import { pintar, repintar } from '../frame/rutas.js';
 import { nuevoPago } from '../frame/pago.js';
 import { vCafeteria, anadir, productosVisibles, bajoMinimo } from './tpv.js';
+import { cambioCelda, cambioProveedor } from './inventario.js';
+import { escribirCantidad } from './pedidos.js';
+import { vCocina } from './cocina.js';
 
 // Off the fields, 1 to 9 add the grid's product in that position; positions
 // without a product do nothing.
@@ -17,8 +21,16 @@ function teclasCafe(e, enCampo) {
 }
 
 registrar({
-  vistas: { cafeteria: vCafeteria },
-  alCambiar: [[(el) => el.id === 'destino', (el) => { V.destino = el.value; nuevoPago(); pintar(); }]],
+  vistas: { cafeteria: vCafeteria, cocina: vCocina },
+  alEscribir: [
+    [(el) => el.id === 'q-inv', (el) => { V.qInv = el.value; repintar(); }],
+    [(el) => el.dataset?.ped != null, escribirCantidad],
+  ],
+  alCambiar: [
+    [(el) => el.id === 'destino', (el) => { V.destino = el.value; nuevoPago(); pintar(); }],
+    [(el) => el.dataset?.inv != null, cambioCelda],
+    [(el) => el.dataset?.prov != null, cambioProveedor],
+  ],
   teclas: { cafeteria: teclasCafe },
   chapas: {
     cafeteria: () => bajoMinimo().length,

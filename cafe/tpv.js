@@ -14,6 +14,8 @@ import {
   apuntarTicket, textoQuedaPoco, colorBoton, siguienteColor, bajoMinimo, esBajo,
 } from './ticket.js';
 import { producto } from '../data/consultas.js';
+import { vMesas } from './mesas.js';
+import { vInventario } from './inventario.js';
 
 export { seVeEnTpv, productosVisibles, bajoMinimo };
 
@@ -43,8 +45,7 @@ function chipsPestanas(tab) {
 export function vCafeteria() {
   const tab = SUBTITULOS.has(V.cafeTab) ? V.cafeTab : 'vender';
   const cab = cabeza('Cafetería', SUBTITULOS.get(tab), chipsPestanas(tab));
-  // The tables and inventory tabs come with their own screens.
-  return cab + (tab === 'vender' ? vVender() : '');
+  return cab + PESTANAS.get(tab)();
 }
 
 // ---- selling tab -------------------------------------------------------------
@@ -159,6 +160,9 @@ function vVender() {
   return `<div class="rejilla-tpv"><div class="tpv-izq">${chipsCategorias()}${rejilla()}</div>${panelTicket(lista)}</div>`
     + barraFlotante();
 }
+
+// The tables and inventory tabs come with their own screens.
+const PESTANAS = new Map([['vender', vVender], ['mesas', vMesas], ['inventario', vInventario]]);
 
 // ---- adding ------------------------------------------------------------------
 
