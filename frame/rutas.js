@@ -56,7 +56,11 @@ export function navegar() {
   if (typeof document.startViewTransition === 'function' && !reducido() && !document.hidden
     && !document.documentElement.classList.contains('captura')) {
     try {
-      document.startViewTransition(dibujar).finished.catch(() => {});
+      // A transition the browser gives up on (no frame drawn in time) rejects
+      // `ready` too; the timer below draws anyway, so that is no page error.
+      const t = document.startViewTransition(dibujar);
+      t.ready.catch(() => {});
+      t.finished.catch(() => {});
     } catch {
       dibujar();
     }
