@@ -152,7 +152,7 @@ test('the shift key is per account; the frame reaches the shift through its serv
   anadir('Rosa', 'duena', '1111');
   assert.equal(guardado.get('ostrel-brin:turno:u7'), E.turno);
   assert.equal(guardado.has(CLAVE), false);
-  for (const n of ['teclaTurno', 'cambiarTurno', 'pedirTurno']) assert.equal(typeof servicio(n), 'function', n);
+  for (const n of ['teclaTurno', 'cambiarTurno', 'pedirTurno', 'empezarGuia']) assert.equal(typeof servicio(n), 'function', n);
   servicio('cambiarTurno')();
   assert.equal(guardado.has('ostrel-brin:turno:u7'), false);
   assert.equal(capa.hidden, false);

@@ -1,9 +1,14 @@
 // What the settings bring to the frame: the settings screen, the staff and
-// the shift overlay with the frame's shift services, and the help button.
+// the shift overlay with the frame's shift services, the guided tour and the
+// help button.
 import { registrar, servicio } from '../frame/registro.js';
 import { abrirPanel, cabPanel, cerrarPanel } from '../frame/util.js';
 import { vAjustes } from './ajustes.js';
 import { cambiarTurno, elegirTurno, equipoBorrar, equipoNuevo, pedirTurno, teclaPin, teclaTurno } from './equipo.js';
+import { empezarGuia } from './recorrido.js';
+
+// Every start of the tour moves the program by its address.
+const alNavegar = (r) => { location.hash = '#/' + r; };
 
 // The help panel is the support piece's (service `abrirAyuda`); until it is
 // there the button still opens the panel with the guide.
@@ -23,11 +28,13 @@ registrar({
     'turno-elegir': (d) => elegirTurno(d.id),
     pin: (d) => teclaPin(String(d.k ?? '')),
     'cambiar-turno': () => cambiarTurno(),
+    guia: () => { cerrarPanel(); empezarGuia({ forzar: true, alNavegar }); },
     ayuda: () => ayuda(),
   },
   servicios: {
     teclaTurno,
     cambiarTurno,
     pedirTurno,
+    empezarGuia: () => empezarGuia({ alNavegar }),
   },
 });
