@@ -329,7 +329,7 @@ function tarjetaImportar() {
     const tipo = Object.hasOwn(TIPOS, x.tipo) ? TIPOS[x.tipo] : String(x.tipo ?? '');
     const en = new Date(Number(x.en));
     const fecha = Number.isFinite(en.getTime()) ? FECHA_IMP.format(en) : '';
-    lista += `<div><div class="ml-texto"><b>${esc(tipo)} · ${esc(x.n)}</b><small>${esc(fecha)}</small></div>`
+    lista += `<div><div class="ml-texto"><b>${esc(tipo)} · ${esc(x.n)} · ${esc(fecha)}</b></div>`
       + (Number.isFinite(en.getTime()) && mismoDia(en, hoy)
         ? `<button type="button" class="boton mini boton-linea ml-der" data-accion="imp-deshacer" data-id="${esc(x.id)}">Deshacer</button>` : '')
       + '</div>';

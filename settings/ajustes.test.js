@@ -291,3 +291,21 @@ test('switches, the test print and the tariff chips', () => {
   assert.match(impreso(), /aria-label="Código OB-PRUEBA"/);
   assert.match(vista(), /data-accion="imprimir-prueba"/);
 });
+
+test('the import card: the last three batches not undone, newest first; undo only on their day', () => {
+  const hoy = new Date('2026-12-16T10:05:00+01:00').getTime();
+  const ayer = new Date('2026-12-15T19:30:00+01:00').getTime();
+  E.importaciones = [
+    { id: 'imp1', tipo: 'familias', n: 40, en: ayer - 1000, archivo: 'a.csv' },
+    { id: 'imp2', tipo: 'productos', n: 12, en: ayer, archivo: 'b.csv' },
+    { id: 'imp3', tipo: 'fiestas', n: 3, en: hoy, archivo: 'c.csv', deshecha: true },
+    { id: 'imp4', tipo: 'fiestas', n: 5, en: hoy, archivo: HOSTIL },
+    { id: HOSTIL, tipo: HOSTIL, n: 1, en: hoy, archivo: 'd.csv' },
+  ];
+  const h = vAjustes();
+  assert.doesNotMatch(h, /<img src=x/);
+  const t = sinMarcas(h).match(/Traer mis datos de otro programa .*?(?= Cobros online)/)[0];
+  assert.match(t, /Traer mis datos .* · 1 · 16 dic, 10:05 Deshacer Fiestas · 5 · 16 dic, 10:05 Deshacer Productos de cafetería · 12 · 15 dic, 19:30$/);
+  assert.match(h, /data-accion="imp-deshacer" data-id="imp4"/);
+  assert.doesNotMatch(h, /data-id="imp2"|data-id="imp1"/);
+});
