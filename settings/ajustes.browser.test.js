@@ -12,9 +12,11 @@ let n;
 before(async () => { n = await abrirNavegador(); });
 after(async () => { await n?.cerrar(); });
 
-async function abrir(ruta, opciones = {}, consulta = '') {
+// `pausado`: only runFor moves the page's time, however slow the machine.
+async function abrir(ruta, { pausado = false, ...opciones } = {}, consulta = '') {
   const page = await n.pagina(opciones);
   await page.clock.install({ time: INICIO });
+  if (pausado) await page.clock.pauseAt(new Date(INICIO.getTime() + 2000));
   await page.goto(`${n.url}/index.html${consulta}#/${ruta}`);
   await page.locator('#vista .cabeza h1').waitFor();
   return page;
@@ -110,7 +112,7 @@ test('a second member takes the shift with a PIN, and keeps it over a restart', 
 });
 
 test('the tour starts by itself, moves through the sections and keeps the program\'s keys', async () => {
-  const page = await abrir('caja', { guia: true }, '?captura');
+  const page = await abrir('caja', { guia: true, pausado: true }, '?captura');
   const caja = page.locator('#guia .guia-caja');
   await page.clock.runFor(300);
   await caja.waitFor();
@@ -146,7 +148,7 @@ test('the tour starts by itself, moves through the sections and keeps the progra
 });
 
 test('the stored choice: finishing, skipping with the box ticked and unticked, and a forced start', async () => {
-  const page = await abrir('ajustes', { guia: true }, '?captura');
+  const page = await abrir('ajustes', { guia: true, pausado: true }, '?captura');
   const caja = page.locator('#guia .guia-caja');
   await page.clock.runFor(300);
   await caja.waitFor();
