@@ -15,10 +15,13 @@ export function turno() {
 }
 
 // Role key of the member on shift; null when staff exist and nobody is on shift.
+// A member whose role is missing or not text gets '', which grants nothing:
+// the owner's rights come only from having no staff at all.
 export function papel() {
   if (!hayEquipo()) return 'duena';
   const m = turno();
-  return m ? m.papel ?? null : null;
+  if (!m) return null;
+  return typeof m.papel === 'string' ? m.papel : '';
 }
 
 // Nobody on shift may still charge; a known non-charging role may not, and

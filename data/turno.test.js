@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { D, E } from './estado.js';
 import { turno, papel, puedeCobrar, nombreTurno } from './turno.js';
+import { puedeVer } from '../rules/negocio.js';
 
 const EQUIPO = [
   { id: 'e1', nombre: 'Marta', papel: 'duena', pin: 'x' },
@@ -9,6 +10,9 @@ const EQUIPO = [
   { id: 'e3', nombre: 'Sara', papel: 'monitor', pin: 'z' },
   { id: 'e4', nombre: 'Luis', papel: 'cocina', pin: 'w' },
   { id: 'e5', nombre: 'Raro', papel: 'constructor', pin: 'v' },
+  { id: 'e6', nombre: 'Sin papel', pin: 'u' },
+  { id: 'e7', nombre: 'Vacío', papel: '', pin: 't' },
+  { id: 'e8', nombre: 'Nulo', papel: null, pin: 's' },
 ];
 
 test('shift lookups with and without staff', () => {
@@ -26,6 +30,10 @@ test('shift lookups with and without staff', () => {
     [EQUIPO, 'e9', 'Marta', null, null, true, ''],
     // a role name that is no known role grants nothing
     [EQUIPO, 'e5', 'Marta', 'e5', 'constructor', false, 'Raro'],
+    // a member saved without a role (or with an empty one) is no owner
+    [EQUIPO, 'e6', 'Marta', 'e6', '', false, 'Sin papel'],
+    [EQUIPO, 'e7', 'Marta', 'e7', '', false, 'Vacío'],
+    [EQUIPO, 'e8', 'Marta', 'e8', '', false, 'Nulo'],
   ];
   const antes = D.parque.persona;
   for (const [equipo, enTurno, holder, id, rol, cobra, nombre] of casos) {
@@ -37,6 +45,8 @@ test('shift lookups with and without staff', () => {
     assert.equal(papel(), rol, etiqueta);
     assert.equal(puedeCobrar(), cobra, etiqueta);
     assert.equal(nombreTurno(), nombre, etiqueta);
+    // Only the owner's role (or none at all) opens the settings.
+    assert.equal(puedeVer(papel(), 'ajustes'), rol === null || rol === 'duena', etiqueta);
   }
   if (antes === undefined) delete D.parque.persona; else D.parque.persona = antes;
   E.equipo = [];

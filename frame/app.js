@@ -3,19 +3,19 @@
 // registers its screens into the frame's registry. Later pieces (account and
 // cloud, login, shift, help, guided tour, error reports, import) plug in at
 // the places marked "later:" below.
-import { D, E, modo, usuario } from '../data/estado.js';
+import { E, modo, usuario } from '../data/estado.js';
 import { claveTurno, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
-import { nombreTurno, papel } from '../data/turno.js';
-import { PAPELES } from '../rules/negocio.js';
-import { $, $$, escritorio, iniciales } from './util.js';
+import { $, $$, escritorio } from './util.js';
+import { pintarParque } from './parque.js';
 import { instalarEscuchas } from './acciones.js';
 import { navegar, pintar } from './rutas.js';
 import { tic } from './reloj.js';
-import { errores } from './registro.js';
+import { errores, servicio } from './registro.js';
 import '../reception/pantallas.js';
 import '../parties/pantallas.js';
 import '../cafe/pantallas.js';
 import '../till/pantallas.js';
+import '../settings/pantallas.js';
 
 export { ACCIONES } from './acciones.js';
 export { registrar } from './registro.js';
@@ -129,28 +129,8 @@ setInterval(tic, 1000);
 
 // ---- the park in the frame ---------------------------------------------------
 
-export function pintarParque() {
-  const p = D.parque ?? {};
-  const nombre = p.nombre ?? '';
-  for (const sel of ['#bt-parque', '#lat-nombre']) { const el = $(sel); if (el) el.textContent = nombre; }
-  const ciudad = $('#lat-ciudad');
-  if (ciudad) ciudad.textContent = [p.ciudad, p.aforo ? 'aforo ' + p.aforo : ''].filter(Boolean).join(' · ');
-  const sello = $('.lat-sello');
-  if (sello) sello.textContent = iniciales(nombre || 'O B').toUpperCase();
-  const quien = nombreTurno();
-  const persona = $('#lat-persona');
-  if (persona) persona.textContent = quien ? 'Turno de ' + quien : 'Sesión abierta';
-  const detalle = $('#lat-detalle');
-  if (detalle) {
-    const rol = papel();
-    if ((E.equipo ?? []).length) {
-      const n = rol && Object.hasOwn(PAPELES, rol) ? PAPELES[rol].nombre : '';
-      detalle.textContent = `${n} · cambiar de turno`;
-    } else {
-      detalle.textContent = modo === 'nube' ? usuario?.email ?? '' : 'Caja 1 · modo ejemplo';
-    }
-  }
-}
+// Lives in its own module so the settings and the shift can paint it too.
+export { pintarParque };
 
 // ---- entering the program ----------------------------------------------------
 
@@ -160,8 +140,8 @@ export const alEntrar = {
   traerSoporte: null, // cloud mode: the support threads
   abrirAyuda: null, // with ?soporte, 600 ms after entering
   pintarNube: null, // the sync badge
-  pedirTurno: null, // staff set up and nobody on shift
-  empezarGuia: null, // the guided tour, unless the shift overlay is open
+  pedirTurno: () => servicio('pedirTurno')?.(), // staff set up and nobody on shift
+  empezarGuia: () => servicio('empezarGuia')?.(), // the guided tour, unless the shift overlay is open
 };
 
 export function entrarApp() {
@@ -173,7 +153,8 @@ export function entrarApp() {
   pintarParque();
   alEntrar.pintarNube?.();
   pintar(true);
-  if ((E.equipo ?? []).length && !E.turno) alEntrar.pedirTurno?.();
+  // Also when the stored shift names a member removed on another device.
+  alEntrar.pedirTurno?.();
   setTimeout(() => {
     if ($('#turno')?.hidden ?? true) alEntrar.empezarGuia?.();
   }, CAPTURA ? 300 : 2900);

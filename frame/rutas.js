@@ -56,8 +56,10 @@ export function navegar() {
   if (typeof document.startViewTransition === 'function' && !reducido() && !document.hidden
     && !document.documentElement.classList.contains('captura')) {
     try {
-      // A route change while one runs skips it and rejects all three of its
-      // promises; unhandled, each would be reported as a page error.
+      // A route change while one runs skips it, and a transition the browser
+      // gives up on (no frame drawn in time) fails too: each rejects all its
+      // promises, and unhandled each would be reported as a page error. The
+      // timer below draws anyway.
       const t = document.startViewTransition(dibujar);
       for (const p of [t.ready, t.updateCallbackDone, t.finished]) p?.catch(() => {});
     } catch {

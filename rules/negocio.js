@@ -196,9 +196,10 @@ export const PAPELES = Object.freeze({
 });
 
 // No role at all (nobody on shift, or no staff) sees everything; a role
-// identifier that is not a known role sees nothing.
+// identifier that is not a known role sees nothing, and neither does an empty
+// one: a member saved without a role must not get the owner's rights.
 export function puedeVer(papel, seccion) {
-  if (papel == null || papel === '') return true;
+  if (papel == null) return true;
   if (typeof papel !== 'string' || !Object.hasOwn(PAPELES, papel)) return false;
   const lista = PAPELES[papel].secciones;
   return !lista || lista.includes(seccion);

@@ -194,7 +194,9 @@ test('PAPELES and puedeVer', () => {
   assert.equal(PAPELES.caja.sinCobrar, undefined);
   for (const [papel, seccion, r] of [
     ['monitor', 'caja', false], ['caja', 'cocina', true], ['duena', 'ajustes', true],
-    ['', 'ajustes', true], [null, 'ajustes', true], [undefined, 'caja', true],
+    [null, 'ajustes', true], [undefined, 'caja', true],
+    // An empty role is no role the park gave: it grants nothing.
+    ['', 'ajustes', false], ['', 'hoy', false],
     ['cocina', 'hoy', false], ['cocina', 'cocina', true], ['caja', 'ajustes', false],
     // An unknown role grants nothing, built-in names included.
     ['jefa', 'hoy', false], ['constructor', 'hoy', false], ['__proto__', 'hoy', false], ['toString', 'caja', false],

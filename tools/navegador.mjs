@@ -25,14 +25,23 @@ export async function abrirNavegador({ raiz = APP } = {}) {
     url: host.url,
     browser,
     // A fresh page in a context of its own (own storage); `errores` collects
-    // uncaught page errors. Options go to browser.newContext.
-    async pagina(opciones = {}) {
+    // uncaught page errors. Options go to browser.newContext, except `guia`:
+    // the guided tour starts by itself on a fresh device and would cover the
+    // page under test, so it is turned off unless a test asks for it.
+    async pagina({ guia = false, ...opciones } = {}) {
       const contexto = await browser.newContext({
         locale: 'es-ES',
         timezoneId: 'Europe/Madrid',
         viewport: { width: 1440, height: 900 },
         ...opciones,
       });
+      if (!guia) {
+        await contexto.addInitScript(() => {
+          try {
+            if (localStorage.getItem('ostrel-brin:guia') === null) localStorage.setItem('ostrel-brin:guia', 'no');
+          } catch { /* no storage: the test sees the tour */ }
+        });
+      }
       const page = await contexto.newPage();
       page.errores = [];
       page.on('pageerror', (e) => page.errores.push(String(e)));
