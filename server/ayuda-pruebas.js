@@ -15,7 +15,7 @@ export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lin
   const carpeta = mkdtempSync(path.join(tmpdir(), 'ob-servidor-'));
   const ajustes = leerAjustes({
     OB_PUERTO: '0', OB_DATOS: carpeta, OB_APP: path.join(carpeta, 'sin-app'), OB_BASE: 'http://ob.prueba',
-    OB_FIRMA_LOCAL: FIRMA_PRUEBAS, OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000',
+    OB_FIRMA_LOCAL: FIRMA_PRUEBAS, OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000', OB_LIMITE_RESERVAR: '10000',
     OB_REGISTRO: lineas ? '1' : '0', ...env,
   });
   const almacen = abrirSqlite(carpeta);
