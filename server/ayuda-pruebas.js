@@ -22,7 +22,7 @@ export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lin
   const correo = correoGuardado({ almacen, ahora });
   const adaptador = pagos ? pagos({ almacen, ajustes, ahora }) : pagosLocal({ almacen, base: ajustes.base, secreto: ajustes.firmaLocal, ahora });
   const app = await crearApp({ ajustes, almacen, correo, pagos: adaptador, ahora, plazoMs, escribir: (l) => lineas?.push(l) });
-  await app.listen({ port: 0, host: '127.0.0.1' });
+  await app.listen({ port: ajustes.puerto, host: '127.0.0.1' });
   const url = `http://127.0.0.1:${app.server.address().port}`;
 
   async function pedir(metodo, ruta, { token, body, cabeceras = {}, redirect = 'manual' } = {}) {
