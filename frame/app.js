@@ -16,6 +16,7 @@ import '../reception/pantallas.js';
 import '../parties/pantallas.js';
 import '../cafe/pantallas.js';
 import '../till/pantallas.js';
+import '../reservar/pantallas.js';
 
 export { ACCIONES } from './acciones.js';
 export { registrar } from './registro.js';

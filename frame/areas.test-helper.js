@@ -4,3 +4,4 @@ import '../reception/pantallas.js';
 import '../parties/pantallas.js';
 import '../cafe/pantallas.js';
 import '../till/pantallas.js';
+import '../reservar/pantallas.js';

@@ -244,6 +244,8 @@ test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y 
     await pausa();
     assert.deepEqual(await alturas(), esperado, JSON.stringify(datos));
   }
+  await desdeMarco({ tipo: 'ostrel-reservas-altura', alto: 300 });
+  await pausa();
   assert.equal(await m.evaluate((f) => f.getBoundingClientRect().height), 720, 'la altura mínima sigue en pie');
 
   for (const f of paginas) await f.evaluate(() => { window.parent = window.arriba; });
