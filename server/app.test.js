@@ -41,7 +41,11 @@ describe('servidor', () => {
       const f = leerFeed(`${s.url}/parques/${uid}/cambios`, { tokenEnDireccion: token });
       await f.esperar((e) => e.length > 0);
       await f.cerrar();
-      await new Promise((r) => setTimeout(r, 50));
+      // The feed's line is written when the server sees the close: on a busy
+      // machine that takes longer than a fixed pause.
+      for (let i = 0; i < 60 && !lineas.some((l) => l.includes(`GET /parques/${uid}/cambios 200`)); i++) {
+        await new Promise((r) => setTimeout(r, 50));
+      }
       assert.ok(lineas.length >= 3);
       assert.match(lineas[0], /^\S+Z POST \/cuentas\/crear 200 [\d.]+ms$/);
       assert.equal(lineas.filter((l) => l.includes(`GET /parques/${uid}/cambios 200`)).length, 1, 'el feed también deja su línea al cerrarse');
