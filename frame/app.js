@@ -16,6 +16,7 @@ import '../parties/pantallas.js';
 import '../cafe/pantallas.js';
 import '../till/pantallas.js';
 import '../settings/pantallas.js';
+import '../reservar/pantallas.js';
 
 export { ACCIONES } from './acciones.js';
 export { registrar } from './registro.js';

@@ -5,3 +5,4 @@ import '../parties/pantallas.js';
 import '../cafe/pantallas.js';
 import '../till/pantallas.js';
 import '../settings/pantallas.js';
+import '../reservar/pantallas.js';

@@ -24,6 +24,15 @@ function uno(valor, nombre, lista) {
   return valor;
 }
 
+function zonaValida(zona) {
+  try {
+    new Intl.DateTimeFormat('es-ES', { timeZone: zona });
+  } catch {
+    throw new Error('OB_ZONA tiene que ser una zona horaria como Europe/Madrid');
+  }
+  return zona;
+}
+
 // env → settings; throws with a Spanish text naming the variable at fault.
 export function leerAjustes(env = process.env) {
   const puerto = entero(env.OB_PUERTO ?? '8787', 'OB_PUERTO', 0, 65535);
@@ -52,6 +61,10 @@ export function leerAjustes(env = process.env) {
     // Requests per minute and address on the sign-in and public endpoints.
     limiteEntrar: entero(env.OB_LIMITE_ENTRAR ?? '30', 'OB_LIMITE_ENTRAR', 1, 1e6),
     limitePublico: entero(env.OB_LIMITE_PUBLICO ?? '120', 'OB_LIMITE_PUBLICO', 1, 1e6),
+    // Bookings per minute and address on the public booking page.
+    limiteReservar: entero(env.OB_LIMITE_RESERVAR ?? '20', 'OB_LIMITE_RESERVAR', 1, 1e6),
+    // The parks' time zone: it decides "today" and "now" for web bookings.
+    zona: zonaValida(env.OB_ZONA || 'Europe/Madrid'),
     registro: env.OB_REGISTRO !== '0',
     // Origins of pages not served from here that may call the backend: the
     // desktop program's own scheme by default.

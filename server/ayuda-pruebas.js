@@ -15,14 +15,14 @@ export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lin
   const carpeta = mkdtempSync(path.join(tmpdir(), 'ob-servidor-'));
   const ajustes = leerAjustes({
     OB_PUERTO: '0', OB_DATOS: carpeta, OB_APP: path.join(carpeta, 'sin-app'), OB_BASE: 'http://ob.prueba',
-    OB_FIRMA_LOCAL: FIRMA_PRUEBAS, OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000',
+    OB_FIRMA_LOCAL: FIRMA_PRUEBAS, OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000', OB_LIMITE_RESERVAR: '10000',
     OB_REGISTRO: lineas ? '1' : '0', ...env,
   });
   const almacen = abrirSqlite(carpeta);
   const correo = correoGuardado({ almacen, ahora });
   const adaptador = pagos ? pagos({ almacen, ajustes, ahora }) : pagosLocal({ almacen, base: ajustes.base, secreto: ajustes.firmaLocal, ahora });
   const app = await crearApp({ ajustes, almacen, correo, pagos: adaptador, ahora, plazoMs, escribir: (l) => lineas?.push(l) });
-  await app.listen({ port: 0, host: '127.0.0.1' });
+  await app.listen({ port: ajustes.puerto, host: '127.0.0.1' });
   const url = `http://127.0.0.1:${app.server.address().port}`;
 
   async function pedir(metodo, ruta, { token, body, cabeceras = {}, redirect = 'manual' } = {}) {

@@ -24,13 +24,14 @@ export const MODULOS = {
   reservas: 'reservar/reservas.js',
   importar: 'import/importar.js',
   guia: 'settings/guia.js',
-  vuelta: 'reservar/vuelta.js',
 };
 
 // Scripts bundled on their own (not module scripts of the main page).
 const SCRIPTS = {
   'scripts/app.js': 'frame/app.js',
   'w.js': 'reservar/w.js',
+  // The return page's own script: it writes into its page, so it is no rule module.
+  'scripts/vuelta.js': 'reservar/vuelta.js',
   'reservar/reservar.js': 'reservar/reservar.js',
   'creador/creador.js': 'creador/creador.js',
 };

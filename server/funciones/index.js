@@ -1,8 +1,8 @@
 // Every server function, one file each; a file registers its own routes.
-// The public booking functions (webDatos, webReservar, webEstado) and the
-// maker's endpoint (creador) join this list from their own files.
+// The maker's endpoint (creador) joins this list from its own file.
 import * as cobros from './cobros.js';
 import * as soporte from './soporte.js';
 import * as errores from './errores.js';
+import * as reservasWeb from './reservas-web.js';
 
-export const FUNCIONES = [cobros, soporte, errores];
+export const FUNCIONES = [cobros, soporte, errores, reservasWeb];

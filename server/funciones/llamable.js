@@ -5,10 +5,10 @@ import { puede } from '../acceso.js';
 
 export const PLAZO_MS = 30_000;
 
-export function registrarLlamable(app, ctx, { nombre, esquema, publica = false, ejecutar }) {
+export function registrarLlamable(app, ctx, { nombre, esquema, publica = false, limite, ejecutar }) {
   app.post(`/fn/${nombre}`, {
     schema: { body: { type: 'object', required: ['data'], properties: { data: esquema ?? {} } } },
-    config: publica ? { rateLimit: { max: ctx.ajustes.limitePublico, timeWindow: 60_000 } } : {},
+    config: publica ? { rateLimit: { max: limite ?? ctx.ajustes.limitePublico, timeWindow: 60_000 } } : {},
   }, async (req, reply) => {
     const llamante = req.llamante;
     if (!publica && !puede(llamante, 'llamar')) {

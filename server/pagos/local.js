@@ -18,6 +18,9 @@ export function pagosLocal({ almacen, base, secreto, ahora = Date.now }) {
     await entregar(cuerpo, { 'ob-firma': firmar(cuerpo, secreto, Math.floor(ahora() / 1000)) });
   }
 
+  // Like the provider's checkout: once closed it takes no payment.
+  const caducado = (v) => Number.isFinite(v.caduca) && ahora() > v.caduca;
+
   async function crearCobro(datos, tipo) {
     const id = nuevo(tipo === 'enlace' ? 'plink_local' : 'cs_local');
     await almacen.ponerRegistro('pago-local', id, {
@@ -82,6 +85,7 @@ export function pagosLocal({ almacen, base, secreto, ahora = Date.now }) {
         const r = await almacen.registro('pago-local', req.params.id);
         if (!r) return reply.code(404).type('text/html').send(pagina('Pagos de prueba', '<p>Este pago no existe.</p>'));
         const v = r.valor;
+        if (caducado(v)) return reply.code(410).type('text/html').send(pagina('Pago de prueba', '<p>Este pago ha caducado.</p>'));
         const cuerpo = v.estado === 'pagado'
           ? '<p><strong>Este pago ya está hecho.</strong></p>'
           : `<form method="post" action="/pago-local/${esc(req.params.id)}/pagar"><button>Pagar ${esc(euros(v.importe))}</button></form>
@@ -91,10 +95,11 @@ export function pagosLocal({ almacen, base, secreto, ahora = Date.now }) {
       app.post('/pago-local/:id/pagar', async (req, reply) => {
         let antes = null;
         const r = await almacen.cambiarRegistro('pago-local', req.params.id, (x) => {
-          antes = x?.valor.estado;
-          return x && x.valor.estado === 'abierto' ? { valor: { ...x.valor, estado: 'pagado' } } : undefined;
+          antes = x && caducado(x.valor) ? 'caducado' : x?.valor.estado;
+          return x && antes === 'abierto' ? { valor: { ...x.valor, estado: 'pagado' } } : undefined;
         });
         if (!r) return reply.code(404).type('text/html').send(pagina('Pagos de prueba', '<p>Este pago no existe.</p>'));
+        if (antes === 'caducado') return reply.code(410).type('text/html').send(pagina('Pago de prueba', '<p>Este pago ha caducado.</p>'));
         if (antes !== 'abierto') return reply.code(409).type('text/html').send(pagina('Pago de prueba', '<p>Este pago ya está hecho.</p>'));
         const v = r.valor;
         try {
