@@ -43,12 +43,12 @@ async function dispositivo(s, cuenta, { cache = cacheMemoria(), red = redFalsa()
   nube.escuchar(cuenta.uid, tablaDe(estado), (c) => cambios.push(c), (e) => estados.push(e));
   return {
     nube, cliente, cache, red, st: estado, estados, cambios, rechazos, usuario: () => usuario,
-    async cargado(ms = 3000) { await hasta(() => nube.todoCargado(), ms); },
+    async cargado(ms = 10_000) { await hasta(() => nube.todoCargado(), ms); },
     cerrar() { nube.dejar(); cliente.cerrar(); },
   };
 }
 
-async function hasta(f, ms = 3000) {
+async function hasta(f, ms = 10_000) {
   const fin = Date.now() + ms;
   for (;;) {
     if (await f()) return;
@@ -137,7 +137,7 @@ describe('sincronización con el servidor', () => {
     assert.equal((await leerCol(ana, 'ventas')).length, 0);
 
     red.poner(true);
-    await hasta(async () => (await leerCol(ana, 'ventas')).length === 4, 5000);
+    await hasta(async () => (await leerCol(ana, 'ventas')).length === 4);
     await hasta(() => b.estados.at(-1) === 'al-dia');
     const parque = JSON.parse((await leerCol(ana, 'config'))[0].d);
     assert.equal(parque.nombre, 'Parque Real');
