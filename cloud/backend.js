@@ -496,6 +496,8 @@ export function crearCliente({
         p.lider = true;
         // The writer shows every queued write as its own until confirmed.
         try { for (const { clave: k, ops } of await cache.cola(uid)) if (!p.mias.has(k)) p.mias.set(k, ops); } catch { /* none */ }
+        // The queue left by an earlier start shows at once, as pending.
+        ensuciar(p, new Set([...p.oyentes].map((o) => o.col)));
         vaciarCola(p);
       });
     }

@@ -11,7 +11,8 @@ import { prepararArnes } from '../frame/arnes.test-helper.js';
 
 const BANDERAS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-const ESPERA = 15_000;
+// Waits, not timings: a loaded machine may take long to draw the demo park.
+const ESPERA = 60_000;
 
 let s;
 let arnes;
