@@ -160,14 +160,19 @@ test('la chapa de ayuda: el aviso solo cuando sube la cuenta de respuestas sin l
   const contestar = (id) => s.almacen.cambiarRegistro('consulta', id, (r) => ({
     valor: { ...r.valor, estado: 'respondido', noLeido: true, mensajes: [...r.valor.mensajes, { de: 'ostrel', en: Date.now(), texto: 'Mira el cable' }] },
   }));
+  // Every toast shown is recorded: the toast itself goes away on a timer.
+  await a.page.evaluate(() => {
+    window.avisosVistos = [];
+    new MutationObserver(() => window.avisosVistos.push(document.querySelector('#aviso').textContent))
+      .observe(document.querySelector('#aviso'), { childList: true, subtree: true });
+  });
   const sondeo = async () => {
-    await a.page.evaluate(() => { const x = document.querySelector('#aviso'); x.classList.remove('ver'); x.textContent = ''; });
+    await a.page.evaluate(() => { window.avisosVistos.length = 0; });
+    const respuesta = a.page.waitForResponse((r) => r.url().endsWith('/fn/soporteMios'), { timeout: ESPERA });
     await a.page.clock.runFor(300_000);
-    await new Promise((r) => setTimeout(r, 500));
-    return a.page.evaluate(() => [
-      document.querySelector('#aviso').classList.contains('ver') ? document.querySelector('#aviso').textContent : '',
-      document.querySelector('[data-accion="ayuda"] > .chapa')?.textContent ?? '',
-    ]);
+    await respuesta;
+    return a.page.evaluate(() => new Promise((r) => setTimeout(r, 0))
+      .then(() => [window.avisosVistos.join(' | '), document.querySelector('[data-accion="ayuda"] > .chapa')?.textContent ?? '']));
   };
   await contestar(hilos[0].id);
   const aviso = 'Ostrel Studio ha contestado tu consulta · mira en Ayuda';
