@@ -173,6 +173,7 @@ test('typing routed to the entry form redraws the form alone, keeping focus and 
   try {
     const page = await m.pagina();
     await page.clock.install({ time: INICIO });
+    await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
     await page.goto(`${m.url}/prueba.html#/entradas`);
     await page.locator('#vista .pulsera').first().waitFor();
     const r = await page.evaluate(() => {
