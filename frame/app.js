@@ -17,6 +17,9 @@ import '../cafe/pantallas.js';
 import '../till/pantallas.js';
 import '../settings/pantallas.js';
 import '../reservar/pantallas.js';
+import {
+  arrancarNube, abrirAyuda, cargarConsultas, pintarInsignia, informar, lugarDe, ponerVersion, ponerPlataforma, SONDEO_MS,
+} from '../cloud/pantallas.js';
 
 export { ACCIONES } from './acciones.js';
 export { registrar } from './registro.js';
@@ -43,24 +46,26 @@ function plataforma() {
   return 'Web · ' + (innerWidth <= 760 ? 'móvil' : 'ordenador');
 }
 export const PLATAFORMA = plataforma();
+ponerPlataforma(PLATAFORMA);
 
 if (escritorio()) {
   Promise.resolve().then(() => escritorio().version())
-    .then((v) => { if (typeof v === 'string' && v) VERSION = v; })
+    .then((v) => { if (typeof v === 'string' && v) { VERSION = v; ponerVersion(v); } })
     .catch(() => { /* "web" stays */ });
 }
 
 // ---- page errors -----------------------------------------------------------
 
-// later: the error reports send these to the maker, with VERSION and PLATAFORMA.
+// The error reports send these to the maker, with VERSION and PLATAFORMA.
 export { errores };
-addEventListener('error', (e) => errores.informar?.(e.error ?? e.message, 'error'));
+errores.informar = informar;
+addEventListener('error', (e) => errores.informar?.(e.error ?? e.message, lugarDe(e)));
 addEventListener('unhandledrejection', (e) => errores.informar?.(e.reason, 'promesa'));
 
 // ---- state, support poll, listeners ---------------------------------------
 
 // The state and the demo copy are created by the data modules on import.
-// later: the support poll (every 300 000 ms while visible) starts here.
+setInterval(() => { if (!document.hidden) cargarConsultas(); }, SONDEO_MS);
 instalarEscuchas();
 
 // ---- theme ----------------------------------------------------------------
@@ -138,9 +143,9 @@ export { pintarParque };
 // Later pieces of entering: each does nothing until its part sets it.
 export const alEntrar = {
   ocultarEntrada: () => { const el = $('#entrada'); if (el) el.hidden = true; },
-  traerSoporte: null, // cloud mode: the support threads
-  abrirAyuda: null, // with ?soporte, 600 ms after entering
-  pintarNube: null, // the sync badge
+  traerSoporte: () => cargarConsultas(), // cloud mode: the support threads
+  abrirAyuda, // with ?soporte, 600 ms after entering
+  pintarNube: pintarInsignia, // the sync badge
   pedirTurno: () => servicio('pedirTurno')?.(), // staff set up and nobody on shift
   empezarGuia: () => servicio('empezarGuia')?.(), // the guided tour, unless the shift overlay is open
 };
@@ -166,10 +171,9 @@ ganchos.entrarApp = entrarApp;
 
 function elegirModo() {
   if (CAPTURA) { iniciarEjemplo(); return; }
-  // later: subscribe here to the account's sign-in state, which chooses cloud
-  // mode, the stored demo choice (MODO) or the login overlay. Until accounts
-  // exist there is never an account, and the demo starts.
-  iniciarEjemplo();
+  // The account's sign-in state chooses cloud mode, the stored demo choice
+  // or the login overlay.
+  arrancarNube({ soporte: SOPORTE, version: VERSION, plataforma: PLATAFORMA, pintarParque });
 }
 elegirModo();
 

@@ -13,10 +13,17 @@ const hoy = () => {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 };
 
-test('start-up enters demo mode with the park in the frame', async () => {
+test('a first start shows the login overlay; trying the demo enters it with the park in the frame', async () => {
   const page = await n.pagina();
   await page.goto(n.url + '/index.html');
+  await page.waitForSelector('#entrada:not([hidden]) #f-entrar');
+  assert.deepEqual(await page.evaluate(() => [
+    document.querySelector('.bt-estado').dataset.estado, document.querySelector('.bt-estado').textContent,
+  ]), ['gris', 'Sin sesión · entra o prueba el ejemplo']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('ostrel-brin:datos:v1')), null, 'nothing saved without a mode');
+  await page.click('[data-accion="probar-ejemplo"]');
   await page.waitForSelector('#menu a');
+  assert.equal(await page.isHidden('#entrada'), true);
   const r = await page.evaluate(() => ({
     menu: [...document.querySelectorAll('#menu a')].map((a) => a.getAttribute('href')),
     parque: document.querySelector('#bt-parque').textContent,

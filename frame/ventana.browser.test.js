@@ -58,7 +58,14 @@ test('on Linux the page draws its own window buttons and they call the shell', a
 
 test('a press on the title bar and a move drags; on a button it does not; a double-click maximises', async () => {
   const page = await abrir({ plataforma: 'Linux x86_64' });
-  const barra = await page.$eval('.barra-titulo', (b) => { const r = b.getBoundingClientRect(); return { x: r.left + r.width * 0.4, y: r.top + r.height / 2 }; });
+  // A point of the bar itself, not of the brand, the sync badge or a button
+  // (the badge's text is as long as the mode's wording makes it).
+  const barra = await page.$eval('.barra-titulo', (b) => {
+    const r = b.getBoundingClientRect();
+    const y = r.top + r.height / 2;
+    for (let x = r.left + r.width * 0.3; x < r.right; x += 4) if (document.elementFromPoint(x, y) === b) return { x, y };
+    return { x: r.left + r.width * 0.4, y };
+  });
   const boton = await page.$eval('[data-ventana="min"]', (b) => { const r = b.getBoundingClientRect(); return { x: r.left + 5, y: r.top + 5 }; });
   await page.evaluate(() => { window.llamadas = []; });
   await page.mouse.move(boton.x, boton.y);

@@ -8,6 +8,8 @@ after(async () => { await n?.cerrar(); });
 
 test('a party booked from the calendar with a deposit, on the strip and the week, then paid in full', async () => {
   const page = await n.pagina();
+  // The demo chosen earlier on this device: no login overlay.
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.goto(n.url + '/index.html#/fiestas');
   await page.waitForSelector('#carga', { state: 'detached' });
   const aviso = page.locator('#aviso');

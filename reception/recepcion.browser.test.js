@@ -16,6 +16,8 @@ after(async () => { await n?.cerrar(); });
 async function abrir(ruta) {
   const page = await n.pagina();
   await page.clock.install({ time: INICIO });
+  // The demo chosen earlier on this device: no login overlay.
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.goto(`${n.url}/index.html#/${ruta}`);
   await page.locator('#vista .cabeza h1').waitFor();
   return page;
@@ -74,6 +76,8 @@ test('entry by phone, prices follow the clock, checkout in cash with change', as
   assert.equal(await page.locator('.pulsera[data-pulsera="1"], .pulsera[data-pulsera="2"]').count(), 0);
 
   // Raquel Moll had 90 points and 4 visits: 23 points and one visit more.
+  // The demo chosen earlier on this device: no login overlay.
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.goto(`${n.url}/index.html#/familias`);
   await page.locator('#q-familias').waitFor();
   await page.locator('#q-familias').pressSequentially('Raquel', { delay: 120 });
@@ -108,6 +112,8 @@ test('hostile names through entries, checkout and family screens run nothing', a
   await tarjeta.click();
   assert.ok((await page.locator('#panel').innerText()).includes(`Salida de ${HOSTIL}`));
   await page.keyboard.press('Escape');
+  // The demo chosen earlier on this device: no login overlay.
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.goto(`${n.url}/index.html#/familias`);
   await page.locator('#q-familias').pressSequentially('<img', { delay: 120 });
   await page.locator('#vista tr.fila').first().click();
@@ -167,6 +173,7 @@ test('typing routed to the entry form redraws the form alone, keeping focus and 
   try {
     const page = await m.pagina();
     await page.clock.install({ time: INICIO });
+    await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
     await page.goto(`${m.url}/prueba.html#/entradas`);
     await page.locator('#vista .pulsera').first().waitFor();
     const r = await page.evaluate(() => {

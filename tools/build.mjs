@@ -110,6 +110,9 @@ export async function construir(salida = path.join(raiz, 'app')) {
       charset: 'utf8',
       logLevel: 'warning',
       plugins: [modulosExternos(otros, servida)],
+      // The desktop program's backend origin (its policy's connect-src names
+      // the same one): a build setting.
+      define: { OB_NUBE_ESCRITORIO: JSON.stringify(process.env.OB_NUBE || 'http://127.0.0.1:8787') },
     });
   }
 

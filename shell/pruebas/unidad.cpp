@@ -183,7 +183,8 @@ TEST(Politica, UnaDirectivaDeNombreParecidoNoSeToca) {
 
 TEST(Politica, ConectaSoloConLaNube) {
     const std::string connect = directiva(std::string(config::POLITICA), "connect-src");
-    EXPECT_EQ(connect, "connect-src https://*.googleapis.com https://*.cloudfunctions.net https://*.run.app");
+    EXPECT_EQ(connect, "connect-src " + std::string(config::NUBE));
+    EXPECT_EQ(std::string(config::NUBE).find_first_of(" ;"), std::string::npos);
 }
 
 TEST(Politica, HuellaSha256) {

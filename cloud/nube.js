@@ -1,0 +1,347 @@
+// The cloud module: the park's sync, the account calls, the server calls and
+// the error reports' rules. It talks to the backend only through a narrow
+// client port (`ponerCliente`): accounts, listeners whose reports say whether
+// they come from the cache and whether they still hold this device's
+// unconfirmed writes, batched writes, one-time queries on `t`, and callable
+// functions with a time-out. It never touches the page.
+
+let cliente = null;
+// True when the page talks to a backend on this machine's loopback.
+export let enEmulador = false;
+
+export function ponerCliente(c) {
+  cliente = c;
+  enEmulador = c?.emulador === true;
+  c?.alRed?.(() => estado());
+}
+
+// ---- sync ------------------------------------------------------------------
+
+let uid = null;
+let cols = null;
+// Per collection: document id → the text `d` last received from or sent to the cloud.
+let ultimo = new Map();
+// Per collection: ids whose document does not parse. They are kept out of the
+// state and never deleted for it: another version of the program may read them.
+let ilegibles = new Map();
+// Per collection: ids present in the state when listening started (the
+// placeholders of a cloud start), so records made before the first answer
+// are told apart from them.
+let previos = new Map();
+let quitar = [];
+let cargadas = new Set();
+let pendientes = new Set();
+let subiendo = 0;
+let avisarEstado = null;
+let atasco = null;
+// Bumped by `dejar`: reports and commits of an earlier sync are ignored.
+let vuelta = 0;
+
+export const ATASCO_MS = 10_000;
+// The backend takes 500 operations per batch.
+export const POR_LOTE = 450;
+
+// Where the sync tells its failures (the page's error reports).
+export const avisos = { fallo: null };
+function fallo(mensaje, pila = '') {
+  try { avisos.fallo?.(mensaje, 'nube', pila); } catch { /* a report must not stop the sync */ }
+}
+
+const numero = (x) => {
+  const n = typeof x === 'number' ? x : Number(x);
+  return Number.isFinite(n) ? n : 0;
+};
+const idDe = (c, r) => String(c.id(r));
+
+function avisar(s) {
+  try { avisarEstado?.(s); } catch (e) { console.warn('nube: estado', e); }
+}
+
+// The sync status after every report, at both ends of every upload and on
+// the network's online and offline events.
+export function estado() {
+  clearTimeout(atasco);
+  atasco = null;
+  if (cliente && !cliente.enLinea()) { avisar('sin-red'); return 'sin-red'; }
+  if (pendientes.size === 0) { avisar('al-dia'); return 'al-dia'; }
+  avisar('guardando');
+  atasco = setTimeout(() => {
+    atasco = null;
+    // What was recorded is not lost: it stays queued on the device.
+    if (pendientes.size) avisar('sin-red');
+  }, ATASCO_MS);
+  return 'guardando';
+}
+
+// Sorts by order value keeping the delivered order among equals.
+function ordenar(c, registros) {
+  return registros.map((r, i) => [numero(c.orden(r)), i, r]).sort((a, b) => a[0] - b[0] || a[1] - b[1]).map((x) => x[2]);
+}
+
+function informe(c, inf, alCambiar) {
+  const mapa = new Map();
+  const malos = new Set();
+  const registros = [];
+  for (const doc of inf.docs) {
+    mapa.set(doc.id, doc.d);
+    let r;
+    try { r = JSON.parse(doc.d); } catch { r = undefined; }
+    if (r === null || typeof r !== 'object') {
+      malos.add(doc.id);
+      fallo('Documento de la nube que no se puede leer', `${c.nombre}/${doc.id}`);
+      continue;
+    }
+    registros.push(r);
+  }
+  ultimo.set(c.nombre, mapa);
+  ilegibles.set(c.nombre, malos);
+
+  // A collection counts as loaded once the backend has answered for it, now
+  // or in an earlier session whose answer the cache keeps. Until then nothing
+  // of it is uploaded, so the placeholders of a cloud start never overwrite
+  // the park's stored data.
+  const yaCargada = cargadas.has(c.nombre);
+  if (!inf.desdeCache || inf.respondida) cargadas.add(c.nombre);
+  if (!yaCargada && cargadas.has(c.nombre) && c.porRegistro) {
+    // Records made on this device before that answer are kept (and uploaded
+    // at the next save); the placeholders are dropped.
+    const antes = previos.get(c.nombre) ?? new Set();
+    for (const r of c.leer()) {
+      const id = idDe(c, r);
+      if (!antes.has(id) && !mapa.has(id)) registros.push(r);
+    }
+  }
+
+  c.poner(ordenar(c, registros));
+  if (inf.pendientes) pendientes.add(c.nombre); else pendientes.delete(c.nombre);
+  estado();
+  alCambiar?.({ remoto: !inf.pendientes });
+}
+
+export function escuchar(parque, tabla, alCambiar, alEstado) {
+  dejar();
+  uid = parque;
+  cols = tabla;
+  avisarEstado = alEstado;
+  const mia = vuelta;
+  for (const c of tabla) {
+    ultimo.set(c.nombre, new Map());
+    ilegibles.set(c.nombre, new Set());
+    previos.set(c.nombre, new Set(c.porRegistro ? c.leer().map((r) => idDe(c, r)) : []));
+    const desde = c.desde ? c.desde() : null;
+    quitar.push(cliente.escuchar(parque, c.nombre, desde,
+      (inf) => { if (mia === vuelta) informe(c, inf, alCambiar); },
+      (err) => {
+        if (mia !== vuelta) return;
+        console.warn('nube: escucha de ' + c.nombre, err);
+        avisar('error');
+      }));
+  }
+}
+
+// Uploads what differs from what the cloud last told, for every loaded
+// collection. Returns at once; the commit runs in the background.
+export function subir() {
+  if (!uid || !cols) return;
+  const lotes = [[]];
+  let n = 0;
+  const poner = (op) => {
+    if (n !== 0 && n % POR_LOTE === 0) lotes.push([]);
+    lotes.at(-1).push(op);
+    n++;
+  };
+  for (const c of cols) {
+    if (!cargadas.has(c.nombre)) continue;
+    const ult = ultimo.get(c.nombre);
+    const malos = ilegibles.get(c.nombre);
+    const ahora = new Map();
+    for (const r of c.leer()) ahora.set(idDe(c, r), r);
+    for (const [id, r] of ahora) {
+      let d;
+      try { d = JSON.stringify(r); } catch { continue; }
+      if (ult.get(id) === d) continue;
+      poner({ op: 'set', col: c.nombre, id, d, t: numero(c.orden(r)) });
+      ult.set(id, d);
+    }
+    for (const id of [...ult.keys()]) {
+      if (ahora.has(id) || malos.has(id)) continue;
+      poner({ op: 'delete', col: c.nombre, id });
+      ult.delete(id);
+    }
+  }
+  if (n === 0) return;
+  const mia = vuelta;
+  const parque = uid;
+  subiendo++;
+  pendientes.add('subiendo');
+  estado();
+  let hecho = false;
+  const terminar = () => {
+    if (hecho || mia !== vuelta) return;
+    hecho = true;
+    if (--subiendo === 0) pendientes.delete('subiendo');
+    estado();
+  };
+  const fallos = lotes.map((l) => cliente.lote(parque, l).then(() => null, (err) => {
+    if (mia !== vuelta) return null;
+    if (!hecho) {
+      console.warn('nube: subida', err);
+      avisar('error');
+      terminar();
+    }
+    return err;
+  }));
+  Promise.all(fallos).then(terminar);
+}
+
+// Sales whose `t` lies between the two instants, read once.
+export async function leerVentas(desde, hasta) {
+  if (!uid) return [];
+  const docs = await cliente.consultar(uid, 'ventas', desde, hasta);
+  const fuera = [];
+  for (const doc of docs) {
+    try {
+      const r = JSON.parse(doc.d);
+      if (r && typeof r === 'object') fuera.push(r);
+    } catch { /* skipped: unreadable */ }
+  }
+  return fuera;
+}
+
+export function todoCargado() {
+  return !!cols && cols.every((c) => cargadas.has(c.nombre));
+}
+
+// The server-written documents (`cobros`). Started after `escuchar`.
+export function escucharCobros(parque, alDato) {
+  const datos = new Map();
+  const mia = vuelta;
+  quitar.push(cliente.escucharServidor(parque,
+    (docs) => {
+      if (mia !== vuelta) return;
+      for (const d of docs) datos.set(d.id, d.datos);
+      alDato(datos.get('cobros') ?? null);
+    },
+    (err) => console.warn('nube: cobros', err)));
+}
+
+export function dejar() {
+  vuelta++;
+  for (const q of quitar) {
+    try { q(); } catch { /* already stopped */ }
+  }
+  quitar = [];
+  uid = null;
+  cols = null;
+  ultimo = new Map();
+  ilegibles = new Map();
+  previos = new Map();
+  cargadas = new Set();
+  pendientes = new Set();
+  subiendo = 0;
+  clearTimeout(atasco);
+  atasco = null;
+}
+
+// ---- accounts ----------------------------------------------------------------
+
+export const ERRORES = {
+  'auth/invalid-credential': 'El correo o la contraseña no son correctos.',
+  'auth/wrong-password': 'El correo o la contraseña no son correctos.',
+  'auth/user-not-found': 'No hay ninguna cuenta con ese correo.',
+  'auth/email-already-in-use': 'Ya hay una cuenta con ese correo. Entra con ella.',
+  'auth/weak-password': 'La contraseña tiene que tener al menos 6 caracteres.',
+  'auth/invalid-email': 'Ese correo no parece válido.',
+  'auth/missing-password': 'Falta la contraseña.',
+  'auth/network-request-failed': 'No hay internet. Para entrar la primera vez hace falta conexión.',
+  'auth/too-many-requests': 'Demasiados intentos. Espera unos minutos y vuelve a probar.',
+};
+export const NO_SE_HA_PODIDO = 'No se ha podido. Vuelve a intentarlo.';
+
+export function textoError(e) {
+  const code = e?.code;
+  return typeof code === 'string' && Object.hasOwn(ERRORES, code) ? ERRORES[code] : NO_SE_HA_PODIDO;
+}
+
+export const alCambiarUsuario = (cb) => cliente.alCambiarUsuario(cb);
+export const entrar = (correo, clave) => cliente.entrar(String(correo ?? '').trim(), clave);
+export const recuperar = (correo) => cliente.recuperar(String(correo ?? '').trim());
+export const salir = () => cliente.salir();
+export const crearCuenta = (correo, clave, nombre) => cliente.crearCuenta(String(correo ?? '').trim(), clave, nombre || '');
+
+// ---- server calls --------------------------------------------------------------
+
+export const ERRORES_SERVIDOR = {
+  sin_stripe: 'Primero conecta tus cobros online en Ajustes → Cobros online.',
+  importe: 'El importe tiene que estar entre 1 € y 10.000 €.',
+  no_existe: 'Esa fiesta ya no existe.',
+  correo: 'Pon tu correo para que podamos contestarte.',
+  mensaje: 'Cuéntanos un poco más (al menos unas palabras).',
+  demasiados: 'Has enviado varias consultas seguidas. Espera un minuto y vuelve a probar.',
+};
+export const SIN_CONEXION = 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.';
+export const LLAMAR_MS = 30_000;
+export const REPORTAR_MS = 8_000;
+
+// The screen text of a failed call: the refusal's own text, then the
+// connection text, then the general one.
+export function textoServidor(e) {
+  const m = e?.message;
+  if (typeof m === 'string' && Object.hasOwn(ERRORES_SERVIDOR, m)) return ERRORES_SERVIDOR[m];
+  if (e?.code === 'functions/unavailable' || e?.code === 'functions/internal') return SIN_CONEXION;
+  return NO_SE_HA_PODIDO;
+}
+
+export async function llamar(nombre, datos = {}) {
+  try {
+    return await cliente.llamar(nombre, datos, LLAMAR_MS);
+  } catch (e) {
+    throw new Error(textoServidor(e));
+  }
+}
+
+export function reportar(datos) {
+  try {
+    Promise.resolve(cliente?.llamar('reportarError', datos, REPORTAR_MS)).catch(() => {});
+  } catch { /* never disturbs the user */ }
+}
+
+// ---- error reports ----------------------------------------------------------------
+
+export const MAX_ANOTADOS = 20;
+export const MAX_ENVIADOS = 16;
+
+// Browser noise that says nothing about the program.
+export function esRuido(mensaje, donde) {
+  const t = (String(mensaje ?? '') + String(donde ?? '')).toLowerCase();
+  return t.includes('resizeobserver loop') || t.includes('extension') || /script error\.?$/.test(t);
+}
+
+// The ring of recent errors and the reports of one page load. `contexto`
+// gives { version, plataforma, ruta } at the moment of the report.
+export function nuevoAnotador({ enviar = reportar, ahora = Date.now, contexto = () => ({}) } = {}) {
+  const errores = [];
+  const enviados = new Set();
+  function anotar(mensaje, donde = '', pila = '') {
+    const m = String(mensaje ?? '').slice(0, 300);
+    if (!m) return false;
+    const lugar = String(donde ?? '');
+    if (esRuido(m, lugar)) return false;
+    errores.push({ mensaje: m, donde: lugar, en: ahora() });
+    if (errores.length > MAX_ANOTADOS) errores.shift();
+    const clave = m + '|' + lugar;
+    if (enviados.has(clave) || enviados.size >= MAX_ENVIADOS) return false;
+    enviados.add(clave);
+    const c = contexto();
+    enviar({
+      mensaje: m,
+      donde: lugar,
+      pila: String(pila ?? '').slice(0, 1500),
+      version: String(c.version ?? ''),
+      plataforma: String(c.plataforma ?? ''),
+      ruta: String(c.ruta ?? '').slice(0, 40),
+    });
+    return true;
+  }
+  return { errores, enviados, anotar };
+}

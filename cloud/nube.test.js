@@ -1,0 +1,367 @@
+// The sync core over the backend's adapter, against the real backend on
+// loopback. Each "device" is its own instance of the cloud module with its
+// own offline cache and its own network switch.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { arrancar } from '../server/ayuda-pruebas.js';
+import { crearCliente } from './backend.js';
+import { cacheMemoria } from './cache.js';
+
+let instancias = 0;
+
+function redFalsa() {
+  const cbs = new Set();
+  return {
+    on: true,
+    enLinea() { return this.on; },
+    alCambio(cb) { cbs.add(cb); },
+    poner(v) { this.on = v; for (const cb of cbs) cb(); },
+  };
+}
+
+// A small park: a configuration document and two record collections.
+function tablaDe(st) {
+  return [
+    { nombre: 'config', leer: () => [{ id: 'parque', ...st.parque }], poner: (docs) => { for (const d of docs) if (d.id === 'parque') { const { id, ...r } = d; Object.assign(st.parque, r); } }, id: (r) => r.id, orden: () => 0 },
+    { nombre: 'familias', porRegistro: true, leer: () => st.familias, poner: (l) => { st.familias = l; }, id: (r) => String(r.id), orden: (r) => r.creada ?? 0 },
+    { nombre: 'ventas', porRegistro: true, leer: () => st.ventas, poner: (l) => { st.ventas = l; }, id: (r) => String(r.id), orden: (r) => r.hora, desde: () => 0 },
+  ];
+}
+
+async function dispositivo(s, cuenta, { cache = cacheMemoria(), red = redFalsa(), st } = {}) {
+  const nube = await import(`./nube.js?d=${++instancias}`);
+  const pedir = (u, o) => (red.on ? fetch(u, o) : Promise.reject(new TypeError('sin red')));
+  const rechazos = [];
+  const cliente = crearCliente({ base: s.url, cache, red, pedir, bloqueo: null, canal: null, alRechazo: (op, m) => rechazos.push([op.id, m]) });
+  nube.ponerCliente(cliente);
+  await cache.ponerSesion({ uid: cuenta.uid, correo: cuenta.correo, nombre: cuenta.nombre, token: cuenta.token });
+  const estado = st ?? { parque: { nombre: 'Tu parque' }, familias: [], ventas: [] };
+  const estados = [];
+  const cambios = [];
+  let usuario;
+  await nube.alCambiarUsuario((u) => { usuario = u; });
+  nube.escuchar(cuenta.uid, tablaDe(estado), (c) => cambios.push(c), (e) => estados.push(e));
+  return {
+    nube, cliente, cache, red, st: estado, estados, cambios, rechazos, usuario: () => usuario,
+    async cargado(ms = 10_000) { await hasta(() => nube.todoCargado(), ms); },
+    cerrar() { nube.dejar(); cliente.cerrar(); },
+  };
+}
+
+async function hasta(f, ms = 10_000) {
+  const fin = Date.now() + ms;
+  for (;;) {
+    if (await f()) return;
+    if (Date.now() > fin) throw new Error('no llegó a tiempo: ' + f);
+    await new Promise((r) => setTimeout(r, 15));
+  }
+}
+
+
+describe('sincronización con el servidor', () => {
+  let s;
+  before(async () => { s = await arrancar(); });
+  after(() => s.cerrar());
+
+  const leerCol = async (cuenta, col) => (await s.pedir('GET', `/parques/${cuenta.uid}/docs/${col}`, { token: cuenta.token })).json.docs;
+
+  it('una cuenta nueva sube su estado cuando el servidor ha contestado, y otro dispositivo lo ve', async () => {
+    const ana = await s.cuenta('Ana');
+    const a = await dispositivo(s, ana);
+    a.nube.subir();
+    assert.equal((await leerCol(ana, 'familias')).length, 0, 'nothing before the backend answered');
+    await a.cargado();
+    a.st.familias.push({ id: 'f1', nombre: 'García' });
+    a.st.ventas.push({ id: 'v1', hora: 1000, total: 500 });
+    a.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'ventas')).length === 1);
+    assert.equal((await leerCol(ana, 'config'))[0].id, 'parque');
+
+    const b = await dispositivo(s, ana);
+    await b.cargado();
+    await hasta(() => b.st.ventas.length === 1 && b.st.familias.length === 1);
+    // A change on b reaches a and redraws it there (a remote report).
+    const antes = a.cambios.length;
+    b.st.familias[0] = { ...b.st.familias[0], nombre: 'García López' };
+    b.nube.subir();
+    await hasta(() => a.st.familias[0]?.nombre === 'García López');
+    assert.ok(a.cambios.slice(antes).some((c) => c.remoto), 'a redraws for the remote change');
+    a.cerrar();
+    b.cerrar();
+  });
+
+  it('el mismo registro cambiado en dos dispositivos: gana la última escritura y no se pierde nada más', async () => {
+    const ana = await s.cuenta('Ana');
+    const a = await dispositivo(s, ana);
+    const b = await dispositivo(s, ana);
+    await a.cargado();
+    await b.cargado();
+    a.st.familias.push({ id: 'f1', n: 0 }, { id: 'f2', n: 0 });
+    a.nube.subir();
+    await hasta(() => b.st.familias.length === 2);
+    a.st.familias[0] = { id: 'f1', n: 'a' };
+    a.nube.subir();
+    b.st.familias[0] = { id: 'f1', n: 'b' };
+    b.st.familias.push({ id: 'f3', n: 'b' });
+    b.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'familias')).length === 3);
+    await hasta(() => a.st.familias.length === 3 && JSON.stringify(a.st.familias) === JSON.stringify(b.st.familias));
+    const f1 = JSON.parse((await leerCol(ana, 'familias')).find((d) => d.id === 'f1').d);
+    assert.equal(f1.n, 'b');
+    a.cerrar();
+    b.cerrar();
+  });
+
+  it('sin conexión sigue vendiendo, arranca de nuevo con su cola y al volver lo sube todo sin subir los valores de relleno', async () => {
+    const ana = await s.cuenta('Ana');
+    const red = redFalsa();
+    const cache = cacheMemoria();
+    const a = await dispositivo(s, ana, { red, cache });
+    await a.cargado();
+    a.st.parque.nombre = 'Parque Real';
+    a.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'config')).length === 1);
+
+    red.poner(false);
+    await hasta(() => a.estados.at(-1) === 'sin-red');
+    for (let i = 1; i <= 3; i++) a.st.ventas.push({ id: 'v' + i, hora: i, total: 100 * i });
+    a.nube.subir();
+    a.cerrar();
+
+    // Restart still offline: the cache answers, with the queued sales.
+    const b = await dispositivo(s, ana, { red, cache, st: { parque: { nombre: 'Tu parque' }, familias: [], ventas: [] } });
+    await hasta(() => b.st.ventas.length === 3);
+    assert.equal(b.st.parque.nombre, 'Parque Real', 'the cache gives the park, not the placeholder');
+    b.st.ventas.push({ id: 'v4', hora: 4, total: 400 });
+    b.nube.subir();
+    assert.equal((await leerCol(ana, 'ventas')).length, 0);
+
+    red.poner(true);
+    await hasta(async () => (await leerCol(ana, 'ventas')).length === 4);
+    await hasta(() => b.estados.at(-1) === 'al-dia');
+    const parque = JSON.parse((await leerCol(ana, 'config'))[0].d);
+    assert.equal(parque.nombre, 'Parque Real');
+    b.cerrar();
+  });
+
+  it('un arranque sin conexión y con la caché vacía no sube nada; lo vendido entonces se guarda al volver', async () => {
+    const ana = await s.cuenta('Ana');
+    await s.escribir(ana.uid, ana.token, [{ op: 'set', col: 'config', id: 'parque', d: JSON.stringify({ id: 'parque', nombre: 'Parque Real' }), t: 0 },
+      { op: 'set', col: 'familias', id: 'f1', d: JSON.stringify({ id: 'f1' }), t: 0 }]);
+    const red = redFalsa();
+    red.on = false;
+    // The placeholder park holds a family that the park does not have.
+    const a = await dispositivo(s, ana, { red, st: { parque: { nombre: 'Tu parque' }, familias: [{ id: 'relleno' }], ventas: [] } });
+    await new Promise((r) => setTimeout(r, 100));
+    assert.equal(a.nube.todoCargado(), false);
+    a.st.ventas.push({ id: 'v1', hora: 1, total: 100 });
+    a.nube.subir();
+    red.poner(true);
+    await a.cargado();
+    assert.equal(a.st.parque.nombre, 'Parque Real');
+    assert.deepEqual(a.st.familias.map((f) => f.id), ['f1'], 'the placeholder family is dropped');
+    assert.deepEqual(a.st.ventas.map((v) => v.id), ['v1'], 'the sale made meanwhile is kept');
+    a.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'ventas')).length === 1);
+    assert.deepEqual((await leerCol(ana, 'familias')).map((d) => d.id), ['f1']);
+    assert.equal(JSON.parse((await leerCol(ana, 'config'))[0].d).nombre, 'Parque Real');
+    a.cerrar();
+  });
+
+  it('un documento rechazado se informa y se quita de la cola sin frenar a los demás', async () => {
+    const ana = await s.cuenta('Ana');
+    const a = await dispositivo(s, ana);
+    const fallos = [];
+    a.nube.avisos.fallo = (m, d, p) => fallos.push([m, d, p]);
+    await a.cargado();
+    a.st.familias.push({ id: 'f1' }, { id: 'mal/id' }, { id: 'f2' });
+    a.nube.subir();
+    await hasta(() => a.rechazos.length === 1);
+    await hasta(async () => (await leerCol(ana, 'familias')).length === 2);
+    assert.deepEqual(a.rechazos, [['mal/id', 'peticion']]);
+    await hasta(() => a.estados.includes('error'));
+    // Later writes still go through.
+    a.st.ventas.push({ id: 'v1', hora: 1 });
+    a.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'ventas')).length === 1);
+    a.nube.avisos.fallo = null;
+    a.cerrar();
+  });
+
+  it('un documento ilegible se salta, se informa y nunca se borra', async () => {
+    const ana = await s.cuenta('Ana');
+    await s.escribir(ana.uid, ana.token, [{ op: 'set', col: 'familias', id: 'roto', d: '{no es json', t: 0 },
+      { op: 'set', col: 'familias', id: 'f1', d: JSON.stringify({ id: 'f1' }), t: 0 }]);
+    const a = await dispositivo(s, ana);
+    const fallos = [];
+    a.nube.avisos.fallo = (m, d, p) => fallos.push([m, d, p]);
+    await a.cargado();
+    assert.deepEqual(a.st.familias.map((f) => f.id), ['f1']);
+    assert.deepEqual(fallos[0], ['Documento de la nube que no se puede leer', 'nube', 'familias/roto']);
+    a.st.familias.push({ id: 'f2' });
+    a.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'familias')).length === 3);
+    assert.ok((await leerCol(ana, 'familias')).some((d) => d.id === 'roto'));
+    a.cerrar();
+  });
+
+  it('leerVentas lee una vez las ventas entre dos instantes, con los extremos', async () => {
+    const ana = await s.cuenta('Ana');
+    const a = await dispositivo(s, ana);
+    await a.cargado();
+    for (const h of [100, 200, 300]) a.st.ventas.push({ id: 'v' + h, hora: h });
+    a.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'ventas')).length === 3);
+    assert.deepEqual((await a.nube.leerVentas(200, 300)).map((v) => v.id).sort(), ['v200', 'v300']);
+    a.cerrar();
+    assert.deepEqual(await a.nube.leerVentas(0, 1000), [], 'nothing once the sync stopped');
+  });
+
+  it('llamar traduce el rechazo del servidor y la cuenta entra, sale y da sus errores', async () => {
+    const a = await import(`./nube.js?d=${++instancias}`);
+    a.ponerCliente(crearCliente({ base: s.url, cache: cacheMemoria(), red: redFalsa(), bloqueo: null, canal: null }));
+    const vistos = [];
+    await a.alCambiarUsuario((u) => vistos.push(u?.email ?? null));
+    await assert.rejects(a.entrar('nadie@prueba.es', 'secreta1'), (e) => a.textoError(e) === 'El correo o la contraseña no son correctos.');
+    await assert.rejects(a.crearCuenta('mal', 'secreta1'), (e) => a.textoError(e) === 'Ese correo no parece válido.');
+    const u = await a.crearCuenta('  nueva@prueba.es ', 'secreta1', 'Eva');
+    assert.deepEqual([u.email, u.displayName], ['nueva@prueba.es', 'Eva']);
+    await assert.rejects(a.llamar('crearEnlacePago', { fiesta: 'x', importe: 1, concepto: 'c' }), { message: 'Primero conecta tus cobros online en Ajustes → Cobros online.' });
+    await assert.rejects(a.llamar('noExiste', {}), { message: 'No se ha podido. Vuelve a intentarlo.' });
+    await a.salir();
+    assert.deepEqual(vistos, [null, 'nueva@prueba.es', null]);
+    const sinRed = await import(`./nube.js?d=${++instancias}`);
+    sinRed.ponerCliente(crearCliente({ base: 'http://127.0.0.1:9', cache: cacheMemoria(), bloqueo: null, canal: null }));
+    await assert.rejects(sinRed.llamar('soporteMios', {}), { message: 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.' });
+    await assert.rejects(sinRed.entrar('a@b.es', 'x'), (e) => sinRed.textoError(e) === 'No hay internet. Para entrar la primera vez hace falta conexión.');
+  });
+});
+
+// ---- the core over a recording port -------------------------------------------
+
+function puertoQueApunta() {
+  const lotes = [];
+  const oyentes = new Map();
+  return {
+    lotes,
+    oyentes,
+    enLinea: () => true,
+    escuchar(uid, col, desde, cb) { oyentes.set(col, cb); return () => oyentes.delete(col); },
+    escucharServidor() { return () => {}; },
+    lote(uid, ops) { lotes.push(ops); return new Promise(() => {}); },
+  };
+}
+
+describe('el núcleo de la sincronización', () => {
+  it('451 registros cambiados van en dos lotes de 450 y 1; 450 en uno', async () => {
+    for (const [n, tamanos] of [[451, [450, 1]], [450, [450]], [0, []]]) {
+      const nube = await import(`./nube.js?d=${++instancias}`);
+      const p = puertoQueApunta();
+      nube.ponerCliente(p);
+      const st = { familias: Array.from({ length: n }, (_, i) => ({ id: 'f' + i })) };
+      nube.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st.familias, poner: () => {}, id: (r) => r.id, orden: () => 0 }], null, () => {});
+      p.oyentes.get('familias')({ docs: [], desdeCache: false, pendientes: false });
+      nube.subir();
+      assert.deepEqual(p.lotes.map((l) => l.length), tamanos, String(n));
+      nube.dejar();
+    }
+  });
+
+  it('un registro quitado del estado se borra; un informe con escrituras propias no redibuja', async () => {
+    const nube = await import(`./nube.js?d=${++instancias}`);
+    const p = puertoQueApunta();
+    nube.ponerCliente(p);
+    const st = { l: [] };
+    const cambios = [];
+    const estados = [];
+    nube.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st.l, poner: (l) => { st.l = l; }, id: (r) => r.id, orden: (r) => r.n }], (c) => cambios.push(c.remoto), (e) => estados.push(e));
+    const doc = (id, n) => ({ id, d: JSON.stringify({ id, n }), t: n });
+    p.oyentes.get('familias')({ docs: [doc('b', 2), doc('a', 1), doc('c', 1)], desdeCache: false, pendientes: false });
+    assert.deepEqual(st.l.map((r) => r.id), ['a', 'c', 'b'], 'stable sort by order value');
+    st.l = st.l.filter((r) => r.id !== 'c');
+    nube.subir();
+    assert.deepEqual(p.lotes[0], [{ op: 'delete', col: 'familias', id: 'c' }]);
+    assert.equal(estados.at(-1), 'guardando');
+    p.oyentes.get('familias')({ docs: [doc('b', 2), doc('a', 1)], desdeCache: false, pendientes: true });
+    assert.deepEqual(cambios, [true, false]);
+    nube.dejar();
+  });
+
+  it('una escritura sin confirmar 10 s pone «sin-red»; el informe que la confirma vuelve a «al-dia»', async (t) => {
+    t.mock.timers.enable({ apis: ['setTimeout'] });
+    const nube = await import(`./nube.js?d=${++instancias}`);
+    const p = puertoQueApunta();
+    nube.ponerCliente(p);
+    const estados = [];
+    const st = { l: [{ id: 'a' }] };
+    nube.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st.l, poner: (l) => { st.l = l; }, id: (r) => r.id, orden: () => 0 }], null, (e) => estados.push(e));
+    p.oyentes.get('familias')({ docs: [], desdeCache: true, respondida: true, pendientes: false });
+    st.l.push({ id: 'b' });
+    p.oyentes.get('familias')({ docs: [], desdeCache: true, respondida: true, pendientes: true });
+    t.mock.timers.tick(9999);
+    assert.equal(estados.at(-1), 'guardando');
+    t.mock.timers.tick(1);
+    assert.equal(estados.at(-1), 'sin-red');
+    p.oyentes.get('familias')({ docs: [{ id: 'a', d: '{"id":"a"}', t: 0 }], desdeCache: false, pendientes: false });
+    assert.equal(estados.at(-1), 'al-dia');
+    nube.dejar();
+  });
+});
+
+describe('errores anotados', () => {
+  it('el ruido del navegador no se guarda ni se informa', async () => {
+    const { nuevoAnotador } = await import('./nube.js');
+    const casos = [
+      ['ResizeObserver loop limit exceeded', 'app.js:1:1', true],
+      ['resizeobserver LOOP completed with undelivered notifications', '', true],
+      ['Fallo', 'chrome-extension://abc/x.js:1:1', true],
+      ['Script error', '', true],
+      ['Script error.', '', true],
+      ['Script error: algo', '', false],
+      ['Cannot read properties of undefined', 'app.js:10:5', false],
+      ['Error de la extensión', 'promesa', false],
+      ['', 'app.js:1:1', true],
+    ];
+    for (const [m, d, ruido] of casos) {
+      const enviados = [];
+      const a = nuevoAnotador({ enviar: (x) => enviados.push(x) });
+      a.anotar(m, d);
+      assert.equal(a.errores.length === 0 && enviados.length === 0, ruido, `${m} | ${d}`);
+    }
+  });
+
+  it('cada error se informa una vez por carga y como mucho 16 distintos; el anillo guarda los 20 últimos', async () => {
+    const { nuevoAnotador } = await import('./nube.js');
+    const enviados = [];
+    const a = nuevoAnotador({ enviar: (x) => enviados.push(x), contexto: () => ({ version: '1.1.1', plataforma: 'Web · ordenador', ruta: '#/' + 'x'.repeat(60) }) });
+    for (let i = 0; i < 50; i++) a.anotar('Se repite', 'app.js:1:2', 'pila');
+    assert.equal(a.errores.length, 20);
+    assert.equal(enviados.length, 1);
+    assert.deepEqual(Object.keys(enviados[0]), ['mensaje', 'donde', 'pila', 'version', 'plataforma', 'ruta']);
+    assert.equal(enviados[0].ruta.length, 40);
+    const tabla = [[15, 16], [16, 16], [30, 16]];
+    for (const [distintos, informados] of tabla) {
+      const fuera = [];
+      const b = nuevoAnotador({ enviar: (x) => fuera.push(x) });
+      for (let i = 0; i <= distintos; i++) b.anotar('Error ' + i, 'nube');
+      assert.equal(fuera.length, informados, `${distintos + 1} distintos`);
+    }
+    const largo = nuevoAnotador({ enviar: (x) => enviados.push(x) });
+    largo.anotar('x'.repeat(400), 'a', 'p'.repeat(2000));
+    assert.deepEqual([largo.errores[0].mensaje.length, enviados.at(-1).pila.length], [300, 1500]);
+  });
+
+  it('los textos de un fallo de llamada, en su orden', async () => {
+    const { textoServidor } = await import('./nube.js');
+    const casos = [
+      [{ code: 'functions/invalid-argument', message: 'importe' }, 'El importe tiene que estar entre 1 € y 10.000 €.'],
+      [{ code: 'functions/internal', message: 'correo' }, 'Pon tu correo para que podamos contestarte.'],
+      [{ code: 'functions/unavailable', message: 'red' }, 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.'],
+      [{ code: 'functions/internal', message: 'interno' }, 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.'],
+      [{ code: 'functions/not-found', message: 'no_encontrado' }, 'No se ha podido. Vuelve a intentarlo.'],
+      [{ code: 'functions/invalid-argument', message: 'constructor' }, 'No se ha podido. Vuelve a intentarlo.'],
+      [null, 'No se ha podido. Vuelve a intentarlo.'],
+    ];
+    for (const [e, texto] of casos) assert.equal(textoServidor(e), texto, JSON.stringify(e));
+  });
+});

@@ -1,0 +1,38 @@
+// Cloud mode joined to the page: the sync behind the saves, the services the
+// screens call (`llamar`, `leerVentas`), the login overlay, help and the
+// error reports. Only the start-up imports this file.
+import { ganchos } from '../data/almacen.js';
+import { registrar } from '../frame/registro.js';
+import * as nube from './nube.js';
+import { prepararCliente, seguirCuenta, ponerPintarParque } from './inicio.js';
+import { mostrarEntrada } from './entrada.js';
+import { abrirAyuda, cargarConsultas, SONDEO_MS } from './ayuda.js';
+import { pintarInsignia } from './insignia.js';
+import { informar, lugarDe, pagina, servidor, anotarError } from './errores.js';
+
+ganchos.subir = nube.subir;
+ganchos.dejar = nube.dejar;
+
+registrar({
+  servicios: {
+    llamar: (nombre, datos) => nube.llamar(nombre, datos),
+    leerVentas: (desde, hasta) => nube.leerVentas(desde, hasta),
+    // The online-payment settings' calls, and errors the screens report.
+    servidor,
+    anotarError,
+  },
+});
+
+export { mostrarEntrada, abrirAyuda, cargarConsultas, pintarInsignia, informar, lugarDe, SONDEO_MS };
+
+// The start-up's part: the client, then the account state that picks the mode.
+export function arrancarNube({ soporte, version, plataforma, pintarParque }) {
+  pagina.version = version;
+  pagina.plataforma = plataforma;
+  ponerPintarParque(pintarParque);
+  prepararCliente();
+  seguirCuenta({ soporte, mostrarEntrada });
+}
+
+export const ponerVersion = (v) => { pagina.version = v; };
+export const ponerPlataforma = (p) => { pagina.plataforma = p; };
