@@ -2,6 +2,7 @@
 // screens call (`llamar`, `leerVentas`), the login overlay, help and the
 // error reports. Only the start-up imports this file.
 import { ganchos } from '../data/almacen.js';
+import { lecturaVentas } from '../data/ventas.js';
 import { registrar } from '../frame/registro.js';
 import * as nube from './nube.js';
 import { prepararCliente, seguirCuenta, ponerPintarParque } from './inicio.js';
@@ -22,6 +23,9 @@ registrar({
     anotarError,
   },
 });
+
+// The reports read a range of sales through data/; in cloud mode, from here.
+lecturaVentas.nube = (desde, hasta) => nube.leerVentas(desde, hasta);
 
 export { mostrarEntrada, abrirAyuda, cargarConsultas, pintarInsignia, informar, lugarDe, SONDEO_MS };
 

@@ -1,24 +1,14 @@
 // What the settings bring to the frame: the settings screen, the staff and
-// the shift overlay with the frame's shift services, the guided tour and the
-// help button.
-import { registrar, servicio } from '../frame/registro.js';
-import { abrirPanel, cabPanel, cerrarPanel } from '../frame/util.js';
+// the shift overlay with the frame's shift services and the guided tour (the
+// help panel it starts from is the cloud area's).
+import { registrar } from '../frame/registro.js';
+import { cerrarPanel } from '../frame/util.js';
 import { vAjustes } from './ajustes.js';
 import { cambiarTurno, elegirTurno, equipoBorrar, equipoNuevo, pedirTurno, teclaPin, teclaTurno } from './equipo.js';
 import { empezarGuia } from './recorrido.js';
 
 // Every start of the tour moves the program by its address.
 const alNavegar = (r) => { location.hash = '#/' + r; };
-
-// The help panel is the support piece's (service `abrirAyuda`); until it is
-// there the button still opens the panel with the guide.
-function ayuda() {
-  const abrir = servicio('abrirAyuda');
-  if (abrir) return abrir();
-  abrirPanel(cabPanel('Ayuda y soporte', 'Si algo no va bien o tienes una duda, escríbenos: te contestamos aquí.')
-    + '<div class="panel-cuerpo"><button type="button" class="boton boton-acento boton-ancho" data-accion="guia">Ver la guía paso a paso</button></div>');
-  return undefined;
-}
 
 registrar({
   vistas: { ajustes: vAjustes },
@@ -29,7 +19,6 @@ registrar({
     pin: (d) => teclaPin(String(d.k ?? '')),
     'cambiar-turno': () => cambiarTurno(),
     guia: () => { cerrarPanel(); empezarGuia({ forzar: true, alNavegar }); },
-    ayuda: () => ayuda(),
   },
   servicios: {
     teclaTurno,
