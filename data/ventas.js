@@ -1,7 +1,7 @@
 // Sale records: the one writer of `E.ventas`, the identifiers of sales, kitchen
 // orders and closings, the bounds of today and the ticket counter.
 import { totalTicket } from '../rules/tarifas.js';
-import { D, E } from './estado.js';
+import { D, E, cobroBloqueado } from './estado.js';
 import { turno } from './turno.js';
 
 const DIA = 86400000;
@@ -59,8 +59,20 @@ function compacta(l) {
   return c;
 }
 
+// A sale refused before anything changed: the dispatcher shows its text.
+export class CobroRehusado extends Error {
+  constructor(texto) {
+    super(texto);
+    this.name = 'CobroRehusado';
+    this.rehusado = true;
+  }
+}
+
 // Records a sale and returns it. It trusts the caller's total and does not save.
+// While the device cannot keep a sale it refuses by throwing, before any
+// change: every charge records its sale before changing anything else.
 export function nuevaVenta(v) {
+  if (cobroBloqueado) throw new CobroRehusado(cobroBloqueado);
   const { lineas, ...campos } = v;
   const m = turno();
   const venta = {

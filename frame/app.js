@@ -9,6 +9,7 @@ import { nombreTurno, papel } from '../data/turno.js';
 import { PAPELES } from '../rules/negocio.js';
 import { $, $$, escritorio, iniciales } from './util.js';
 import { instalarEscuchas } from './acciones.js';
+import { avisarCopiaDanada } from './guardado.js';
 import { navegar, pintar } from './rutas.js';
 import { tic } from './reloj.js';
 import { errores } from './registro.js';
@@ -173,6 +174,7 @@ export function entrarApp() {
   pintarParque();
   alEntrar.pintarNube?.();
   pintar(true);
+  avisarCopiaDanada();
   if ((E.equipo ?? []).length && !E.turno) alEntrar.pedirTurno?.();
   setTimeout(() => {
     if ($('#turno')?.hidden ?? true) alEntrar.empezarGuia?.();
