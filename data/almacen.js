@@ -119,8 +119,12 @@ let ordenes = new Map();
 let pendientes = new Map();
 // The store holds another day (or nothing): the first write empties it.
 let nuevoDia = true;
-// Writes of this page carry this mark.
+// Writes of this page carry this mark; `previa` is the one found at load,
+// which this page may replace.
 let dueno = null;
+let previa;
+// The store could not be read at load: nothing is written over it (a reload reads it again).
+let sinLeer = false;
 
 const claveRegistro = (col, c) => `r:${col.nombre}:${c}`;
 const ordenDe = (col) => `o:${col.nombre}`;
@@ -244,12 +248,15 @@ function vaciarCola() {
   if (enCurso) return enCurso.then(() => (pendientes.size ? vaciarCola() : estadoAlmacen === 'libre'));
   enCurso = (async () => {
     while (pendientes.size) {
-      if (!escribe()) return false;
+      if (!escribe() || sinLeer) {
+        if (sinLeer) ponerEstado('fallo');
+        return false;
+      }
       const lote = pendientes;
       pendientes = new Map();
       const vaciar = nuevoDia;
       try {
-        await escribirLote(lote, dueno, vaciar);
+        await escribirLote(lote, dueno, vaciar, previa);
         nuevoDia = false;
         if (estadoAlmacen === 'fallo') ponerEstado('libre');
       } catch (e) {
@@ -326,6 +333,10 @@ export function guardarCobro() {
 // Tries the pending writes again ("Reintentar").
 export function reintentar() {
   if (modo !== 'ejemplo' || !escribe()) return Promise.resolve(false);
+  if (sinLeer) {
+    try { globalThis.location?.reload(); } catch { /* no page to reload */ }
+    return Promise.resolve(false);
+  }
   tomarCambios();
   // Something is written even when nothing waits, to learn that writing works.
   if (!pendientes.size) pendientes.set('dia', diaPagina);
@@ -550,9 +561,18 @@ async function cargarDia() {
 
   let m = new Map();
   let tiendaBien = hayTienda();
+  sinLeer = false;
+  previa = undefined;
   if (tiendaBien) {
-    try { m = await leerTodo(dueno); } catch (e) {
+    try {
+      const r = await leerTodo(dueno);
+      m = r.m;
+      previa = r.previa;
+      // Read, but the mark could not be written: writing fails here for now.
+      if (dueno && !r.marcada) tiendaBien = false;
+    } catch (e) {
       tiendaBien = false;
+      sinLeer = true;
       console.error('No se ha podido leer la copia de este equipo', e);
     }
   }

@@ -42,37 +42,49 @@ function transaccion(db, modo) {
 
 const fin = (t) => new Promise((resolve, reject) => {
   t.oncomplete = () => resolve();
-  t.onabort = () => reject(t.error ?? new Error(t.__motivo ?? 'abortada'));
+  t.onabort = () => reject(t.error ?? new Error('abortada'));
   t.onerror = () => { /* the abort that follows says why */ };
 });
 
 // Everything stored, as a Map of key → text, read in one transaction that
 // also writes this page's mark (when `dueno` is given): a page still writing
 // with an older mark fails from then on, and nothing it wrote before is missed.
+// When the mark cannot be written (a full disk) the store is still read:
+// `marcada` is then false, and `previa` is the mark found.
 export async function leerTodo(dueno) {
   const db = await abrir();
-  const t = transaccion(db, dueno ? 'readwrite' : 'readonly');
-  const s = t.objectStore(ALMACEN);
-  const claves = s.getAllKeys();
-  const valores = s.getAll();
-  if (dueno) s.put(dueno, DUENO);
-  await fin(t);
-  const m = new Map();
-  claves.result.forEach((k, j) => m.set(k, valores.result[j]));
-  return m;
+  const leerEn = async (modo) => {
+    const t = transaccion(db, modo);
+    const s = t.objectStore(ALMACEN);
+    const claves = s.getAllKeys();
+    const valores = s.getAll();
+    if (modo === 'readwrite') s.put(dueno, DUENO);
+    await fin(t);
+    const m = new Map();
+    claves.result.forEach((k, j) => m.set(k, valores.result[j]));
+    return m;
+  };
+  if (dueno) {
+    try {
+      const m = await leerEn('readwrite');
+      return { m, marcada: true, previa: m.get(DUENO) };
+    } catch { /* read without the mark */ }
+  }
+  const m = await leerEn('readonly');
+  return { m, marcada: false, previa: m.get(DUENO) };
 }
 
 // Writes a batch: key → text, or null to delete. `vaciar` empties the store
 // first (a new day). Fails when another page has put its mark since.
-export async function escribirLote(cambios, dueno, vaciar = false) {
+// `previa` is the mark this page found at load and may replace.
+export async function escribirLote(cambios, dueno, vaciar = false, previa = undefined) {
   const db = await abrir();
   const t = transaccion(db, 'readwrite');
   const s = t.objectStore(ALMACEN);
   const hecho = fin(t);
   const marca = s.get(DUENO);
   marca.onsuccess = () => {
-    if (dueno && marca.result !== undefined && marca.result !== dueno) {
-      t.__motivo = NO_ES_TUYO;
+    if (dueno && marca.result !== undefined && marca.result !== dueno && marca.result !== previa) {
       const e = new Error(NO_ES_TUYO);
       e.name = NO_ES_TUYO;
       t.__error = e;
