@@ -4,13 +4,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
 import { HOSTIL } from '../rules/fixtura.test-helper.js';
+import { leerCopia, cambiarCopia } from '../data/copia.test-helper.js';
 
-const CLAVE = 'ostrel-brin:datos:v1';
 let n;
 before(async () => { n = await abrirNavegador(); });
 after(async () => { await n?.cerrar(); });
 
-const foto = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), CLAVE);
+const foto = (page) => leerCopia(page);
 
 async function abrirCafe(page) {
   await page.goto(n.url + '/index.html?captura#/cafeteria');
@@ -107,11 +107,7 @@ test('a wristband that left falls back to the bar at the next drawing, the ticke
   await page.click('[data-accion="anadir"][data-n="Agua"]');
   await page.selectOption('#destino', 'p33');
   // The child leaves on another device: the stored state loses the wristband.
-  await page.evaluate((k) => {
-    const s = JSON.parse(localStorage.getItem(k));
-    s.dentro = s.dentro.filter((p) => p.pulsera !== 33);
-    localStorage.setItem(k, JSON.stringify(s));
-  }, CLAVE);
+  await cambiarCopia(page, 'c.dentro = c.dentro.filter((p) => p.pulsera !== 33);');
   await page.reload();
   await page.locator('#tpv-ticket .tpv-linea').first().waitFor();
   // Drawn again, the gone destination is the bar.
@@ -124,13 +120,10 @@ test('hostile product and child names stay text on the till', async () => {
   const page = await n.pagina();
   await abrirCafe(page);
   const malo = HOSTIL;
-  await page.evaluate(([k, malo]) => {
-    const s = JSON.parse(localStorage.getItem(k));
-    s.productos.push({ id: 'prx', cat: malo, nombre: malo, precio: 100, iva: 10, stock: 0, minimo: 0, cocina: true,
-      color: 'red;background:url(x)', extras: [{ nombre: malo, precio: 0 }] });
-    s.dentro[0].nino = malo;
-    localStorage.setItem(k, JSON.stringify(s));
-  }, [CLAVE, malo]);
+  await cambiarCopia(page, `
+    c.productos.push({ id: 'prx', cat: arg, nombre: arg, precio: 100, iva: 10, stock: 0, minimo: 0, cocina: true,
+      color: 'red;background:url(x)', extras: [{ nombre: arg, precio: 0 }] });
+    c.dentro[0].nino = arg;`, malo);
   await page.reload();
   await page.locator('#vista .producto').first().waitFor();
   await page.locator('#vista .producto', { hasText: '<img src=x' }).click();

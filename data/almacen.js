@@ -1,24 +1,64 @@
-// Modes and local storage: the day's demo snapshot, loading a whole data set
-// into the state, the demo start and the demo reset. Storage never stops the
-// program: every read and write is guarded and failures are ignored.
+// Modes and the device's storage: the day's demo copy, loading a whole data
+// set into the state, the demo start and the demo reset.
+//
+// The demo day lives in IndexedDB (data/tienda.js), one text per record of the
+// record lists and one per other member, so a save writes only what changed,
+// in one transaction, and a charge is shown only once it is on the disk. The
+// day's snapshot under CLAVE (one local-storage value, the older way) is still
+// read and merged at load, never written again: nothing in it is lost, and a
+// park's growing day no longer has to fit in one local-storage value.
+//
+// One page writes per device (Web Locks plus the writer's mark in the store).
+// A failing write is never silent: the state says so (`estadoAlmacen`), new
+// sales are refused until a save works again, and what is waiting to be
+// written stays in memory and is written at the next chance.
 import { EJEMPLO } from './datos.js';
-import { D, E, CAT, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario, propias } from './estado.js';
-import { numTicket, ponerNumTicket } from './ventas.js';
+import {
+  D, E, CAT, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario, propias, bloquearCobro,
+} from './estado.js';
+import { numTicket, ponerNumTicket, nuevoId } from './ventas.js';
 import { EN_COPIA } from './colecciones.js';
+import { rescatar } from './rescate.js';
+import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
 
 export const CLAVE = 'ostrel-brin:datos:v1';
 export const MODO = 'ostrel-brin:modo';
 export const TICKET = 'ostrel-brin:ticket';
+// Where an unreadable snapshot is kept aside, its text untouched.
+export const RESPALDO = 'ostrel-brin:datos:v1:respaldo';
+// Set by "Usar aquí" for the reload that takes the writing over.
+const TOMAR = 'ostrel-brin:tomar';
+const CERROJO = 'ostrel-brin:escritura';
 // Key of this device's shift for an account (its uid, or `ejemplo`).
 export const claveTurno = (cuenta) => 'ostrel-brin:turno:' + cuenta;
 
+export const NO_GUARDA = 'No se puede guardar en este equipo…';
+export const TEXTOS = {
+  fallo: 'No se puede guardar en este equipo: lo último no está guardado y no se puede cobrar hasta que se guarde. '
+    + 'Libera espacio en el disco (o deja que el navegador guarde datos de esta página) y pulsa «Reintentar». '
+    + 'No cierres esta ventana: lo cobrado antes sigue aquí y se guarda en cuanto se pueda.',
+  otra: 'El programa está abierto en otra ventana de este equipo. Esta ventana no guarda ni cobra: '
+    + 'usa la otra, o pulsa «Usar aquí» para pasar a esta.',
+  perdida: 'El programa se ha abierto en otra ventana de este equipo: esta ha dejado de guardar y no cobra. '
+    + 'Cierra esta ventana, o pulsa «Usar aquí» para volver a ella.',
+  danada: 'La copia de hoy guardada en este equipo estaba dañada: se ha apartado tal cual y se ha cargado lo que se podía leer. '
+    + 'Revisa las ventas y las pulseras de hoy.',
+};
+// What a refused sale says, by the state that refuses it.
+const REHUSA = {
+  fallo: 'No se puede guardar en este equipo: no se cobra nada hasta que se pueda guardar',
+  otra: 'El programa está abierto en otra ventana: cobra desde allí o pulsa «Usar aquí»',
+  perdida: 'Esta ventana ya no guarda: el programa está abierto en otra ventana',
+};
+
 // Hooks of the parts that come later: the cloud sync (`subir` uploads what
-// changed, `dejar` stops it and forgets its state) and the frame's entry into
-// the program. They do nothing until those parts set them.
+// changed, `dejar` stops it and forgets its state), the frame's entry into the
+// program, and who shows the storage's state (`alAlmacen(estado)`).
 export const ganchos = {
   subir() {},
   dejar() {},
   entrarApp() {},
+  alAlmacen() {},
 };
 
 // False once the demo reset removed the snapshot, until the page reloads.
@@ -30,8 +70,9 @@ function almacen() {
 export function leer(clave) {
   try { return almacen()?.getItem(clave) ?? null; } catch { return null; }
 }
+// True when stored.
 export function escribir(clave, valor) {
-  try { almacen()?.setItem(clave, valor); } catch { /* full or refused */ }
+  try { almacen().setItem(clave, valor); return true; } catch { return false; }
 }
 export function borrar(clave) {
   try { almacen()?.removeItem(clave); } catch { /* refused */ }
@@ -40,25 +81,209 @@ export function borrar(clave) {
 const esLista = Array.isArray;
 const esObjeto = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 
-// The demo snapshot: the day, the ticket counter, then the collections kept
-// in it, in the table's order.
-export function copiaLocal() {
-  const c = { dia: diaPagina, numTicket };
-  for (const col of EN_COPIA) c[col.nombre] = col.leer();
+// ---- the state of the storage -------------------------------------------------
+
+// 'libre' (nothing known against writing), 'fallo' (a write failed: what it
+// held waits in memory), 'otra' (another page of this device writes), 'perdida'
+// (another page took the writing over), 'sin' (no mode or no storage needed).
+export let estadoAlmacen = 'libre';
+// The damaged snapshot was found at this load (told once).
+export let copiaDanada = false;
+
+function ponerEstado(e) {
+  const antes = estadoAlmacen;
+  estadoAlmacen = e;
+  bloquearCobro(modo === 'ejemplo' && Object.hasOwn(REHUSA, e) ? REHUSA[e] : null);
+  if (antes !== e) {
+    try { ganchos.alAlmacen(e); } catch { /* the notice must not stop the save */ }
+  }
+}
+
+const escribe = () => estadoAlmacen === 'libre' || estadoAlmacen === 'fallo';
+
+// ---- what changed since the last save ------------------------------------------
+
+// Lists kept one text per record; the other members one text each.
+const PARTIDAS = EN_COPIA.filter((c) => c.nube?.coleccion);
+const ENTERAS = EN_COPIA.filter((c) => !c.nube?.coleccion);
+
+// Each record's key in the store, by the record itself: its identifier when it
+// has one, else one made up. Records only ever added (sales, closings) carry
+// a sequence number first, so the store's key order is their order.
+let claves = new WeakMap();
+let secuencia = 0;
+// The text last handed to the store under each key, and the order of each list.
+let hechos = new Map();
+let ordenes = new Map();
+// Writes not yet on the disk: key → text, or null to delete.
+let pendientes = new Map();
+// The store holds another day (or nothing): the first write empties it.
+let nuevoDia = true;
+// Writes of this page carry this mark; `previa` is the one found at load,
+// which this page may replace.
+let dueno = null;
+let previa;
+// The store could not be read at load: nothing is written over it (a reload reads it again).
+let sinLeer = false;
+
+const claveRegistro = (col, c) => `r:${col.nombre}:${c}`;
+const ordenDe = (col) => `o:${col.nombre}`;
+const miembro = (col) => `m:${col.nombre}`;
+
+function claveNueva(col, r, usadas) {
+  const id = r && typeof r === 'object' ? r[col.nube.id] : undefined;
+  let c = (typeof id === 'string' && id !== '' && !id.includes(':')) || Number.isFinite(id) ? String(id) : nuevoId();
+  if (col.nube.soloAnadir) c = String(++secuencia).padStart(10, '0') + '-' + c;
+  while (usadas.has(c)) c += '~' + nuevoId().slice(0, 8);
   return c;
 }
 
-// Saves the state once the running task is done. An action and the drawing it
-// ends with each ask for a save; the snapshot of a large park takes tens of
-// milliseconds to write, so the asks of one task share one write. A microtask
-// runs before any other event, so nothing can happen in between.
-let pendiente = false;
+function claveDe(col, r, usadas) {
+  const c = r && typeof r === 'object' ? claves.get(r) : undefined;
+  if (c !== undefined && !usadas.has(c)) return c;
+  const nueva = claveNueva(col, r, usadas);
+  if (r && typeof r === 'object') claves.set(r, nueva);
+  return nueva;
+}
+
+// Compares the state with what was last handed to the store; adds the
+// differences to the pending writes and returns them with what each key held
+// before, so a refused charge can be undone.
+function tomarCambios() {
+  const previo = new Map();
+  const ordenesPrevias = new Map();
+  const cambia = (k, t) => {
+    if (!previo.has(k)) previo.set(k, hechos.get(k));
+    if (t === null) hechos.delete(k); else hechos.set(k, t);
+    pendientes.set(k, t);
+  };
+  if (hechos.get('dia') !== diaPagina) cambia('dia', diaPagina);
+  const nt = String(numTicket);
+  if (hechos.get('numTicket') !== nt) cambia('numTicket', nt);
+  for (const col of ENTERAS) {
+    let t;
+    try { t = JSON.stringify(col.leer()) ?? 'null'; } catch { continue; }
+    if (hechos.get(miembro(col)) !== t) cambia(miembro(col), t);
+  }
+  for (const col of PARTIDAS) {
+    const lista = col.leer();
+    if (!esLista(lista)) continue;
+    const usadas = new Set();
+    const orden = [];
+    const antes = ordenes.get(col.nombre) ?? [];
+    let igual = antes.length === lista.length;
+    for (const r of lista) {
+      const c = claveDe(col, r, usadas);
+      usadas.add(c);
+      if (igual && antes[orden.length] !== c) igual = false;
+      orden.push(c);
+      const k = claveRegistro(col, c);
+      // A record only ever added is never written twice.
+      if (col.nube.soloAnadir && hechos.has(k)) continue;
+      let t;
+      try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
+      if (hechos.get(k) !== t) cambia(k, t);
+    }
+    if (igual) continue;
+    for (const c of antes) if (!usadas.has(c)) cambia(claveRegistro(col, c), null);
+    ordenesPrevias.set(col.nombre, antes);
+    ordenes.set(col.nombre, orden);
+    // The store's key order is the order of a list only ever added to.
+    if (!col.nube.soloAnadir) cambia(ordenDe(col), JSON.stringify(orden));
+  }
+  return { previo, ordenesPrevias };
+}
+
+// Puts back in memory what the changes `c` replaced: a charge whose write
+// failed is undone whole, so nothing stays shown or counted as charged.
+function deshacer({ previo, ordenesPrevias }) {
+  const texto = (k) => previo.get(k);
+  if (previo.has('numTicket') && previo.get('numTicket') !== undefined) ponerNumTicket(Number(previo.get('numTicket')));
+  for (const col of ENTERAS) {
+    const k = miembro(col);
+    if (!previo.has(k) || texto(k) === undefined) continue;
+    col.poner(JSON.parse(texto(k)));
+  }
+  for (const col of PARTIDAS) {
+    const pref = `r:${col.nombre}:`;
+    let toca = ordenesPrevias.has(col.nombre);
+    for (const k of previo.keys()) if (k.startsWith(pref)) { toca = true; break; }
+    if (!toca) continue;
+    const actuales = new Map();
+    for (const r of col.leer() ?? []) {
+      const c = r && typeof r === 'object' ? claves.get(r) : undefined;
+      if (c !== undefined) actuales.set(c, r);
+    }
+    const orden = ordenesPrevias.get(col.nombre) ?? ordenes.get(col.nombre) ?? [];
+    const lista = [];
+    for (const c of orden) {
+      const k = claveRegistro(col, c);
+      if (previo.has(k)) {
+        if (texto(k) === undefined) continue;
+        const r = JSON.parse(texto(k));
+        if (r && typeof r === 'object') claves.set(r, c);
+        lista.push(r);
+      } else if (actuales.has(c)) {
+        lista.push(actuales.get(c));
+      }
+    }
+    col.poner(lista);
+    if (ordenesPrevias.has(col.nombre)) ordenes.set(col.nombre, ordenesPrevias.get(col.nombre));
+  }
+  // Memory is as before again, and so must the store be: the old texts are
+  // written again (a no-op where the store already has them).
+  for (const [k, t] of previo) {
+    if (t === undefined) hechos.delete(k); else hechos.set(k, t);
+    pendientes.set(k, t === undefined ? null : t);
+  }
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+let enCurso = null;
+
+// Writes everything pending, one transaction after another, until nothing is
+// left; resolves true when all of it is on the disk.
+function vaciarCola() {
+  if (enCurso) return enCurso.then(() => (pendientes.size ? vaciarCola() : estadoAlmacen === 'libre'));
+  enCurso = (async () => {
+    while (pendientes.size) {
+      if (!escribe() || sinLeer) {
+        if (sinLeer) ponerEstado('fallo');
+        return false;
+      }
+      const lote = pendientes;
+      pendientes = new Map();
+      const vaciar = nuevoDia;
+      try {
+        await escribirLote(lote, dueno, vaciar, previa);
+        nuevoDia = false;
+        if (estadoAlmacen === 'fallo') ponerEstado('libre');
+      } catch (e) {
+        for (const [k, t] of lote) if (!pendientes.has(k)) pendientes.set(k, t);
+        if (e?.name === NO_ES_TUYO) ponerEstado('perdida');
+        else {
+          ponerEstado('fallo');
+          console.error('No se ha podido guardar', e);
+        }
+        return false;
+      }
+    }
+    return true;
+  })().finally(() => { enCurso = null; });
+  return enCurso;
+}
+
+// Saves once the running task is done. An action and the drawing it ends with
+// each ask for a save; the asks of one task share one write. A microtask runs
+// before any other event, so nothing can happen in between.
+let programado = false;
 let cancelado = false;
 export function guardar() {
-  if (pendiente) return;
-  pendiente = true;
+  if (programado) return;
+  programado = true;
   queueMicrotask(() => {
-    pendiente = false;
+    programado = false;
     if (cancelado) { cancelado = false; return; }
     guardarYa();
   });
@@ -67,25 +292,71 @@ export function guardar() {
 // Drops the save this task asked for: a step that failed halfway must not
 // store what it had changed so far.
 export function cancelarGuardado() {
-  if (pendiente) cancelado = true;
+  if (programado) cancelado = true;
 }
 
-// Saves now: the whole snapshot in demo mode, the changes and the open café
-// ticket in cloud mode, nothing without a mode.
+// Saves now. Demo mode: what changed, to the device's store; cloud mode: the
+// sync's upload and the open café ticket; nothing without a mode. Resolves
+// true once what there was to save is on the disk.
 export function guardarYa() {
-  if (!guardarActivo || !modo) return;
+  if (!guardarActivo || !modo) return Promise.resolve(true);
   if (modo === 'nube') {
     try { ganchos.subir(); } catch { /* the sync reports its own failures */ }
     let texto;
-    try { texto = JSON.stringify(E.ticket); } catch { return; }
+    try { texto = JSON.stringify(E.ticket); } catch { return Promise.resolve(true); }
     escribir(TICKET, texto);
-    return;
+    return Promise.resolve(true);
   }
-  if (modo === 'ejemplo') {
-    let texto;
-    try { texto = JSON.stringify(copiaLocal()); } catch { return; }
-    escribir(CLAVE, texto);
+  // Without IndexedDB the demo start has already told that nothing is kept.
+  if (modo !== 'ejemplo' || !escribe() || !hayTienda()) return Promise.resolve(false);
+  tomarCambios();
+  return vaciarCola();
+}
+
+// Saves a charge that has just changed the state: resolves true once it is on
+// the disk; false when it could not be written, and then the charge is undone
+// in memory (the caller shows nothing as charged). Outside demo mode there is
+// nothing to wait for here: true at once, and the save after the action runs
+// as always (cloud mode keeps its own upload).
+export function guardarCobro() {
+  // Without IndexedDB the demo start has refused every sale already; a sale
+  // can only get here when the state was set up without it (Node tests).
+  if (modo !== 'ejemplo' || !guardarActivo || !hayTienda()) return true;
+  if (!escribe()) return Promise.resolve(false);
+  const cambios = tomarCambios();
+  return vaciarCola().then((bien) => {
+    if (!bien) deshacer(cambios);
+    return bien;
+  });
+}
+
+// Tries the pending writes again ("Reintentar").
+export function reintentar() {
+  if (modo !== 'ejemplo' || !escribe()) return Promise.resolve(false);
+  if (sinLeer) {
+    try { globalThis.location?.reload(); } catch { /* no page to reload */ }
+    return Promise.resolve(false);
   }
+  tomarCambios();
+  // Something is written even when nothing waits, to learn that writing works.
+  if (!pendientes.size) pendientes.set('dia', diaPagina);
+  return vaciarCola();
+}
+
+// Everything asked so far, written: for a window that is closing.
+export function terminarEscrituras() {
+  if (programado) { programado = false; cancelado = false; }
+  return guardarYa();
+}
+
+// ---- loading ------------------------------------------------------------------------
+
+// The demo snapshot in its stored form: the day, the ticket counter, then the
+// collections kept in it, in the table's order.
+export function copiaLocal() {
+  const c = { dia: diaPagina, numTicket };
+  for (const col of EN_COPIA) c[col.nombre] = col.leer();
+  return c;
 }
 
 const BIEN_FORMADO = {
@@ -96,16 +367,17 @@ const BIEN_FORMADO = {
   catalogo: esObjeto,
 };
 
-// Loads today's snapshot over the state. A member the snapshot lacks (or holds
-// in the wrong shape) keeps its current value, or an empty list where the
-// snapshot is the only source of that list (the table's `falta`).
-export function cargar() {
-  const texto = leer(CLAVE);
-  if (typeof texto !== 'string') return false;
-  let c;
-  try { c = JSON.parse(texto); } catch { return false; }
-  if (!esObjeto(c) || c.dia !== diaPagina) return false;
+// A record of a list kept one by one: an object; a sale also needs its time and amount.
+function registroBueno(col, r) {
+  if (!esObjeto(r)) return false;
+  if (col.nombre === 'ventas') return Number.isFinite(r.hora) && Number.isInteger(r.total);
+  return true;
+}
 
+// Lays a day's copy over the state. A member it lacks (or holds in the wrong
+// shape) keeps its current value, or an empty list where the copy is the only
+// source of that list (the table's `falta`).
+function ponerCopia(c) {
   for (const col of EN_COPIA) {
     const v = Object.hasOwn(c, col.nombre) ? c[col.nombre] : undefined;
     if (!BIEN_FORMADO[col.tipo](v)) {
@@ -117,9 +389,239 @@ export function cargar() {
   if (typeof c.numTicket === 'number' && Number.isInteger(c.numTicket) && c.numTicket !== 0) {
     ponerNumTicket(c.numTicket);
   }
+}
+
+// Reads the day's snapshot under CLAVE. Returns { copia, danada, texto }:
+// `copia` today's well-formed part (null when none), `danada` when some of
+// it could not be read: records that are not records are dropped.
+function leerCopiaLocal() {
+  const texto = leer(CLAVE);
+  if (typeof texto !== 'string') return { copia: null, danada: false, texto };
+  const { valor, entera } = rescatar(texto);
+  let danada = !entera || !esObjeto(valor);
+  if (!esObjeto(valor)) return { copia: null, danada, texto };
+  // Cut before its day was read: whose day it is cannot be told.
+  if (!Object.hasOwn(valor, 'dia')) return { copia: null, danada, texto };
+  if (valor.dia !== diaPagina) return { copia: null, danada: false, texto };
+  for (const col of EN_COPIA) {
+    if (!Object.hasOwn(valor, col.nombre)) continue;
+    const v = valor[col.nombre];
+    if (!BIEN_FORMADO[col.tipo](v)) { danada = true; continue; }
+    if (!PARTIDAS.includes(col)) continue;
+    const buenos = v.filter((r) => registroBueno(col, r));
+    if (buenos.length !== v.length) { danada = true; valor[col.nombre] = buenos; }
+  }
+  return { copia: valor, danada, texto };
+}
+
+// Loads today's snapshot under CLAVE over the state (the older way of
+// keeping the day, still read). False when there is none for today.
+export function cargar() {
+  const { copia } = leerCopiaLocal();
+  if (!copia) return false;
+  ponerCopia(copia);
   return true;
 }
 
+// The day in the device's store as a copy, with each record's key. Records
+// that cannot be read are left out and listed in `malos`.
+function desdeTienda(m) {
+  const copia = { dia: m.get('dia') };
+  const malos = [];
+  const conClave = [];
+  const nt = Number(m.get('numTicket'));
+  if (Number.isInteger(nt)) copia.numTicket = nt;
+  for (const col of ENTERAS) {
+    const t = m.get(miembro(col));
+    if (t === undefined) continue;
+    try { copia[col.nombre] = JSON.parse(t); } catch { malos.push(miembro(col)); }
+  }
+  const porLista = new Map(PARTIDAS.map((col) => [col.nombre, new Map()]));
+  for (const [k, t] of m) {
+    if (typeof k !== 'string' || !k.startsWith('r:')) continue;
+    const i = k.indexOf(':', 2);
+    porLista.get(k.slice(2, i))?.set(k.slice(i + 1), t);
+  }
+  for (const col of PARTIDAS) {
+    const textos = porLista.get(col.nombre);
+    let orden = [];
+    if (col.nube.soloAnadir) orden = [...textos.keys()].sort();
+    else {
+      try { orden = JSON.parse(m.get(ordenDe(col)) ?? '[]'); } catch { malos.push(ordenDe(col)); }
+      if (!esLista(orden)) orden = [];
+      // A record written without its place in the order still loads, last.
+      const enOrden = new Set(orden);
+      for (const c of [...textos.keys()].sort()) if (!enOrden.has(c)) orden.push(c);
+    }
+    if (!textos.size && !m.has(ordenDe(col))) continue;
+    const lista = [];
+    const vistos = new Set();
+    for (const c of orden) {
+      if (vistos.has(c) || !textos.has(c)) continue;
+      vistos.add(c);
+      let r;
+      try { r = JSON.parse(textos.get(c)); } catch { r = undefined; }
+      if (!registroBueno(col, r)) { malos.push(claveRegistro(col, c)); continue; }
+      lista.push(r);
+      conClave.push([col, r, c, textos.get(c)]);
+      if (col.nube.soloAnadir) secuencia = Math.max(secuencia, Number.parseInt(c, 10) || 0);
+    }
+    copia[col.nombre] = lista;
+  }
+  return { copia, malos, conClave };
+}
+
+// What a record is the same record as, across the two copies.
+function identidad(col, r) {
+  const id = r[col.nube.id];
+  return id !== undefined && id !== null && id !== '' ? 'i' + String(id) : 't' + JSON.stringify(r);
+}
+
+// Joins the snapshot under CLAVE into the store's copy: members the store
+// lacks, records it lacks. The store's version of a record wins.
+function juntar(deTienda, deLocal) {
+  if (!deTienda) return deLocal;
+  if (!deLocal) return deTienda;
+  const c = { ...deTienda };
+  for (const col of ENTERAS) {
+    if (!Object.hasOwn(c, col.nombre) && Object.hasOwn(deLocal, col.nombre)) c[col.nombre] = deLocal[col.nombre];
+  }
+  if (Number.isInteger(deLocal.numTicket) && !(c.numTicket >= deLocal.numTicket)) c.numTicket = deLocal.numTicket;
+  for (const col of PARTIDAS) {
+    const local = deLocal[col.nombre];
+    if (!esLista(local)) continue;
+    if (!esLista(c[col.nombre])) { c[col.nombre] = local; continue; }
+    const ya = new Set(c[col.nombre].map((r) => identidad(col, r)));
+    const mas = local.filter((r) => !ya.has(identidad(col, r)));
+    if (mas.length) c[col.nombre] = [...c[col.nombre], ...mas];
+  }
+  return c;
+}
+
+// A short mark of a text, to know whether the snapshot changed since it was
+// last joined into the store.
+function huella(texto) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < texto.length; i++) h = Math.imul(h ^ texto.charCodeAt(i), 16777619);
+  return `${texto.length}:${(h >>> 0).toString(36)}`;
+}
+
+// ---- one writer per device ----------------------------------------------------------
+
+// Asks for the device's writing: true when this page has it. `tomar` takes it
+// from the page that holds it, which is told and stops writing.
+function pedirEscritura(tomar) {
+  const cerrojos = globalThis.navigator?.locks;
+  if (!cerrojos?.request) return Promise.resolve(true);
+  return new Promise((resolve) => {
+    let dada = false;
+    cerrojos.request(CERROJO, tomar ? { steal: true } : { ifAvailable: true }, (c) => {
+      if (!c) { resolve(false); return undefined; }
+      dada = true;
+      resolve(true);
+      // Held for the page's life.
+      return new Promise(() => {});
+    }).catch(() => {
+      if (!dada) resolve(false);
+      else if (modo === 'ejemplo') ponerEstado('perdida');
+    });
+  });
+}
+
+// "Usar aquí": the page reloads and takes the writing over, reading the store
+// afresh so that nothing the other page wrote is missed.
+export function usarAqui() {
+  try { globalThis.sessionStorage?.setItem(TOMAR, '1'); } catch { /* taken without the mark: asked normally */ }
+  try { globalThis.location?.reload(); } catch { /* no page to reload */ }
+}
+
+function quiereTomar() {
+  try {
+    const si = globalThis.sessionStorage?.getItem(TOMAR) === '1';
+    globalThis.sessionStorage?.removeItem(TOMAR);
+    return si;
+  } catch { return false; }
+}
+
+// ---- the demo start ----------------------------------------------------------------------
+
+// Loads the day: the device's store and the snapshot under CLAVE, joined, over
+// the demo park already in the state.
+async function cargarDia() {
+  claves = new WeakMap();
+  hechos = new Map();
+  ordenes = new Map();
+  pendientes = new Map();
+  secuencia = 0;
+  nuevoDia = true;
+  copiaDanada = false;
+
+  const escritor = await pedirEscritura(quiereTomar());
+  dueno = escritor ? nuevoId() : null;
+
+  let m = new Map();
+  let tiendaBien = hayTienda();
+  sinLeer = false;
+  previa = undefined;
+  if (tiendaBien) {
+    try {
+      const r = await leerTodo(dueno);
+      m = r.m;
+      previa = r.previa;
+      // Read, but the mark could not be written: writing fails here for now.
+      if (dueno && !r.marcada) tiendaBien = false;
+    } catch (e) {
+      tiendaBien = false;
+      sinLeer = true;
+      console.error('No se ha podido leer la copia de este equipo', e);
+    }
+  }
+  const deTienda = m.get('dia') === diaPagina ? desdeTienda(m) : null;
+  const local = leerCopiaLocal();
+  // The snapshot is joined until the store holds what it had.
+  const marca = typeof local.texto === 'string' ? huella(local.texto) : null;
+  const deLocal = local.copia && marca !== m.get('leida') ? local.copia : null;
+  const copia = juntar(deTienda?.copia ?? null, deLocal);
+  if (copia) ponerCopia(copia);
+
+  // What came from the store is known to be there already.
+  if (deTienda) {
+    nuevoDia = false;
+    hechos.set('dia', diaPagina);
+    if (m.has('numTicket')) hechos.set('numTicket', m.get('numTicket'));
+    for (const col of ENTERAS) if (m.has(miembro(col))) hechos.set(miembro(col), m.get(miembro(col)));
+    for (const [col, r, c, t] of deTienda.conClave) {
+      claves.set(r, c);
+      hechos.set(claveRegistro(col, c), t);
+    }
+    for (const col of PARTIDAS) {
+      if (col.nube.soloAnadir) {
+        ordenes.set(col.nombre, deTienda.conClave.filter(([x]) => x === col).map(([, , c]) => c));
+      } else if (m.has(ordenDe(col))) {
+        try { ordenes.set(col.nombre, JSON.parse(m.get(ordenDe(col)))); } catch { /* rewritten at the next save */ }
+        hechos.set(ordenDe(col), m.get(ordenDe(col)));
+      }
+    }
+    // A record that could not be read is moved aside, never written over.
+    for (const k of deTienda.malos) {
+      pendientes.set('aparte:' + k, m.get(k));
+      pendientes.set(k, null);
+    }
+  }
+  if (deLocal && marca) pendientes.set('leida', marca);
+
+  // An unreadable snapshot is kept aside before anything else is written,
+  // and told once: the copy aside already holding this text means told.
+  if (local.danada && leer(RESPALDO) !== local.texto && m.get('respaldo') !== local.texto) {
+    if (!escribir(RESPALDO, local.texto)) pendientes.set('respaldo', local.texto);
+    copiaDanada = true;
+  }
+  if (deTienda?.malos.length) copiaDanada = true;
+
+  if (!escritor) ponerEstado('otra');
+  else if (!tiendaBien) ponerEstado('fallo');
+  else ponerEstado('libre');
+}
 
 // Loads a whole data set when a mode starts. Settings, the shift, the online
 // payments and the screens' state are left as they are.
@@ -143,19 +645,22 @@ export function aplicar(x) {
   if (esObjeto(x.parque)) Object.assign(D.parque, propias({}, x.parque));
 }
 
-// Starts demo mode: the untouched demo park, then today's snapshot over it.
-export function iniciarEjemplo() {
+// Starts demo mode: the untouched demo park, then today's work over it, then
+// the program. Resolves once the program is entered.
+export async function iniciarEjemplo() {
   try { ganchos.dejar(); } catch { /* nothing to stop */ }
   ponerUsuario(null);
   ponerModo('ejemplo');
   escribir(MODO, 'ejemplo');
   aplicar(clon(EJEMPLO));
-  cargar();
+  await cargarDia();
   ganchos.entrarApp();
+  // The day's first save: a new day, the snapshot joined, a record moved aside.
+  if (escribe()) guardarYa();
 }
 
 // "Volver al ejemplo": the first press only marks the button; the second drops
-// the snapshot and reloads into a fresh demo. A redraw in between replaces the
+// the day and reloads into a fresh demo. A redraw in between replaces the
 // button, so the next press is a first press again.
 export function reiniciar(boton) {
   if (!boton || boton.dataset.seguro !== '1') {
@@ -165,8 +670,12 @@ export function reiniciar(boton) {
     }
     return false;
   }
+  // Only the page that writes may empty the day.
+  if (modo === 'ejemplo' && !escribe()) return { error: REHUSA[estadoAlmacen] ?? NO_GUARDA };
   guardarActivo = false;
   borrar(CLAVE);
-  try { globalThis.location?.reload(); } catch { /* no page to reload */ }
+  const recargar = () => { try { globalThis.location?.reload(); } catch { /* no page to reload */ } };
+  if (hayTienda()) vaciarTodo().then(recargar, recargar);
+  else recargar();
   return true;
 }

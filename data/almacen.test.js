@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 // The page's day is fixed when the state loads, so the clock is set first.
 const AHORA = new Date(2026, 2, 29, 18, 30).getTime(); // the day summer time starts
 mock.timers.enable({ apis: ['Date'], now: AHORA });
-const { D, E, CAT, V: Vista, clon, ponerModo, diaPagina } = await import('./estado.js');
+const { D, E, CAT, V: Vista, clon, ponerModo, diaPagina, bloquearCobro } = await import('./estado.js');
 const { EJEMPLO } = await import('./datos.js');
 const A = await import('./almacen.js');
 const V = await import('./ventas.js');
@@ -41,9 +41,9 @@ beforeEach(() => {
 
 const instantanea = () => JSON.parse(JSON.stringify(A.copiaLocal()));
 
-test('the demo starts from the untouched demo park and enters the program', () => {
+test('the demo starts from the untouched demo park and enters the program', async () => {
   D.familias.length = 0;
-  A.iniciarEjemplo();
+  await A.iniciarEjemplo();
   assert.equal(almacen.getItem(A.MODO), 'ejemplo');
   assert.equal(entradas, 1);
   assert.deepEqual(E.dentro, EJEMPLO.dentro);
@@ -54,8 +54,11 @@ test('the demo starts from the untouched demo park and enters the program', () =
   assert.ok(E.fiestas.every((f) => f.extras === 0));
 });
 
-test('a day\'s work survives a reload on the same day', () => {
-  A.iniciarEjemplo();
+test('a day kept by an older program under the snapshot key loads back whole', async () => {
+  await A.iniciarEjemplo();
+  // Node has no IndexedDB, so the device cannot keep sales; here only the
+  // snapshot's reading is tested.
+  bloquearCobro(null);
   E.dentro = E.dentro.slice(2);
   V.nuevaVenta({ total: 1400, metodo: 'efectivo', modulo: 'Entradas', quien: 'Martina y Pau', familia: 'f1',
     lineas: [{ nombre: 'Estancia', precio: 1400, iva: 21, cantidad: 1 }] });
@@ -68,10 +71,9 @@ test('a day\'s work survives a reload on the same day', () => {
   E.cierres = [{ id: 'z1' }];
   E.equipo = [{ id: 'e1', nombre: 'Marta', papel: 'duena', pin: 'abc' }];
   V.siguienteTicket(); V.siguienteTicket();
-  A.guardarYa();
+  almacen.setItem(A.CLAVE, JSON.stringify(A.copiaLocal()));
   const guardado = instantanea();
-  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, diaPagina);
-  assert.deepEqual(Object.keys(JSON.parse(almacen.getItem(A.CLAVE))), [
+  assert.deepEqual(Object.keys(guardado), [
     'dia', 'numTicket', 'dentro', 'fiestas', 'ventas', 'ticket', 'ajustes', 'canales', 'webColor', 'familias',
     'tarifas', 'productos', 'catalogo', 'cuentas', 'comandas', 'cierres', 'equipo', 'fondo', 'campamentos',
   ]);
@@ -80,41 +82,26 @@ test('a day\'s work survives a reload on the same day', () => {
   V.ponerNumTicket(2381);
   E.fondo = 15000;
   E.ajustes = { wa5: true, recordatorio: true, imprimirAuto: false, imprimirEntrada: false };
-  A.iniciarEjemplo();
+  await A.iniciarEjemplo();
   assert.deepEqual(instantanea(), guardado);
   assert.equal(V.numTicket, guardado.numTicket);
   assert.equal(CAT.salas, D.salas, 'the catalogue lists are still the park data\'s lists');
+  assert.equal(almacen.getItem(A.CLAVE), JSON.stringify(guardado), 'never written over');
 });
 
-test('the saves asked for during one task make one write, done before the next task', async () => {
-  A.iniciarEjemplo();
-  ponerModo('ejemplo');
-  almacen.escrituras = 0;
-  E.fondo = 12345;
-  A.guardar();
-  A.guardar();
-  assert.equal(almacen.escrituras, 0);
-  await Promise.resolve();
-  assert.equal(almacen.escrituras, 1);
-  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).fondo, 12345);
-  A.guardar();
-  await Promise.resolve();
-  assert.equal(almacen.escrituras, 2, 'a later task saves again');
-});
-
-test('a snapshot of another day is ignored and stays stored until the next save', () => {
-  A.iniciarEjemplo();
+test('a snapshot of another day is ignored and never written over', async () => {
+  await A.iniciarEjemplo();
   const viejo = { ...instantanea(), dia: '2026-03-28', ventas: [{ id: 'v', hora: 1, total: 1 }], dentro: [] };
   almacen.setItem(A.CLAVE, JSON.stringify(viejo));
-  A.iniciarEjemplo();
+  await A.iniciarEjemplo();
   assert.deepEqual(E.ventas, []);
   assert.deepEqual(E.dentro, EJEMPLO.dentro);
+  await A.guardarYa();
   assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, '2026-03-28');
-  A.guardarYa();
-  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, diaPagina);
+  assert.equal(almacen.getItem(A.RESPALDO), null, 'not damaged, only old');
 });
 
-test('a snapshot lacking members, or holding them in the wrong shape, is completed with defaults', () => {
+test('a snapshot lacking members, or holding them in the wrong shape, is completed with defaults', async () => {
   const casos = [
     { dia: diaPagina },
     { dia: diaPagina, dentro: null, fiestas: 'x', ventas: {}, ticket: 3, ajustes: [], canales: 'no', webColor: 5,
@@ -122,7 +109,7 @@ test('a snapshot lacking members, or holding them in the wrong shape, is complet
       equipo: 'e', fondo: 'mucho', campamentos: null, numTicket: '9' },
   ];
   for (const c of casos) {
-    A.iniciarEjemplo();
+    await A.iniciarEjemplo();
     const base = instantanea();
     E.ticket = [{ nombre: 'Agua', precio: 150, iva: 10, cantidad: 1 }];
     E.cuentas = [{ id: 'm1' }];
@@ -137,15 +124,11 @@ test('a snapshot lacking members, or holding them in the wrong shape, is complet
       'productos', 'catalogo', 'fondo', 'campamentos', 'numTicket']) {
       assert.deepEqual(tras[k], base[k], k);
     }
-    // The program goes on: a sale and a save work on the completed state.
-    V.nuevaVenta({ total: 150, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' });
-    A.guardarYa();
-    assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).ventas.length, base.ventas.length + 1);
   }
 });
 
-test('stored switches and channels are laid over the current ones', () => {
-  A.iniciarEjemplo();
+test('stored switches and channels are laid over the current ones', async () => {
+  await A.iniciarEjemplo();
   E.ajustes.imprimirEntrada = true;
   almacen.setItem(A.CLAVE, JSON.stringify({ dia: diaPagina, ajustes: { wa5: false }, canales: {}, fondo: 0, numTicket: 0 }));
   V.ponerNumTicket(2390);
@@ -156,9 +139,9 @@ test('stored switches and channels are laid over the current ones', () => {
   assert.equal(V.numTicket, 2390, 'a stored 0 leaves the counter');
 });
 
-test('unreadable snapshots are ignored', () => {
+test('unreadable snapshots are ignored', async () => {
   for (const texto of ['{no es json', 'null', '42', '[]', JSON.stringify({ dia: null })]) {
-    A.iniciarEjemplo();
+    await A.iniciarEjemplo();
     const base = instantanea();
     almacen.setItem(A.CLAVE, texto);
     assert.equal(A.cargar(), false, texto);
@@ -166,17 +149,19 @@ test('unreadable snapshots are ignored', () => {
   }
 });
 
-test('storage that throws never stops the program and leaves the state in memory', () => {
+test('storage that throws never stops the program; with nowhere to keep a sale, none is taken', async () => {
   for (const romper of [() => ponerAlmacen(Roto), almacenQueNoSeDeja, () => ponerAlmacen(undefined)]) {
     romper();
-    assert.doesNotThrow(() => A.iniciarEjemplo());
+    await A.iniciarEjemplo();
     assert.equal(entradas > 0, true);
-    const base = instantanea();
-    V.nuevaVenta({ total: 150, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' });
-    assert.doesNotThrow(() => A.guardarYa());
-    assert.equal(E.ventas.length, base.ventas.length + 1);
+    assert.equal(A.estadoAlmacen, 'fallo');
+    const antes = E.ventas.length;
+    assert.throws(() => V.nuevaVenta({ total: 150, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra' }),
+      (e) => e.rehusado === true && /^No se puede guardar en este equipo/.test(e.message));
+    assert.equal(E.ventas.length, antes);
+    assert.equal(await A.guardarYa(), false);
     ponerModo('nube');
-    assert.doesNotThrow(() => A.guardarYa());
+    await A.guardarYa();
     assert.doesNotThrow(() => A.cargar());
     ponerModo('ejemplo');
     entradas = 0;
@@ -196,8 +181,8 @@ test('saving: nothing without a mode; in cloud mode only the sync and the open t
   assert.deepEqual(JSON.parse(almacen.getItem(A.TICKET)), E.ticket);
 });
 
-test('aplicar loads a data set and leaves settings, shift and screen state alone', () => {
-  A.iniciarEjemplo();
+test('aplicar loads a data set and leaves settings, shift and screen state alone', async () => {
+  await A.iniciarEjemplo();
   E.web.senal = 1234;
   E.pedidos = [{ id: 'pd1' }];
   E.importaciones = [{ id: 'imp1' }];
@@ -219,8 +204,8 @@ test('aplicar loads a data set and leaves settings, shift and screen state alone
   Vista.filtro = 'todos';
 });
 
-test('a data set without families leaves none behind', () => {
-  A.iniciarEjemplo();
+test('a data set without families leaves none behind', async () => {
+  await A.iniciarEjemplo();
   assert.ok(D.familias.length > 0);
   const familias = D.familias;
   A.aplicar({ dentro: [], fiestas: [], tarifas: clon(EJEMPLO.tarifas), parque: { nombre: 'Parque nuevo' } });
@@ -228,22 +213,22 @@ test('a data set without families leaves none behind', () => {
   assert.deepEqual(D.familias, []);
 });
 
-test('the demo reset takes two presses and then writes nothing before the reload', () => {
-  A.iniciarEjemplo();
-  A.guardarYa();
+test('the demo reset takes two presses and then writes nothing before the reload', async () => {
+  await A.iniciarEjemplo();
+  bloquearCobro(null);
+  almacen.setItem(A.CLAVE, JSON.stringify(A.copiaLocal()));
   const boton = { dataset: {}, textContent: 'Volver al ejemplo' };
   let recargas = 0;
   Object.defineProperty(globalThis, 'location', { value: { reload() { recargas++; } }, configurable: true });
   assert.equal(A.reiniciar(boton), false);
   assert.equal(boton.textContent, 'Pulsa otra vez para borrarlo');
-  A.guardarYa();
   assert.notEqual(almacen.getItem(A.CLAVE), null, 'the first press removes nothing');
   // A redraw brings a fresh button: that press is a first one again.
   assert.equal(A.reiniciar({ dataset: {}, textContent: '' }), false);
   assert.equal(A.reiniciar(boton), true);
   assert.equal(recargas, 1);
   assert.equal(almacen.getItem(A.CLAVE), null);
-  A.guardarYa();
+  assert.equal(await A.guardarYa(), true);
   assert.equal(almacen.getItem(A.CLAVE), null);
   assert.equal(almacen.getItem(A.MODO), 'ejemplo');
 });

@@ -151,4 +151,9 @@ export let modo = null;
 export let usuario = null;
 
 export function ponerModo(m) { modo = m ?? null; }
+
+// Why no sale can be recorded now (the device cannot save, or another window
+// writes), or null. Set by the storage; read by the one writer of sales.
+export let cobroBloqueado = null;
+export function bloquearCobro(texto) { cobroBloqueado = texto ?? null; }
 export function ponerUsuario(u) { usuario = u ?? null; }

@@ -1,7 +1,7 @@
 // One reset of the program's state for tests: E and the screens' state fresh,
 // the park data back to the demo park, in place (CAT shares D's lists and
 // screens hold references to them).
-import { D, E, V, clon, ponerCatalogo, reemplazar, estadoInicial, vistaInicial, ponerModo, ponerUsuario } from './estado.js';
+import { D, E, V, clon, ponerCatalogo, reemplazar, estadoInicial, vistaInicial, ponerModo, ponerUsuario, bloquearCobro } from './estado.js';
 import { EJEMPLO } from './datos.js';
 
 function renovar(objeto, nuevo) {
@@ -21,4 +21,5 @@ export function reiniciarEstado() {
   renovar(D.parque, demo.parque);
   ponerModo(null);
   ponerUsuario(null);
+  bloquearCobro(null);
 }

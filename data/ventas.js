@@ -2,7 +2,7 @@
 // orders and closings, the bounds of today, the ticket counter and the one
 // reader of the sales of a range.
 import { totalTicket } from '../rules/tarifas.js';
-import { D, E, modo } from './estado.js';
+import { D, E, modo, cobroBloqueado } from './estado.js';
 import { conEjemplo, historialVentas } from './datos.js';
 import { turno } from './turno.js';
 
@@ -75,8 +75,20 @@ function compacta(l) {
   return c;
 }
 
+// A sale refused before anything changed: the dispatcher shows its text.
+export class CobroRehusado extends Error {
+  constructor(texto) {
+    super(texto);
+    this.name = 'CobroRehusado';
+    this.rehusado = true;
+  }
+}
+
 // Records a sale and returns it. It trusts the caller's total and does not save.
+// While the device cannot keep a sale it refuses by throwing, before any
+// change: every charge records its sale before changing anything else.
 export function nuevaVenta(v) {
+  if (cobroBloqueado) throw new CobroRehusado(cobroBloqueado);
   const { lineas, ...campos } = v;
   const m = turno();
   const venta = {

@@ -37,6 +37,11 @@ const FALLO = Symbol('fallo');
 
 function fallo(err, donde) {
   cancelarGuardado();
+  // A sale the device cannot keep is refused before anything changed.
+  if (err?.rehusado === true && typeof err.message === 'string') {
+    avisar(err.message);
+    return;
+  }
   avisar(FALLO_ACCION);
   try { errores.informar?.(err, donde); } catch { /* the report must not fail the page */ }
   console.error(err);

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { reiniciarPagina, aviso } from './pagina.test-helper.js';
 
 const { E, ponerModo } = await import('../data/estado.js');
-const { CLAVE } = await import('../data/almacen.js');
+const { ganchos } = await import('../data/almacen.js');
 const { ACCIONES, errores } = await import('./registro.js');
 const { ejecutar, FALLO_ACCION } = await import('./acciones.js');
 
@@ -15,15 +15,20 @@ class Almacen {
 }
 
 let informes;
+// Saves are seen through the cloud mode's upload hook: the storage itself
+// is tested in the browser, on the real one.
+let subidas;
 beforeEach(() => {
   reiniciarPagina('#/caja');
   Object.defineProperty(globalThis, 'localStorage', { value: new Almacen(), configurable: true, writable: true });
-  ponerModo('ejemplo');
+  ponerModo('nube');
+  subidas = [];
+  ganchos.subir = () => subidas.push(E.fondo);
   informes = [];
   errores.informar = (err, donde) => informes.push([err.message, donde]);
 });
 
-const guardado = () => JSON.parse(localStorage.getItem(CLAVE) ?? 'null');
+const guardado = () => (subidas.length ? { fondo: subidas.at(-1) } : null);
 const tarea = () => new Promise((r) => setTimeout(r, 0));
 
 test('an action that throws halfway is told, reported, and what it changed is not saved', async () => {

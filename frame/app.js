@@ -8,6 +8,7 @@ import { claveTurno, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
 import { $, $$, escritorio } from './util.js';
 import { pintarParque } from './parque.js';
 import { instalarEscuchas } from './acciones.js';
+import { avisarCopiaDanada } from './guardado.js';
 import { navegar, pintar } from './rutas.js';
 import { tic } from './reloj.js';
 import { errores, servicio } from './registro.js';
@@ -159,6 +160,7 @@ export function entrarApp() {
   pintarParque();
   alEntrar.pintarNube?.();
   pintar(true);
+  avisarCopiaDanada();
   // Also when the stored shift names a member removed on another device.
   alEntrar.pedirTurno?.();
   setTimeout(() => {

@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
+import { leerCopia } from '../data/copia.test-helper.js';
 
 let n;
 before(async () => { n = await abrirNavegador(); });
@@ -34,7 +35,6 @@ test('a first start shows the login overlay; trying the demo enters it with the 
     modo: localStorage.getItem('ostrel-brin:modo'),
     web: document.documentElement.classList.contains('en-web'),
     vista: !!document.querySelector('#vista .cabeza'),
-    guardado: JSON.parse(localStorage.getItem('ostrel-brin:datos:v1') ?? 'null')?.dia,
   }));
   assert.equal(r.menu.length, 10);
   assert.equal(r.menu[0], '#/hoy');
@@ -46,7 +46,12 @@ test('a first start shows the login overlay; trying the demo enters it with the 
   assert.equal(r.modo, 'ejemplo');
   assert.ok(r.web, 'a browser gets en-web');
   assert.ok(r.vista, 'the start section is drawn');
-  assert.equal(r.guardado, hoy(), 'the drawing saved the snapshot');
+  let guardado = null;
+  for (let i = 0; i < 50 && !guardado; i++) {
+    guardado = await leerCopia(page);
+    if (!guardado) await new Promise((ok) => setTimeout(ok, 100));
+  }
+  assert.equal(guardado?.dia, hoy(), 'the day is stored on entering');
   assert.deepEqual(page.errores, []);
 });
 

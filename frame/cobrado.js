@@ -2,11 +2,13 @@
 // through the hidden print zone as an 80 mm page.
 import { D, E } from '../data/estado.js';
 import { siguienteTicket } from '../data/ventas.js';
+import { guardarCobro, NO_GUARDA } from '../data/almacen.js';
 import { nombreTurno } from '../data/turno.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { $, I, abrirPanel, avisar, cabPanel, esc, escritorio, whatsapp } from './util.js';
 import { PAGO, entregadoYCambio, textoMetodo } from './pago.js';
+import { pintar } from './rutas.js';
 
 export let ultimoTicket = null;
 
@@ -66,10 +68,36 @@ export function textoTicket(lineas, total, venta) {
   return r.join('\n');
 }
 
+// What a charge shows runs only once the charge is on the device's disk.
+// When it cannot be written the charge has been undone in memory: the screen
+// is drawn again as it was and nothing is shown as charged. `fallido` runs
+// then (the caller's own refusal), after the redraw.
+export function trasCobro(mostrar, fallido = () => {}) {
+  const guardado = guardarCobro();
+  if (guardado === true) {
+    mostrar();
+    return Promise.resolve(true);
+  }
+  return guardado.then((bien) => {
+    if (bien) { mostrar(); return true; }
+    pintar();
+    fallido();
+    avisar(NO_GUARDA.replace('…', ': no se ha cobrado'));
+    return false;
+  });
+}
+
 // Every text given here is escaped here: callers pass plain text, never markup.
+// The ticket is made now (the payment block's amounts are read at this
+// moment); the panel opens once the sale is stored.
 export function mostrarCobrado(lineas, total, desglose, venta, sub = '', tel = '') {
   const html = ticketHTML(lineas, total, desglose, venta);
-  ultimoTicket = { html, texto: textoTicket(lineas, total, venta), tel: tel ?? '' };
+  const texto = textoTicket(lineas, total, venta);
+  return trasCobro(() => abrirCobrado(html, texto, lineas, total, venta, sub, tel));
+}
+
+function abrirCobrado(html, texto, lineas, total, venta, sub, tel) {
+  ultimoTicket = { html, texto, tel: tel ?? '' };
   const cab = `${euros(total)} · ${esc(textoMetodo(venta))}${sub ? ' · ' + esc(sub) : ''}`;
   abrirPanel(cabPanel('Cobrado', cab)
     + `<div class="panel-cuerpo">${html}</div>`

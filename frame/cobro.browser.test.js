@@ -93,14 +93,15 @@ const LINEAS = [
 ];
 
 async function cobrar(page, metodo, entregado = '', sub = '', tel = '') {
-  return page.evaluate(({ lineas, metodo, entregado, sub, tel }) => {
+  return page.evaluate(async ({ lineas, metodo, entregado, sub, tel }) => {
     const { pago, ventas, tarifas, cobrado } = window.prueba;
     pago.nuevoPago();
     pago.PAGO.metodo = metodo;
     pago.PAGO.entregado = entregado;
     const { total, desglose } = tarifas.totalTicket(lineas);
     const v = ventas.nuevaVenta({ total, ...pago.datosPago(total), modulo: 'Entradas', quien: 'Lucía', lineas });
-    cobrado.mostrarCobrado(lineas, total, desglose, v, sub, tel);
+    // The panel opens once the sale is on the device's disk.
+    await cobrado.mostrarCobrado(lineas, total, desglose, v, sub, tel);
     return document.querySelector('#panel').innerText;
   }, { lineas: LINEAS, metodo, entregado, sub, tel });
 }
@@ -233,7 +234,7 @@ test('print media shows only the print zone, on 80 mm pages, one per paper', asy
 test('a hostile name runs nothing anywhere the frame shows names', async () => {
   const page = await abrir();
   const MALO = '<img src=x onerror="window.__xss=1">"\'';
-  await page.evaluate((malo) => {
+  await page.evaluate(async (malo) => {
     const { estado, app, util, paleta, cobrado, pago, ventas, tarifas } = window.prueba;
     const { D, E } = estado;
     window.print = () => {};
@@ -256,7 +257,7 @@ test('a hostile name runs nothing anywhere the frame shows names', async () => {
     pago.nuevoPago('efectivo');
     pago.PAGO.entregado = malo;
     const v = ventas.nuevaVenta({ total, metodo: 'efectivo', modulo: 'Cafetería', quien: malo, lineas });
-    cobrado.mostrarCobrado(lineas, total, desglose, v, malo, malo);
+    await cobrado.mostrarCobrado(lineas, total, desglose, v, malo, malo);
     cobrado.abrirCajon();
     cobrado.imprimirTicket();
     cobrado.ticketWa();

@@ -5,6 +5,7 @@ import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
 import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, hoyISO } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
+import { trasCobro } from '../frame/cobrado.js';
 import { registrar } from '../frame/registro.js';
 import { euros, centimos, IMPORTE_MAX } from '../rules/tarifas.js';
 import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe, entero } from './fiestas.js';
@@ -282,11 +283,16 @@ function guardarNueva(F, datos) {
     anotarPago(f, { en: v.hora, metodo: v.metodo, importe: senal, quien: v.cajero, nota: 'Señal' });
   }
   E.fiestas.push(f);
-  V.diaFiestas = f.dia;
-  FICHA = null;
-  cerrarPanel();
-  pintar();
-  avisar(`Fiesta de ${f.cumple} guardada`);
+  const hecho = () => {
+    V.diaFiestas = f.dia;
+    FICHA = null;
+    cerrarPanel();
+    pintar();
+    avisar(`Fiesta de ${f.cumple} guardada`);
+  };
+  // A deposit is a charge: the party is told as saved once its sale is stored.
+  if (senal > 0) trasCobro(hecho);
+  else hecho();
 }
 
 export function guardarFiesta() {

@@ -7,7 +7,7 @@ import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
 import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, whatsapp } from '../frame/util.js';
 import { nuevoPago, htmlPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
-import { mostrarCobrado } from '../frame/cobrado.js';
+import { mostrarCobrado, trasCobro } from '../frame/cobrado.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros, totalTicket, importeEn } from '../rules/tarifas.js';
@@ -83,9 +83,12 @@ export function guardarPagoCuenta(id) {
   const metodo = METODOS.includes(elegido) ? elegido : 'efectivo';
   const r = registrarPagoCuenta(f, importe, metodo);
   if (r.error) return r;
-  pintar();
-  abrirFiesta(f.id);
-  avisar(`${euros(importe)} apuntados a la fiesta de ${f.cumple}`);
+  // Told as taken only once the sale is stored.
+  trasCobro(() => {
+    pintar();
+    abrirFiesta(f.id);
+    avisar(`${euros(importe)} apuntados a la fiesta de ${f.cumple}`);
+  });
 }
 
 // ---- the rest, through the payment block ----------------------------------

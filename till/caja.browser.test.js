@@ -4,8 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { abrirNavegador } from '../tools/navegador.mjs';
+import { leerCopia } from '../data/copia.test-helper.js';
 
-const CLAVE = 'ostrel-brin:datos:v1';
 let n;
 before(async () => { n = await abrirNavegador(); });
 after(async () => { await n?.cerrar(); });
@@ -93,7 +93,7 @@ test('a day closed with its Z report printed, after a mixed café sale', async (
   assert.equal(await page.inputValue('#contado'), '');
   assert.match(await texto(page, '.cierre-caja'), /desde las \d{2}:\d{2}[\s\S]*Ventas en efectivo\s+0,00 €\s+Debería haber en el cajón\s+150,00 €/);
   assert.match(await texto(page, '#vista'), /Cierres de hoy[\s\S]*414,00 € · cuadró/);
-  const s = await page.evaluate((k) => JSON.parse(localStorage.getItem(k)), CLAVE);
+  const s = await leerCopia(page);
   assert.equal(s.cierres.length, 1);
   assert.deepEqual(s.cierres[0].metodos, { Efectivo: 41350, Tarjeta: 50, Bizum: 0, Online: 0 });
 

@@ -1,3 +1,4 @@
+#include "cierre.hpp"
 #include "configuracion.hpp"
 #include "escritorio.hpp"
 #include "menu.hpp"
@@ -135,6 +136,7 @@ GtkWindow* crearVentana(Escritorio& e) {
                          de(d).vista = nullptr;
                      }),
                      &e);
+    cerrarConCuidado(e, w);
     webkit_web_view_load_uri(e.vista, std::string(config::PAGINA_INICIAL).c_str());
     return w;
 }
@@ -163,6 +165,7 @@ int ejecutar(Escritorio& e) {
     e.app = app;
     g_signal_connect(app, "startup", G_CALLBACK(alIniciar), &e);
     g_signal_connect(app, "activate", G_CALLBACK(alActivar), &e);
+    atenderSenales(e);
     g_autoptr(GError) error = nullptr;
     if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
         std::cerr << "no se pudo abrir " << config::NOMBRE << ": " << error->message << "\n";

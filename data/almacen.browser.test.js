@@ -1,0 +1,258 @@
+// The demo day on the browser's real storage: a full disk refuses the charge
+// and keeps what was charged before, two windows of one origin never write
+// over each other, a damaged snapshot is kept aside and told, and a browser
+// killed right after a charge still has the sale when it comes back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { abrirNavegador, APP } from '../tools/navegador.mjs';
+import { servir } from '../tools/servir.mjs';
+import { leerCopia, CLAVE } from './copia.test-helper.js';
+
+const RESPALDO = 'ostrel-brin:datos:v1:respaldo';
+let n;
+before(async () => { n = await abrirNavegador(); });
+after(async () => { await n?.cerrar(); });
+
+const hoy = () => new Intl.DateTimeFormat('sv-SE', { timeZone: 'Europe/Madrid' }).format(new Date());
+
+async function abrirCafe(page, url = n.url) {
+  await page.goto(url + '/index.html?captura#/cafeteria');
+  await page.locator('#vista [data-accion="anadir"][data-n="Agua"]').waitFor();
+}
+
+// A bar sale of one water by card, as the staff make it.
+async function cobrarAgua(page) {
+  await page.click('#vista [data-accion="anadir"][data-n="Agua"]');
+  await page.click('[data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.click('[data-cobrar]');
+}
+
+async function cobrado(page) {
+  await page.locator('#panel.abierto', { hasText: 'Cobrado' }).waitFor();
+  await page.keyboard.press('Escape');
+}
+
+const ventasCafe = async (page) => ((await leerCopia(page))?.ventas ?? []).filter((v) => v.modulo === 'Cafetería');
+
+// The store is written a moment after the action that changed it.
+async function hasta(f, que) {
+  for (let i = 0; i < 100; i++) {
+    const r = await f();
+    if (r) return r;
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+  throw new Error('no llegó: ' + que);
+}
+
+const aviso = (page, estado) => page.locator(`#aviso-guardado[data-estado="${estado}"]`);
+
+// Chromium on a profile folder of its own, driven over its debugging port so
+// that the test can kill the real process.
+async function lanzar(perfil) {
+  const proc = spawn(process.env.CHROMIUM ?? '/usr/bin/chromium', [
+    '--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${perfil}`, '--remote-debugging-port=0', 'about:blank',
+  ], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const fin = new Promise((ok) => proc.on('exit', ok));
+  const ws = await new Promise((ok, no) => {
+    let visto = '';
+    proc.stderr.on('data', (d) => {
+      visto += d;
+      const m = /DevTools listening on (ws:\S+)/.exec(visto);
+      if (m) ok(m[1]);
+    });
+    fin.then(() => no(new Error('chromium terminó: ' + visto.slice(-400))));
+  });
+  const browser = await chromium.connectOverCDP(ws);
+  return { proc, fin, browser, contexto: browser.contexts()[0] };
+}
+
+// A disk of its own, small enough to fill: the profile lives on it.
+function discoPequeno() {
+  if (process.getuid?.() !== 0) return null;
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'ostrel-disco-'));
+  try {
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=48m', 'tmpfs', dir]);
+    return dir;
+  } catch {
+    rmSync(dir, { recursive: true, force: true });
+    return null;
+  }
+}
+const disco = discoPequeno();
+
+test('with the storage full a charge is refused and told, and what was charged before survives', {
+  skip: disco ? false : 'hace falta montar un disco pequeño (root)',
+}, async () => {
+  const host = await servir(APP);
+  let c;
+  try {
+    c = await lanzar(path.join(disco, 'perfil'));
+    const page = await c.contexto.newPage();
+    page.on('console', (m) => { if (process.env.VER) console.log('consola:', m.text()); });
+    await abrirCafe(page, host.url);
+    await cobrarAgua(page);
+    await cobrado(page);
+
+    // Filled up to the quota, in random bytes the store cannot squeeze.
+    const lleno = await page.evaluate(async () => {
+      const db = await new Promise((ok, no) => {
+        const p = indexedDB.open('relleno');
+        p.onupgradeneeded = () => p.result.createObjectStore('x');
+        p.onsuccess = () => ok(p.result);
+        p.onerror = () => no(p.error);
+      });
+      const poner = (i, largo) => new Promise((ok, no) => {
+        const a = new Uint8Array(largo);
+        for (let k = 0; k < largo; k += 65536) crypto.getRandomValues(a.subarray(k, k + 65536));
+        const t = db.transaction('x', 'readwrite');
+        t.objectStore('x').put(a, i);
+        t.oncomplete = ok;
+        t.onabort = () => no(t.error);
+      });
+      let i = 0;
+      for (const largo of [500_000, 20_000, 1_000]) {
+        try {
+          for (;;) { await poner(i++, largo); if (i > 5000) return 'sin límite'; }
+        } catch (e) {
+          if (e?.name !== 'QuotaExceededError') return String(e);
+        }
+      }
+      db.close();
+      return 'lleno';
+    });
+    assert.equal(lleno, 'lleno');
+
+    await cobrarAgua(page);
+    await aviso(page, 'fallo').waitFor();
+    assert.match(await aviso(page, 'fallo').innerText(), /^No se puede guardar en este equipo[\s\S]*Reintentar/);
+    assert.match(await page.locator('#aviso').innerText(), /No se puede guardar en este equipo/);
+    assert.doesNotMatch(await page.locator('#panel').innerText(), /Cobrado/);
+    // Again: refused at once, before anything changes.
+    await page.click('[data-cobrar]').catch(() => {});
+    assert.doesNotMatch(await page.locator('#panel').innerText(), /Cobrado/);
+    assert.equal((await ventasCafe(page)).length, 1);
+
+    await page.reload();
+    await page.locator('#menu a').first().waitFor();
+    assert.equal((await ventasCafe(page)).length, 1, 'the earlier sale is still stored');
+
+    // Space again: "Reintentar" clears the notice and charging works.
+    await page.evaluate(() => new Promise((ok) => { const p = indexedDB.deleteDatabase('relleno'); p.onsuccess = ok; p.onerror = ok; }));
+    await abrirCafe(page, host.url);
+    if (await aviso(page, 'fallo').count()) await page.click('[data-accion="reintentar-guardado"]');
+    await page.locator('#aviso-guardado[data-estado]').waitFor({ state: 'hidden' }).catch(() => {});
+    assert.equal(await page.locator('#aviso-guardado:not([hidden])').count(), 0);
+    await cobrarAgua(page);
+    await cobrado(page);
+    assert.equal((await ventasCafe(page)).length, 2);
+  } finally {
+    c?.proc.kill('SIGKILL');
+    await c?.fin;
+    await host.cerrar();
+    // Chromium's helpers may still hold it for a moment: detached lazily.
+    try { execFileSync('umount', ['-l', disco]); } catch { /* left for the system */ }
+    try { rmSync(disco, { recursive: true, force: true }); } catch { /* the mount point goes with the temp folder */ }
+  }
+});
+
+test('two windows of one origin: one writes, the other is told and takes over without losing a sale', async () => {
+  const contexto = await n.browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
+  try {
+    const a = await contexto.newPage();
+    await abrirCafe(a);
+    const b = await contexto.newPage();
+    await abrirCafe(b);
+    await aviso(b, 'otra').waitFor();
+    assert.match(await aviso(b, 'otra').innerText(), /abierto en otra ventana/);
+    assert.equal(await a.locator('#aviso-guardado:not([hidden])').count(), 0);
+
+    // The second window neither charges nor writes.
+    await cobrarAgua(b);
+    assert.match(await b.locator('#aviso').innerText(), /otra ventana/);
+    assert.doesNotMatch(await b.locator('#panel').innerText(), /Cobrado/);
+
+    await cobrarAgua(a);
+    await cobrado(a);
+    assert.deepEqual((await leerCopia(a)).ticket, [], 'b\'s ticket never reached the store');
+
+    // b takes over: it reads the store afresh, a stops and says so.
+    await b.click('[data-accion="usar-aqui"]');
+    await b.locator('#vista [data-accion="anadir"][data-n="Agua"]').waitFor();
+    await aviso(a, 'perdida').waitFor();
+    assert.equal(await b.locator('#aviso-guardado:not([hidden])').count(), 0);
+    await b.evaluate(() => { location.hash = '#/caja'; });
+    await b.locator('#vista', { hasText: 'Cafetería' }).waitFor();
+
+    await cobrarAgua(a);
+    assert.match(await a.locator('#aviso').innerText(), /ya no guarda/);
+    assert.doesNotMatch(await a.locator('#panel').innerText(), /Cobrado/);
+
+    await abrirCafe(b);
+    await cobrarAgua(b);
+    await cobrado(b);
+    assert.equal((await ventasCafe(b)).length, 2, 'the sale of each window');
+    assert.deepEqual((await leerCopia(b)).ticket, [], 'a\'s later ticket never reached the store');
+  } finally {
+    await contexto.close();
+  }
+});
+
+test('a snapshot cut short by one character is kept aside whole, told once, and its sales load', async () => {
+  const ahora = Date.now();
+  const ventas = [150, 300, 1400, 990].map((total, i) => ({
+    id: 'v' + i, hora: ahora - (i + 1) * 60000, cajero: '', total, metodo: 'efectivo', modulo: 'Cafetería', quien: 'Barra',
+  }));
+  const texto = JSON.stringify({ dia: hoy(), numTicket: 2390, ventas, fondo: 20000 });
+  const cortado = texto.slice(0, -1);
+  const page = await n.pagina();
+  await page.addInitScript(([clave, t]) => {
+    if (!sessionStorage.getItem('puesto')) { localStorage.setItem(clave, t); sessionStorage.setItem('puesto', '1'); }
+  }, [CLAVE, cortado]);
+  await page.goto(n.url + '/index.html?captura#/caja');
+  await aviso(page, 'danada').waitFor();
+  assert.match(await aviso(page, 'danada').innerText(), /estaba dañada: se ha apartado tal cual/);
+  assert.equal(await page.evaluate((k) => localStorage.getItem(k), RESPALDO), cortado);
+  const guardadas = await hasta(async () => { const v = await ventasCafe(page); return v.length ? v : null; }, 'ventas');
+  assert.deepEqual(guardadas.map((v) => v.id), ['v0', 'v1', 'v2', 'v3']);
+
+  await page.click('[data-accion="cerrar-aviso-guardado"]');
+  await page.reload();
+  await page.locator('#menu a').first().waitFor();
+  assert.equal(await page.locator('#aviso-guardado:not([hidden])').count(), 0, 'told once');
+  assert.equal((await ventasCafe(page)).length, 4);
+  assert.equal(await page.evaluate((k) => localStorage.getItem(k), CLAVE), cortado, 'never written over');
+  assert.deepEqual(page.errores, []);
+});
+
+test('the browser killed right after a charge still has the sale when it comes back', async () => {
+  const perfil = await mkdtemp(path.join(os.tmpdir(), 'ostrel-perfil-'));
+  const host = await servir(APP);
+  let c;
+  try {
+    c = await lanzar(perfil);
+    let page = await c.contexto.newPage();
+    await abrirCafe(page, host.url);
+    await cobrarAgua(page);
+    await page.locator('#panel.abierto', { hasText: 'Cobrado' }).waitFor();
+    c.proc.kill('SIGKILL');
+    await c.fin;
+
+    c = await lanzar(perfil);
+    page = await c.contexto.newPage();
+    await abrirCafe(page, host.url);
+    const ventas = await ventasCafe(page);
+    assert.deepEqual(ventas.map((v) => [v.total, v.metodo]), [[150, 'tarjeta']]);
+  } finally {
+    c?.proc.kill('SIGKILL');
+    await c?.fin;
+    await host.cerrar();
+    await rm(perfil, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,114 @@
+// The device's durable store of the demo day: one IndexedDB object store of
+// JSON texts by key. Every write is one transaction with strict durability,
+// so a write that has resolved is on the disk. A write carries the writer's
+// mark: once another page has taken the store over, this page's writes fail
+// with NO_ES_TUYO instead of landing over records it has not seen.
+
+const BASE = 'ostrel-brin';
+const ALMACEN = 'copia';
+// The mark of the page that writes.
+export const DUENO = 'dueno';
+export const NO_ES_TUYO = 'otra-ventana';
+
+let abierta = null;
+
+export const hayTienda = () => typeof globalThis.indexedDB?.open === 'function';
+
+function abrir() {
+  if (abierta) return abierta;
+  abierta = new Promise((resolve, reject) => {
+    let p;
+    try { p = globalThis.indexedDB.open(BASE, 1); } catch (e) { reject(e); return; }
+    p.onupgradeneeded = () => p.result.createObjectStore(ALMACEN);
+    p.onsuccess = () => {
+      const db = p.result;
+      // A later version opened elsewhere asks this one to go.
+      db.onversionchange = () => { db.close(); abierta = null; };
+      db.onclose = () => { abierta = null; };
+      resolve(db);
+    };
+    p.onerror = () => reject(p.error ?? new Error('IndexedDB'));
+    p.onblocked = () => reject(new Error('IndexedDB bloqueada'));
+  });
+  abierta.catch(() => { abierta = null; });
+  return abierta;
+}
+
+function transaccion(db, modo) {
+  return modo === 'readwrite'
+    ? db.transaction(ALMACEN, modo, { durability: 'strict' })
+    : db.transaction(ALMACEN, modo);
+}
+
+const fin = (t) => new Promise((resolve, reject) => {
+  t.oncomplete = () => resolve();
+  t.onabort = () => reject(t.error ?? new Error('abortada'));
+  t.onerror = () => { /* the abort that follows says why */ };
+});
+
+// Everything stored, as a Map of key → text, read in one transaction that
+// also writes this page's mark (when `dueno` is given): a page still writing
+// with an older mark fails from then on, and nothing it wrote before is missed.
+// When the mark cannot be written (a full disk) the store is still read:
+// `marcada` is then false, and `previa` is the mark found.
+export async function leerTodo(dueno) {
+  const db = await abrir();
+  const leerEn = async (modo) => {
+    const t = transaccion(db, modo);
+    const s = t.objectStore(ALMACEN);
+    const claves = s.getAllKeys();
+    const valores = s.getAll();
+    if (modo === 'readwrite') s.put(dueno, DUENO);
+    await fin(t);
+    const m = new Map();
+    claves.result.forEach((k, j) => m.set(k, valores.result[j]));
+    return m;
+  };
+  if (dueno) {
+    try {
+      const m = await leerEn('readwrite');
+      return { m, marcada: true, previa: m.get(DUENO) };
+    } catch { /* read without the mark */ }
+  }
+  const m = await leerEn('readonly');
+  return { m, marcada: false, previa: m.get(DUENO) };
+}
+
+// Writes a batch: key → text, or null to delete. `vaciar` empties the store
+// first (a new day). Fails when another page has put its mark since.
+// `previa` is the mark this page found at load and may replace.
+export async function escribirLote(cambios, dueno, vaciar = false, previa = undefined) {
+  const db = await abrir();
+  const t = transaccion(db, 'readwrite');
+  const s = t.objectStore(ALMACEN);
+  const hecho = fin(t);
+  const marca = s.get(DUENO);
+  marca.onsuccess = () => {
+    if (dueno && marca.result !== undefined && marca.result !== dueno && marca.result !== previa) {
+      const e = new Error(NO_ES_TUYO);
+      e.name = NO_ES_TUYO;
+      t.__error = e;
+      t.abort();
+      return;
+    }
+    if (vaciar) s.clear();
+    if (dueno) s.put(dueno, DUENO);
+    for (const [k, v] of cambios) {
+      if (v === null) s.delete(k);
+      else s.put(v, k);
+    }
+  };
+  try {
+    await hecho;
+  } catch (e) {
+    throw t.__error ?? e;
+  }
+}
+
+// Removes everything (the demo reset).
+export async function vaciarTodo() {
+  const db = await abrir();
+  const t = transaccion(db, 'readwrite');
+  t.objectStore(ALMACEN).clear();
+  await fin(t);
+}

@@ -1,0 +1,79 @@
+// What the staff see of the device's storage: a lasting notice while this
+// window cannot save (with what to do), while another window of this device
+// is the one that saves, and once when the day's copy was found damaged. Also
+// the page's side of closing: the shell and the browser's page hide ask the
+// pending writes to finish.
+import { modo } from '../data/estado.js';
+import {
+  TEXTOS, copiaDanada, estadoAlmacen, ganchos, guardarYa, reintentar, terminarEscrituras, usarAqui,
+} from '../data/almacen.js';
+import { esc } from './util.js';
+import { registrar } from './registro.js';
+
+const BOTONES = {
+  fallo: '<button type="button" class="boton boton-acento" data-accion="reintentar-guardado">Reintentar</button>',
+  otra: '<button type="button" class="boton boton-acento" data-accion="usar-aqui">Usar aquí</button>',
+  perdida: '<button type="button" class="boton boton-acento" data-accion="usar-aqui">Usar aquí</button>',
+  danada: '<button type="button" class="boton boton-linea" data-accion="cerrar-aviso-guardado">Entendido</button>',
+};
+
+function caja() {
+  let el = document.getElementById('aviso-guardado');
+  if (!el) {
+    el = document.createElement('div');
+    el.id = 'aviso-guardado';
+    el.className = 'aviso-guardado';
+    el.setAttribute('role', 'alert');
+    el.hidden = true;
+    document.body.append(el);
+  }
+  return el;
+}
+
+// The damaged copy is told until the staff close it, unless something more
+// pressing takes the notice's place.
+let danadaAbierta = false;
+
+export function pintarAvisoGuardado() {
+  if (typeof document === 'undefined') return;
+  const e = modo === 'ejemplo' && Object.hasOwn(BOTONES, estadoAlmacen) && estadoAlmacen !== 'danada'
+    ? estadoAlmacen
+    : danadaAbierta ? 'danada' : null;
+  const el = caja();
+  if (!e) {
+    el.hidden = true;
+    el.innerHTML = '';
+    delete el.dataset.estado;
+    return;
+  }
+  el.dataset.estado = e;
+  el.innerHTML = `<p>${esc(TEXTOS[e])}</p><div class="aviso-guardado-botones">${BOTONES[e]}</div>`;
+  el.hidden = false;
+}
+
+// Called on entering the program: the damaged copy found at this load.
+export function avisarCopiaDanada() {
+  if (copiaDanada) danadaAbierta = true;
+  pintarAvisoGuardado();
+}
+
+ganchos.alAlmacen = () => pintarAvisoGuardado();
+
+registrar({
+  acciones: {
+    'reintentar-guardado': () => reintentar(),
+    'usar-aqui': () => usarAqui(),
+    'cerrar-aviso-guardado': () => { danadaAbierta = false; pintarAvisoGuardado(); },
+  },
+});
+
+// The desktop shell calls this before it closes the window (and on the
+// signals that end it), and waits a short while for it.
+if (typeof window !== 'undefined') {
+  window.terminarEscrituras = () => terminarEscrituras().then((bien) => bien !== false);
+  // A browser gives no wait on leaving: the writes are started at least.
+  addEventListener('pagehide', () => { guardarYa(); });
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') guardarYa();
+  });
+}

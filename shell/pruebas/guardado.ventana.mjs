@@ -1,0 +1,92 @@
+// The desktop program keeps what the page stored when it is killed right
+// after a charge, and lets the page finish its writes when its window is
+// closed or it is asked to end (SIGTERM), before the web view goes.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { arrancar, casaNueva, hayPantalla, conPlazoDe, ESPERA } from './sonda.mjs';
+
+const PROGRAMA = process.env.OSTREL_SONDA;
+const PAGINAS = process.env.OSTREL_PAGINAS;
+const falta = !hayPantalla ? 'hace falta DISPLAY'
+  : !PROGRAMA ? 'hace falta OSTREL_SONDA'
+  : !existsSync(path.join(PAGINAS ?? '', 'index.html')) ? 'aún no hay página principal'
+  : false;
+
+// In the page: until `cond()` holds (the page's own time, bounded).
+const ESPERAR = `const esperar = async (cond) => {
+  for (let i = 0; i < 400 && !cond(); i++) await new Promise((r) => setTimeout(r, 25));
+  if (!cond()) throw new Error('no llegó: ' + cond);
+};`;
+
+// The café with the demo open, ready to sell.
+const AL_CAFE = `${ESPERAR}
+  await esperar(() => document.querySelector('#menu a'));
+  location.hash = '#/cafeteria';
+  await esperar(() => document.querySelector('#vista [data-accion="anadir"][data-n="Agua"]'));`;
+
+// What the device's store holds, read as the page sees it.
+const LEER = `
+  const db = await new Promise((ok, no) => { const p = indexedDB.open('ostrel-brin'); p.onsuccess = () => ok(p.result); p.onerror = () => no(p.error); });
+  const s = db.transaction('copia').objectStore('copia');
+  const [claves, valores] = await Promise.all([s.getAllKeys(), s.getAll()].map((r) => new Promise((ok) => { r.onsuccess = () => ok(r.result); })));
+  db.close();
+  const m = new Map(claves.map((k, i) => [k, valores[i]]));
+  return {
+    ventas: claves.filter((k) => k.startsWith('r:ventas:')).map((k) => JSON.parse(m.get(k))).filter((v) => v.modulo === 'Cafetería').map((v) => [v.total, v.metodo]),
+    ticket: JSON.parse(m.get('m:ticket') ?? '[]').map((l) => l.nombre),
+  };`;
+
+async function abrir(casa) {
+  const p = await arrancar(PROGRAMA, casa);
+  await p.cargada();
+  return p;
+}
+
+test('matado justo después de cobrar, la venta sigue ahí al volver a abrir', { skip: falta }, async () => {
+  const casa = await casaNueva();
+  let p = await abrir(casa);
+  await p.js(`${AL_CAFE}
+    document.querySelector('[data-accion="anadir"][data-n="Agua"]').click();
+    document.querySelector('[data-accion="metodo-pago"][data-m="tarjeta"]').click();
+    document.querySelector('[data-cobrar]').click();
+    await esperar(() => /Cobrado/.test(document.querySelector('#panel')?.textContent ?? ''));
+    return null;`);
+  p.proc.kill('SIGKILL');
+  await conPlazoDe(p.fin, ESPERA, 'fin');
+
+  p = await abrir(casa);
+  try {
+    await p.js(`${ESPERAR} await esperar(() => document.querySelector('#menu a')); return null;`);
+    assert.deepEqual((await p.js(LEER)).ventas, [[150, 'tarjeta']]);
+  } finally {
+    await p.terminar();
+  }
+});
+
+// The change is made and the end asked for straight after: the write it
+// starts is still under way when the window is asked to go.
+const CAMBIO = `document.querySelector('[data-accion="anadir"][data-n="Agua"]').click();`;
+for (const [nombre, acabar] of [
+  // The page's own close button, in the same turn as the change.
+  ['el botón de cerrar de la página', (p) => p.js(`${CAMBIO} document.querySelector('[data-ventana="cerrar"]').click(); return null;`).catch(() => {})],
+  ['cerrar la ventana desde el gestor', async (p) => { await p.js(`${CAMBIO} return null;`); await p.cerrarComoGestor(); }],
+  ['SIGTERM', async (p) => { await p.js(`${CAMBIO} return null;`); p.proc.kill('SIGTERM'); }],
+]) {
+  test(`${nombre} deja terminar lo que la página está guardando`, { skip: falta }, async () => {
+    const casa = await casaNueva();
+    let p = await abrir(casa);
+    await p.js(`${AL_CAFE} return null;`);
+    await acabar(p);
+    assert.deepEqual(await conPlazoDe(p.fin, ESPERA, 'fin'), { codigo: 0, senal: null });
+
+    p = await abrir(casa);
+    try {
+      await p.js(`${ESPERAR} await esperar(() => document.querySelector('#menu a')); return null;`);
+      assert.deepEqual((await p.js(LEER)).ticket, ['Agua']);
+    } finally {
+      await p.terminar();
+    }
+  });
+}
