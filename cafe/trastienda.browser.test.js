@@ -3,14 +3,15 @@
 // the inventory's search and cells.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { leerCopia } from '../data/copia.test-helper.js';
 import { abrirNavegador } from '../tools/navegador.mjs';
 
-const CLAVE = 'ostrel-brin:datos:v1';
 let n;
 before(async () => { n = await abrirNavegador(); });
 after(async () => { await n?.cerrar(); });
 
-const foto = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), CLAVE);
+// The day as the device's store holds it.
+const foto = (page) => leerCopia(page);
 
 async function abrirCafe(page) {
   await page.goto(n.url + '/index.html?captura#/cafeteria');

@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
+import { cambiarCopia } from '../data/copia.test-helper.js';
 
 // Wednesday 16 December 2026, 17:00 in Madrid: the weekday tariff.
 const INICIO = new Date('2026-12-16T17:00:00+01:00');
@@ -15,6 +16,8 @@ after(async () => { await n?.cerrar(); });
 // `pausado`: only runFor moves the page's time, however slow the machine.
 async function abrir(ruta, { pausado = false, ...opciones } = {}, consulta = '') {
   const page = await n.pagina(opciones);
+  // Without ?captura the program asks for an account first: the demo was chosen before.
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.clock.install({ time: INICIO });
   if (pausado) await page.clock.pauseAt(new Date(INICIO.getTime() + 2000));
   await page.goto(`${n.url}/index.html${consulta}#/${ruta}`);
@@ -200,6 +203,7 @@ test('the stored choice: finishing, skipping with the box ticked and unticked, a
 
 test('with the shift overlay open the tour does not start', async () => {
   const page = await n.pagina({ guia: true });
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.clock.install({ time: INICIO });
   await page.goto(`${n.url}/index.html#/hoy`);
   await page.locator('#vista .cabeza h1').waitFor();
@@ -207,12 +211,8 @@ test('with the shift overlay open the tour does not start', async () => {
     localStorage.setItem('ostrel-brin:guia', 'no');
   });
   // A park with staff and nobody on shift on this device.
-  await page.evaluate(() => {
-    const datos = JSON.parse(localStorage.getItem('ostrel-brin:datos:v1'));
-    datos.equipo = [{ id: 'e1', nombre: 'Marta', papel: 'duena', pin: 'x' }];
-    localStorage.setItem('ostrel-brin:datos:v1', JSON.stringify(datos));
-    localStorage.removeItem('ostrel-brin:guia');
-  });
+  await cambiarCopia(page, "c.equipo = [{ id: 'e1', nombre: 'Marta', papel: 'duena', pin: 'x' }];");
+  await page.evaluate(() => localStorage.removeItem('ostrel-brin:guia'));
   await page.reload();
   await page.locator('#turno').waitFor();
   await page.clock.runFor(3500);
