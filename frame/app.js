@@ -17,6 +17,7 @@ import '../cafe/pantallas.js';
 import '../till/pantallas.js';
 import '../settings/pantallas.js';
 import '../reservar/pantallas.js';
+import '../import/pantallas.js';
 
 export { ACCIONES } from './acciones.js';
 export { registrar } from './registro.js';
