@@ -196,8 +196,6 @@ export function guardarImportar() {
   if (!res.nuevos.length) return undefined;
   const { tipo, lote, nombre } = IMP;
   const lista = LISTA[tipo]();
-  const ids = new Set(lista.map((x) => x?.id));
-  if (res.nuevos.some((x) => ids.has(x.id))) return { error: 'Esta importación ya está guardada' };
   const huellas = {};
   for (const x of res.nuevos) huellas[x.id] = huella(x);
   for (const x of res.nuevos) lista.push(x);
