@@ -18,6 +18,7 @@ import '../cafe/pantallas.js';
 import '../till/pantallas.js';
 import '../settings/pantallas.js';
 import '../reservar/pantallas.js';
+import '../import/pantallas.js';
 import {
   arrancarNube, abrirAyuda, cargarConsultas, pintarInsignia, informar, lugarDe, ponerVersion, ponerPlataforma, SONDEO_MS,
 } from '../cloud/pantallas.js';

@@ -6,3 +6,4 @@ import '../cafe/pantallas.js';
 import '../till/pantallas.js';
 import '../settings/pantallas.js';
 import '../reservar/pantallas.js';
+import '../import/pantallas.js';

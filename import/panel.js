@@ -1,0 +1,239 @@
+// The side panel "Traer mis datos": the file or pasted text, what the import
+// will do with it, the kind and column choices, saving one batch and undoing
+// it on the day. Reading and conversion are the module script's; this file
+// holds the import under way and the park's records.
+import { D, E, CAT } from '../data/estado.js';
+import { guardar } from '../data/almacen.js';
+import { diaLocal, euros } from '../rules/tarifas.js';
+import { paquete } from '../data/consultas.js';
+import { $, esc, avisar, abrirPanel, cabPanel, cerrarPanel } from '../frame/util.js';
+import { pintar } from '../frame/rutas.js';
+import {
+  AVISO_XLS, CAMPOS, NOMBRES_CAMPO, TIPOS, claseArchivo, convertir, detectar, leerArchivo, leerCSV, mapear,
+} from './importar.js';
+
+export const SIN_DATOS = 'No hay datos: hace falta la fila de títulos y al menos una fila';
+export const DESHECHA = 'Importación deshecha';
+
+const PALABRA = { familias: 'familias', fiestas: 'fiestas', productos: 'productos' };
+const LISTA = { familias: () => D.familias, fiestas: () => D.fiestas, productos: () => D.productos };
+
+// The import being prepared, or null.
+let IMP = null;
+export const importEnCurso = () => IMP;
+
+// ---------------------------------------------------------------- the record's fingerprint
+
+// A short hash of a record as imported. Undo compares it with the record as
+// it is now, so a party that took a payment or a family that visited is kept:
+// their sales are already in the till.
+// Keys sorted, so a copy that comes back from storage with its keys in
+// another order is still the same record.
+const ordenado = (x) => JSON.stringify(x ?? null, (k, v) => (v && typeof v === 'object' && !Array.isArray(v)
+  ? Object.fromEntries(Object.keys(v).sort().map((c) => [c, v[c]])) : v));
+
+export function huella(x) {
+  const t = ordenado(x);
+  let h = 0x811c9dc5;
+  for (let i = 0; i < t.length; i++) {
+    h ^= t.charCodeAt(i);
+    h = Math.imul(h, 0x01000193);
+  }
+  return (h >>> 0).toString(36) + '.' + t.length.toString(36);
+}
+
+// ---------------------------------------------------------------- starting
+
+export function abrirImportar() {
+  IMP = null;
+  abrirPanel(cabPanel('Traer mis datos', 'En tu programa de antes: Exportar → Excel o CSV. Luego suéltalo aquí.')
+    + '<div class="panel-cuerpo">'
+    + '<label class="imp-zona" tabindex="0">'
+    + '<input type="file" id="imp-archivo" accept=".xlsx,.csv,.txt">'
+    + '<b>Suelta aquí el archivo</b><span>o toca para buscarlo · Excel (.xlsx) o CSV</span></label>'
+    + '<div class="campo"><label for="imp-texto">O pega lo que copiaste del otro programa</label>'
+    + '<textarea id="imp-texto" rows="4" placeholder="Copia la lista (con su fila de títulos) y pégala aquí"></textarea></div>'
+    + '<button type="button" class="boton boton-linea" data-accion="imp-pegado">Leer lo pegado</button>'
+    + '</div>');
+}
+
+export function prepararImportar(filas, nombre = 'pegado') {
+  if (!Array.isArray(filas) || filas.length < 2) return { error: SIN_DATOS };
+  const { tipo, mapa } = detectar(filas[0]);
+  IMP = { filas, nombre: String(nombre ?? 'pegado'), tipo, mapa, lote: '', res: null };
+  pintarImportar();
+  return IMP;
+}
+
+export function leerPegado() {
+  const t = $('#imp-texto')?.value ?? '';
+  return prepararImportar(leerCSV(t), 'pegado');
+}
+
+// A chosen or dropped file. Refusals come back as { error } for the toast.
+export async function leerArchivoImportar(archivo) {
+  if (!archivo) return undefined;
+  const nombre = String(archivo.name ?? '');
+  if (claseArchivo(nombre) === 'xls') return { error: AVISO_XLS };
+  let filas;
+  try {
+    filas = await leerArchivo(nombre, new Uint8Array(await archivo.arrayBuffer()));
+  } catch (err) {
+    return { error: 'No se pudo leer: ' + (err?.message ?? String(err)) };
+  }
+  return prepararImportar(filas, nombre);
+}
+
+// ---------------------------------------------------------------- preview
+
+export function calcularImportar() {
+  if (!IMP) return null;
+  if (!IMP.lote) IMP.lote = 'imp' + Date.now();
+  IMP.res = convertir(IMP.tipo, IMP.filas.slice(1), IMP.mapa, {
+    hoy: diaLocal(new Date()),
+    lote: IMP.lote,
+    salas: CAT.salas,
+    paquetes: CAT.paquetes,
+    existentes: { familias: D.familias, fiestas: D.fiestas, productos: D.productos },
+  });
+  return IMP.res;
+}
+
+const opcion = (valor, texto, elegida) => `<option value="${esc(valor)}"${elegida ? ' selected' : ''}>${esc(texto)}</option>`;
+
+function selectorColumna(campo) {
+  const cab = IMP.filas[0] ?? [];
+  const col = Object.hasOwn(IMP.mapa, campo) ? IMP.mapa[campo] : null;
+  let h = opcion('', '—', col === null);
+  cab.forEach((t, i) => {
+    const texto = String(t ?? '').trim() ? String(t) : 'Columna ' + (i + 1);
+    h += opcion(String(i), texto, col === i);
+  });
+  const muestra = col === null ? '' : IMP.filas.slice(1, 3)
+    .map((f) => String((Array.isArray(f) ? f[col] : '') ?? '').trim()).filter(Boolean).join(' · ');
+  return `<div class="campo"><label>${esc(NOMBRES_CAMPO[campo])}</label>`
+    + `<select data-imp-campo="${esc(campo)}">${h}</select>`
+    + `<small class="imp-muestra">${esc(muestra)}</small></div>`;
+}
+
+function lineaNuevo(tipo, x) {
+  if (tipo === 'familias') {
+    const ninos = (x.ninos ?? []).map((n) => n.n + (n.edad ? ` (${n.edad})` : '')).join(', ');
+    return [x.tutor, [x.tel, ninos]];
+  }
+  if (tipo === 'fiestas') {
+    const p = paquete(x.paquete);
+    let resto = `${x.ninos} niños · ${p?.nombre ?? 'Paquete borrado'}`;
+    if (x.pagado > 0) resto += ` · ${euros(x.pagado)} a cuenta`;
+    return [`${x.dia} ${x.inicio}`, [x.cumple, resto]];
+  }
+  let resto = `${euros(x.precio)} · IVA ${x.iva} %`;
+  if (x.stock !== null && x.stock !== undefined) resto += ` · ${x.stock} uds.`;
+  return [x.nombre, [x.cat, resto]];
+}
+
+function htmlVistaPrevia() {
+  const res = calcularImportar();
+  const { tipo } = IMP;
+  const datos = IMP.filas.length - 1;
+  let h = cabPanel('Traer mis datos', `${esc(IMP.nombre)} · ${datos} filas`) + '<div class="panel-cuerpo">';
+  h += '<div class="campo"><label>Es una lista de</label><select data-imp="tipo">'
+    + Object.entries(TIPOS).map(([k, t]) => opcion(k, t, k === tipo)).join('') + '</select></div>';
+  h += '<section class="tarjeta"><h3>Qué columna es cada cosa</h3><div class="imp-columnas">'
+    + Object.keys(CAMPOS[tipo]).map(selectorColumna).join('') + '</div></section>';
+  h += '<div class="imp-cuentas">'
+    + `<div class="bien"><b>${res.nuevos.length}</b> ${PALABRA[tipo]} nuevas</div>`
+    + `<div><b>${res.repetidos}</b> ya estaban</div>`
+    + (tipo === 'fiestas' ? `<div><b>${res.pasadas}</b> ya pasadas</div>` : '')
+    + `<div${res.fallos.length > 0 ? ' class="mal"' : ''}><b>${res.fallos.length}</b> con fallos</div></div>`;
+  if (res.fallos.length) {
+    h += '<ul class="imp-fallos">'
+      + res.fallos.slice(0, 5).map((f) => `<li>Fila ${esc(f.fila)}: ${esc(f.motivo)}</li>`).join('')
+      + (res.fallos.length > 5 ? `<li>y ${res.fallos.length - 5} más</li>` : '') + '</ul>';
+  }
+  if (res.nuevos.length) {
+    h += '<section class="tarjeta"><h3>Así quedará</h3><div class="mini-lista">'
+      + res.nuevos.slice(0, 6).map((x) => {
+        const [titulo, dos] = lineaNuevo(tipo, x);
+        return `<div><div class="ml-texto"><b>${esc(titulo)}</b><small>${esc(dos.join(' · '))}</small></div></div>`;
+      }).join('')
+      + (res.nuevos.length > 6 ? `<div>y ${res.nuevos.length - 6} más</div>` : '') + '</div></section>';
+  }
+  h += '</div><div class="panel-pie"><div class="fila-h">'
+    + `<button type="button" class="boton boton-acento" data-accion="imp-guardar"${res.nuevos.length ? '' : ' disabled'}>Importar ${res.nuevos.length}</button>`
+    + '<button type="button" class="boton boton-linea" data-accion="importar">Elegir otro archivo</button></div></div>';
+  return h;
+}
+
+export function pintarImportar() {
+  if (!IMP) return;
+  abrirPanel(htmlVistaPrevia());
+}
+
+// ---------------------------------------------------------------- choices
+
+export function elegirTipo(tipo) {
+  if (!IMP || !Object.hasOwn(TIPOS, tipo)) return;
+  IMP.tipo = tipo;
+  IMP.mapa = mapear(tipo, IMP.filas[0]);
+  IMP.lote = '';
+  pintarImportar();
+}
+
+export function elegirColumna(campo, valor) {
+  if (!IMP || !Object.hasOwn(CAMPOS[IMP.tipo], campo)) return;
+  const col = valor === '' ? NaN : Number(valor);
+  if (Number.isInteger(col) && col >= 0 && col < (IMP.filas[0]?.length ?? 0)) IMP.mapa[campo] = col;
+  else delete IMP.mapa[campo];
+  pintarImportar();
+}
+
+// ---------------------------------------------------------------- saving and undoing
+
+export function guardarImportar() {
+  if (!IMP) return undefined;
+  const res = calcularImportar();
+  if (!res.nuevos.length) return undefined;
+  const { tipo, lote, nombre } = IMP;
+  const lista = LISTA[tipo]();
+  const huellas = {};
+  for (const x of res.nuevos) huellas[x.id] = huella(x);
+  for (const x of res.nuevos) lista.push(x);
+  if (!Array.isArray(E.importaciones)) E.importaciones = [];
+  E.importaciones.push({ id: lote, tipo, n: res.nuevos.length, en: Date.now(), archivo: nombre, huellas });
+  IMP = null;
+  guardar();
+  cerrarPanel();
+  pintar();
+  avisar(`${res.nuevos.length} ${PALABRA[tipo]} importados. Si algo no cuadra, en Ajustes puedes deshacerlo hoy.`);
+  return undefined;
+}
+
+// Removes the batch's records that are still as imported; gives the number
+// removed and the number kept, or null when there is nothing to undo.
+export function deshacerImportar(id) {
+  const lote = (E.importaciones ?? []).find((x) => x && x.id === id);
+  if (!lote || lote.deshecha || !Object.hasOwn(LISTA, lote.tipo)) return null;
+  const huellas = lote.huellas && typeof lote.huellas === 'object' ? lote.huellas : null;
+  const lista = LISTA[lote.tipo]();
+  let quitados = 0;
+  let guardados = 0;
+  const quedan = lista.filter((x) => {
+    if (!x || x.importacion !== id) return true;
+    // A batch logged without fingerprints (an older program) goes whole.
+    const igual = !huellas || (Object.hasOwn(huellas, x.id) && huellas[x.id] === huella(x));
+    if (igual) quitados++;
+    else guardados++;
+    return !igual;
+  });
+  // Other parts hold the same list: change it in place.
+  lista.length = 0;
+  for (const x of quedan) lista.push(x);
+  lote.deshecha = true;
+  guardar();
+  pintar();
+  avisar(guardados
+    ? `${DESHECHA}. Se quedan ${guardados} que se cambiaron después`
+    : DESHECHA);
+  return { quitados, guardados };
+}

@@ -1,0 +1,141 @@
+import { test, beforeEach, afterEach, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { reiniciarPagina, poner, panel, textoPanel, aviso, panelAbierto } from '../frame/pagina.test-helper.js';
+import { HOSTIL } from '../rules/fixtura.test-helper.js';
+
+await import('../frame/areas.test-helper.js');
+const { D, E } = await import('../data/estado.js');
+const { ACCIONES, servicio } = await import('../frame/registro.js');
+const { reiniciarEstado } = await import('../data/estado.test-helper.js');
+const { leerCSV } = await import('./importar.js');
+const {
+  importEnCurso, prepararImportar, guardarImportar, deshacerImportar, elegirTipo, elegirColumna, leerArchivoImportar, SIN_DATOS,
+} = await import('./panel.js');
+const { vAjustes } = await import('../settings/ajustes.js');
+
+const accion = (n, d = {}) => ACCIONES.get(n)(d, null);
+const ids = (l) => l.map((x) => x.id);
+
+beforeEach(() => {
+  mock.timers.enable({ apis: ['Date'], now: new Date('2026-12-16T17:00:00+01:00') });
+  reiniciarPagina('#/ajustes');
+  reiniciarEstado();
+});
+afterEach(() => mock.timers.reset());
+
+const FIESTAS = 'Fecha;Hora;Cumpleañero;Invitados\n20/12/2026;17:00;Lúa;12\n21/12/2026;18:00;Brais;8\n27/12/2026;17:30;Noa;15\n';
+
+test('the settings card opens the empty panel and the paste with a header alone is refused', () => {
+  servicio('abrirImportar')();
+  assert.ok(panelAbierto());
+  assert.match(textoPanel(), /Suelta aquí el archivo/);
+  assert.match(panel(), /id="imp-archivo"[^>]*accept=".xlsx,.csv,.txt"/);
+  poner('#imp-texto', { value: 'Tutor;Teléfono\n' });
+  assert.deepEqual(accion('imp-pegado'), { error: SIN_DATOS });
+  assert.equal(importEnCurso(), null);
+});
+
+test('import then undo: exactly the batch goes, a changed party stays, a second undo does nothing', () => {
+  const antes = ids(D.fiestas);
+  const ref = D.fiestas; // other parts hold the same list
+  poner('#imp-texto', { value: FIESTAS });
+  accion('imp-pegado');
+  assert.equal(importEnCurso().tipo, 'fiestas');
+  assert.match(textoPanel(), /3 fiestas nuevas/);
+  accion('imp-guardar');
+  assert.equal(importEnCurso(), null);
+  assert.match(aviso(), /^3 fiestas importados\. Si algo no cuadra/);
+  const lote = E.importaciones.at(-1);
+  assert.deepEqual({ tipo: lote.tipo, n: lote.n, archivo: lote.archivo, en: lote.en }, { tipo: 'fiestas', n: 3, archivo: 'pegado', en: Date.now() });
+  assert.match(lote.id, /^imp\d+$/);
+  const nuevas = D.fiestas.filter((f) => f.importacion === lote.id);
+  assert.equal(nuevas.length, 3);
+  for (const f of nuevas) assert.ok(f.id.startsWith('c' + lote.id + '-'));
+  // The card offers the undo today.
+  assert.match(vAjustes(), new RegExp(`data-accion="imp-deshacer" data-id="${lote.id}"`));
+
+  // One party takes a payment after the import; a record of another batch shares nothing.
+  const pagada = nuevas.find((f) => f.cumple === 'Brais');
+  pagada.pagos.push({ en: Date.now(), metodo: 'tarjeta', importe: 5000, nota: '' });
+  pagada.pagado += 5000;
+  // A copy that came back from storage with its keys in another order is unchanged.
+  const i = D.fiestas.indexOf(nuevas.find((f) => f.cumple === 'Noa'));
+  D.fiestas[i] = Object.fromEntries(Object.entries(D.fiestas[i]).reverse());
+
+  accion('imp-deshacer', { id: lote.id });
+  assert.equal(D.fiestas, ref);
+  assert.deepEqual(ids(D.fiestas), [...antes, pagada.id]);
+  assert.equal(lote.deshecha, true);
+  assert.match(aviso(), /^Importación deshecha\. Se quedan 1 que se cambiaron después$/);
+  assert.doesNotMatch(vAjustes(), /imp-deshacer/);
+
+  const despues = ids(D.fiestas);
+  assert.equal(deshacerImportar(lote.id), null);
+  assert.equal(deshacerImportar('imp-no-existe'), null);
+  assert.deepEqual(ids(D.fiestas), despues);
+});
+
+test('an untouched batch of families goes whole with the plain toast', () => {
+  const antes = ids(D.familias);
+  prepararImportar(leerCSV('Tutor,Teléfono,Niño\nAna Pérez,600111222,Leo\nLuis Gil,600333444,Mar\n'), 'clientes.csv');
+  guardarImportar();
+  const lote = E.importaciones.at(-1);
+  assert.equal(D.familias.length, antes.length + 2);
+  assert.deepEqual(deshacerImportar(lote.id), { quitados: 2, guardados: 0 });
+  assert.equal(aviso(), 'Importación deshecha');
+  assert.deepEqual(ids(D.familias), antes);
+});
+
+test('headers, samples, file names and failure reasons are shown as text', () => {
+  const filas = [['<b>x</b>', 'Fecha', HOSTIL], [HOSTIL, '31/02/2026<i>', '1'], ['<b>y</b>', HOSTIL, '2']];
+  prepararImportar(filas, '<img src=x onerror=alert(1)>.csv');
+  elegirTipo('fiestas');
+  const h = panel();
+  assert.doesNotMatch(h, /<b>x<\/b>|<b>y<\/b>|<img|<i>/);
+  assert.match(h, /&lt;b&gt;x&lt;\/b&gt;/);
+  assert.match(h, /&lt;img src=x onerror=alert\(1\)&gt;\.csv · 2 filas/);
+  assert.match(h, /Fila 2: Día que no se entiende: «31\/02\/2026&lt;i&gt;»/);
+});
+
+test('kind and column choices: remapping, a new batch identifier, "—" empties the field', () => {
+  prepararImportar(leerCSV('Tutor,Teléfono\nAna,600111222\nLuis,600333444\n'), 'a.csv');
+  const imp = importEnCurso();
+  assert.equal(imp.tipo, 'familias');
+  assert.match(textoPanel(), /2 familias nuevas/);
+  const lote = imp.lote;
+  mock.timers.tick(5);
+  elegirColumna('tutor', '');
+  elegirColumna('tel', '');
+  assert.equal(imp.lote, lote, 'the identifier stays while the columns change');
+  assert.match(textoPanel(), /0 familias nuevas 0 ya estaban 2 con fallos Fila 2: Sin nombre ni teléfono/);
+  assert.match(panel(), /data-accion="imp-guardar" disabled>Importar 0</);
+  elegirColumna('tel', '99'); // no such column: left unmapped
+  assert.equal(Object.hasOwn(imp.mapa, 'tel'), false);
+  elegirTipo('fiestas');
+  assert.notEqual(imp.lote, lote);
+  assert.match(textoPanel(), /ya pasadas/);
+  elegirTipo('__proto__');
+  assert.equal(imp.tipo, 'fiestas');
+});
+
+test('seven new and eight failures: six shown and one more, five shown and three more', () => {
+  const filas = [['Artículo', 'Precio']];
+  for (let i = 0; i < 7; i++) filas.push([`Zumo ${i}`, '2,50']);
+  for (let i = 0; i < 8; i++) filas.push([`Malo ${i}`, 'gratis']);
+  prepararImportar(filas);
+  const t = textoPanel();
+  assert.match(t, /7 productos nuevas/);
+  assert.match(t, /Zumo 5 Otros · 2,50 €/);
+  assert.doesNotMatch(t, /Zumo 6 /);
+  assert.match(t, /y 1 más/);
+  assert.match(t, /y 3 más/);
+  assert.match(t, /Importar 7/);
+});
+
+test('a file: .xls refused with its text, unreadable bytes with the reason', async () => {
+  const archivo = (name, bytes) => ({ name, arrayBuffer: async () => new Uint8Array(bytes).buffer });
+  assert.match((await leerArchivoImportar(archivo('viejo.xls', [1, 2]))).error, /formato antiguo/);
+  assert.deepEqual(await leerArchivoImportar(archivo('libro.xlsx', [1, 2, 3])), { error: 'No se pudo leer: No es un archivo de Excel (.xlsx)' });
+  const r = await servicio('soltarArchivo')(archivo('p.csv', [...Buffer.from('Artículo;Precio\nAgua;1\n')]));
+  assert.equal(r.tipo, 'productos');
+});
