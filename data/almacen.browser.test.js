@@ -22,6 +22,11 @@ after(async () => { await n?.cerrar(); });
 const hoy = () => new Intl.DateTimeFormat('sv-SE', { timeZone: 'Europe/Madrid' }).format(new Date());
 
 async function abrirCafe(page, url = n.url) {
+  // Pages made here (own contexts, killed browsers) skip the guided tour as
+  // the harness's pages do, or it would cover the till.
+  await page.addInitScript(() => {
+    try { if (localStorage.getItem('ostrel-brin:guia') === null) localStorage.setItem('ostrel-brin:guia', 'no'); } catch { /* no storage */ }
+  });
   await page.goto(url + '/index.html?captura#/cafeteria');
   await page.locator('#vista [data-accion="anadir"][data-n="Agua"]').waitFor();
 }
