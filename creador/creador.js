@@ -62,18 +62,26 @@ function normal(R) {
   return { ...R, salud: R.salud && typeof R.salud === 'object' ? R.salud : {}, soporte: lista(R.soporte), incidencias: lista(R.incidencias), parques: lista(R.parques) };
 }
 
-let cargando = false;
-async function cargar() {
-  if (cargando) return;
-  cargando = true;
+// One load at a time; a load asked for meanwhile (after an action) runs next,
+// so the view never stays on data older than the action.
+let cargando = null;
+let otraVez = false;
+function cargar() {
+  if (cargando) { otraVez = true; return cargando; }
+  cargando = cargarYa().finally(() => {
+    cargando = null;
+    if (otraVez) { otraVez = false; cargar(); }
+  });
+  return cargando;
+}
+
+async function cargarYa() {
   try {
     S.R = normal(await api('resumen'));
     dibujar();
   } catch (e) {
     const k = e.message;
     vista().innerHTML = k === 'sin_permiso' || k === 'sin_sesion' ? cajaSinSesion(SITIO_ADMIN) : cajaFallo(k);
-  } finally {
-    cargando = false;
   }
 }
 
