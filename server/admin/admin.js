@@ -80,14 +80,17 @@ window.addEventListener('message', (ev) => {
 });
 
 // The session is pushed back by use; an ended one sends the maker to sign in.
-setInterval(async () => {
+async function tocar() {
   if (!token) return;
   const r = await fetch('/cuentas/yo', { headers: { authorization: `Bearer ${token}` } }).catch(() => null);
   if (r && r.status === 401) {
     token = null;
     sessionStorage.removeItem(CLAVE);
-    location.reload();
+    consola.removeAttribute('src');
+    mostrar();
   }
-}, RENUEVA_MS);
+}
+setInterval(tocar, RENUEVA_MS);
 
 mostrar();
+tocar();

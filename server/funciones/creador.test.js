@@ -55,6 +55,18 @@ describe('creador: quién entra', () => {
     }
   });
 
+  it('/admin se sirve con su script aparte y no se deja enmarcar desde fuera', async () => {
+    const html = await s.pedir('GET', '/admin');
+    assert.equal(html.status, 200);
+    assert.match(html.texto, /<script type="module" src="\/admin\/admin.js"><\/script>/);
+    assert.doesNotMatch(html.texto.replace(/<script[^>]*src=[^>]*><\/script>/g, ''), /<script/);
+    const js = await s.pedir('GET', '/admin/admin.js');
+    assert.equal(js.status, 200);
+    assert.match(js.texto, /os-creador-token/);
+    const r = await fetch(`${s.url}/admin`);
+    assert.match(r.headers.get('content-security-policy'), /frame-ancestors 'self'/);
+  });
+
   it('la cuenta de creador no sirve para escribir en un parque', async () => {
     const r = await s.escribir(parque.uid, maker.token, [{ op: 'set', col: 'fiestas', id: 'f1', d: '{}', t: 0 }]);
     assert.equal(r.status, 403);
