@@ -144,3 +144,26 @@ test('una cuenta de parque no entra en /admin', async () => {
   assert.equal(await page.locator('#panel').isHidden(), true);
   await page.context().close();
 });
+
+test('el refresco de cada minuto espera mientras se escribe una respuesta', async () => {
+  const ana = await s.cuenta('Bea');
+  await s.llamar('soporteEnviar', { asunto: 'Refresco', mensaje: 'Hola, una duda' }, ana.token);
+  const page = await pagina();
+  await page.clock.install();
+  let cargas = 0;
+  page.on('request', (r) => { if (r.url().endsWith('/fn/creador') && r.postData()?.includes('"resumen"')) cargas++; });
+  const marco = await entrar(page);
+  await marco.locator('[data-tab-cabecera="soporte"]').click();
+  await marco.locator('.fila-hilo', { hasText: 'Refresco' }).click();
+  const antes = cargas;
+  await marco.locator('#respuesta').fill('Estoy escribiendo');
+  await page.clock.fastForward('01:05');
+  await page.waitForTimeout(500);
+  assert.equal(cargas, antes, 'con una respuesta a medias no se recarga');
+  await marco.locator('#respuesta').fill('');
+  await page.clock.fastForward('01:05');
+  await page.waitForFunction(() => true);
+  for (let i = 0; i < 50 && cargas === antes; i++) await page.waitForTimeout(100);
+  assert.equal(cargas, antes + 1);
+  await page.context().close();
+});
