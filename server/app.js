@@ -13,6 +13,7 @@ import { registrarOrigenes } from './origenes.js';
 import * as rutasCuentas from './rutas/cuentas.js';
 import * as rutasDocumentos from './rutas/documentos.js';
 import * as rutasPagos from './rutas/pagos.js';
+import * as rutasAdmin from './rutas/admin.js';
 import { FUNCIONES } from './funciones/index.js';
 
 function tokenDe(req) {
@@ -78,6 +79,7 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   rutasCuentas.registrar(app, ctx);
   rutasDocumentos.registrar(app, ctx);
   rutasPagos.registrar(app, ctx);
+  rutasAdmin.registrar(app, ctx);
   for (const f of FUNCIONES) f.registrar(app, ctx);
 
   // The same origin hosts the booking page, the return page, the widget and the console.
