@@ -3,10 +3,9 @@
 // park's thread, and hostile texts in every field stay text.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import http from 'node:http';
 import { chromium } from 'playwright-core';
-import { arrancar } from '../server/ayuda-pruebas.js';
+import { arrancarConOrigen } from '../server/ayuda-pruebas.js';
 import { altaCreador } from '../server/creador.js';
 import { APP } from '../tools/navegador.mjs';
 
@@ -17,18 +16,8 @@ let browser;
 let sitio;
 let SITIO;
 
-function puertoLibre() {
-  return new Promise((resolve) => {
-    const srv = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
-
 before(async () => {
-  const puerto = await puertoLibre();
-  s = await arrancar({ env: { OB_PUERTO: String(puerto), OB_BASE: `http://127.0.0.1:${puerto}`, OB_APP: APP } });
+  s = await arrancarConOrigen({ OB_APP: APP });
   await altaCreador({ almacen: s.almacen, ajustes: s.ajustes, correo: 'yo@ostrel.prueba', clave: 'muy-secreta' });
   // A look-alike host on another origin that frames the console and offers a token.
   sitio = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(`<!doctype html>

@@ -176,8 +176,9 @@ test('Escape closes the palette first, and only then the side panel', async () =
 });
 
 test('function keys pressed faster than the section change: no page error from the skipped transitions', async () => {
-  // Without ?captura, so the view transitions run.
+  // Without ?captura, so the view transitions run; the demo was chosen before.
   const page = await nav.n.pagina();
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.goto(nav.n.url + '/prueba.html#/hoy');
   await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
   const transiciones = await page.evaluate(() => typeof document.startViewTransition === 'function');

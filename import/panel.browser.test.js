@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
+import { leerCopia } from '../data/copia.test-helper.js';
 
 const INICIO = new Date('2026-12-16T17:00:00+01:00');
 const CSV = 'Artículo;PVP;% IVA;Stock\nZumo de pera <b>x</b>;2,50;10;12\nBatido de fresa;3;10;\nSin precio;gratis;10;\n';
@@ -14,6 +15,8 @@ after(async () => { await n?.cerrar(); });
 
 async function abrir() {
   const page = await n.pagina();
+  // Without ?captura the program asks for an account first: the demo was chosen before.
+  await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
   await page.clock.install({ time: INICIO });
   await page.goto(`${n.url}/index.html#/ajustes`);
   await page.locator('#vista .cabeza h1').waitFor();
@@ -22,7 +25,16 @@ async function abrir() {
   return page;
 }
 
-const guardado = (page) => page.evaluate(() => Object.keys(localStorage).map((k) => localStorage.getItem(k)).join('\n'));
+// The day as the device's store holds it, once the save under way has landed.
+async function guardado(page, esperado) {
+  let texto = '';
+  for (let i = 0; i < 50; i++) {
+    texto = JSON.stringify(await leerCopia(page));
+    if (esperado.test(texto)) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return texto;
+}
 
 async function previaYDeshacer(page) {
   await page.locator('#panel [data-imp="tipo"]').waitFor();
@@ -35,14 +47,14 @@ async function previaYDeshacer(page) {
 
   await page.locator('[data-accion="imp-guardar"]').click();
   assert.match(await page.locator('#aviso').innerText(), /^2 productos importados\./);
-  assert.match(await guardado(page), /Batido de fresa/);
+  assert.match(await guardado(page, /Batido de fresa/), /Batido de fresa/);
 
   const deshacer = page.locator('#vista [data-accion="imp-deshacer"]');
   assert.equal(await deshacer.count(), 1);
   await deshacer.click();
   assert.equal(await page.locator('#aviso').innerText(), 'Importación deshecha');
   assert.equal(await page.locator('#vista [data-accion="imp-deshacer"]').count(), 0);
-  assert.doesNotMatch(await guardado(page), /Batido de fresa/);
+  assert.doesNotMatch(await guardado(page, /^(?![\s\S]*Batido de fresa)/), /Batido de fresa/);
 }
 
 test('a CSV dropped on the zone is previewed, imported and undone', async () => {

@@ -4,10 +4,9 @@
 // is read here directly, since the page's cloud client is not part of this.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import http from 'node:http';
 import { chromium } from 'playwright-core';
-import { arrancar, leerFeed } from '../server/ayuda-pruebas.js';
+import { arrancarConOrigen, leerFeed } from '../server/ayuda-pruebas.js';
 import { APP } from '../tools/navegador.mjs';
 
 const CATALOGO = {
@@ -25,18 +24,8 @@ let sitio;
 let SITIO;
 let paginaSitio = '';
 
-function puertoLibre() {
-  return new Promise((resolve) => {
-    const srv = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
-
 before(async () => {
-  const puerto = await puertoLibre();
-  s = await arrancar({ env: { OB_PUERTO: String(puerto), OB_BASE: `http://127.0.0.1:${puerto}`, OB_APP: APP } });
+  s = await arrancarConOrigen({ OB_APP: APP });
   sitio = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(paginaSitio));
   await new Promise((r) => { sitio.listen(0, 'localhost', r); });
   SITIO = `http://localhost:${sitio.address().port}`;

@@ -3,6 +3,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import net from 'node:net';
 import { leerAjustes } from './ajustes.js';
 import { abrirSqlite } from './almacen/sqlite.js';
 import { correoGuardado } from './correo/guardado.js';
@@ -10,6 +11,22 @@ import { pagosLocal } from './pagos/local.js';
 import { crearApp } from './app.js';
 
 export const FIRMA_PRUEBAS = 'secreto-de-pruebas';
+
+function puertoLibre() {
+  return new Promise((resolve) => {
+    const srv = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+// The backend on a port known before it starts, so pages it serves (and
+// links it writes) carry its real origin.
+export async function arrancarConOrigen(env = {}) {
+  const puerto = await puertoLibre();
+  return arrancar({ env: { OB_PUERTO: String(puerto), OB_BASE: `http://127.0.0.1:${puerto}`, ...env } });
+}
 
 export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lineas } = {}) {
   const carpeta = mkdtempSync(path.join(tmpdir(), 'ob-servidor-'));

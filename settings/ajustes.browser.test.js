@@ -105,7 +105,8 @@ test('a second member takes the shift with a PIN, and keeps it over a restart', 
   assert.equal(await texto(page, '#lat-detalle'), 'Caja · cambiar de turno');
   // The till role has no settings: the program goes to its first section.
   assert.equal(await page.evaluate(() => location.hash), '#/hoy');
-  assert.equal(await page.locator('#menu a[href="#/ajustes"]').count(), 0);
+  // The menu is drawn again with the new section, after the route change.
+  await page.waitForFunction(() => document.querySelector('#menu a') && !document.querySelector('#menu a[href="#/ajustes"]'));
 
   await page.reload();
   await page.locator('#vista .cabeza h1').waitFor();
