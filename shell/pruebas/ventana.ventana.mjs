@@ -207,7 +207,14 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
       const antes = p.eventos.length;
       await p.js(`location.hash = '#/caja'; setTimeout(() => { location.href = '${blanca}'; }, 0); return null`);
       await p.cargada('ostrel://brin/index.html#/caja', antes);
-      assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html#/caja', blanca);
+      // The hash change itself reports that address; the way back from the
+      // blank page reloads the page when it holds storage locks, so wait for it.
+      let donde = '';
+      for (let i = 0; i < 100 && donde !== 'ostrel://brin/index.html#/caja'; i++) {
+        donde = await p.js('return location.href').catch(() => '');
+        if (donde !== 'ostrel://brin/index.html#/caja') await new Promise((r) => setTimeout(r, 100));
+      }
+      assert.equal(donde, 'ostrel://brin/index.html#/caja', blanca);
       await p.js(`history.replaceState(null, '', '/index.html'); return null`);
     }
     const desde = p.eventos.length;
