@@ -6,7 +6,7 @@ import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
 const VUELTAS = 40;
 
 export default async function () {
-  const { page, cerrar } = await abrirParqueGrande();
+  const { page, cerrar, conVacia } = await abrirParqueGrande();
   try {
     const filas = [];
     await page.evaluate(() => { location.hash = '#/cafeteria'; });
@@ -58,7 +58,7 @@ export default async function () {
     }, VUELTAS);
     filas.push(...medidas('café: marcado de la vista', marcado.cafe));
     filas.push(...medidas('caja: marcado de la vista', marcado.caja));
-    return filas;
+    return conVacia(filas);
   } finally {
     await cerrar();
   }

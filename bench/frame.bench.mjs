@@ -5,7 +5,7 @@ import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
 const VUELTAS = 40;
 
 export default async function () {
-  const { page, cerrar } = await abrirParqueGrande();
+  const { page, cerrar, conVacia } = await abrirParqueGrande();
   try {
     const filas = [];
 
@@ -111,7 +111,7 @@ export default async function () {
       return ms;
     }, VUELTAS / 2);
     filas.push(...medidas('abrir la paleta sobre 150 tarjetas', encima));
-    return filas;
+    return conVacia(filas);
   } finally {
     await cerrar();
   }

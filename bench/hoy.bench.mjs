@@ -9,7 +9,7 @@ const VUELTAS_HOY = 40;
 const VUELTAS_INFORME = 20;
 
 export default async function () {
-  const { page, cerrar } = await abrirParqueGrande();
+  const { page, cerrar, conVacia } = await abrirParqueGrande();
   try {
     const filas = [];
     await page.waitForFunction(() => document.querySelectorAll('#vista .kpis > .tarjeta').length === 4, null, { timeout: 120000 });
@@ -65,7 +65,7 @@ export default async function () {
     }, VUELTAS_INFORME);
     filas.push(...medidas('informes: 365 días, 100.000 ventas', informe));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
-    return filas;
+    return conVacia(filas);
   } finally {
     await cerrar();
   }

@@ -130,6 +130,18 @@ export async function abrirParqueGrande() {
   await page.waitForFunction(() => window.prueba && document.querySelector('#menu a') && !document.querySelector('#carga'), null, { timeout: 20000 });
   return {
     page,
+    // The empty action measured in this same run: the goals are ratios of its
+    // p95, which a loaded machine moves together with the actions themselves.
+    async conVacia(filas, vueltas = 40) {
+      const ms = await page.evaluate(async (n) => {
+        const r = [];
+        for (let i = 0; i < n; i++) r.push((await window.medir(() => {})).cuadro);
+        return r;
+      }, vueltas);
+      const vacia = fila('acción vacía', ms);
+      const razon = (x) => (x.accion.endsWith('· trabajo') || !vacia.p95 ? undefined : +(x.p95 / vacia.p95).toFixed(2));
+      return [vacia, ...filas.map((x) => ({ ...x, 'p95 / vacía': razon(x) }))];
+    },
     async cerrar() {
       if (page.errores.length) console.error('errores de la página:', page.errores);
       await n.cerrar();

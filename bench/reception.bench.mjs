@@ -8,7 +8,7 @@ import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
 const VUELTAS = 40;
 
 export default async function () {
-  const { page, cerrar } = await abrirParqueGrande();
+  const { page, cerrar, conVacia } = await abrirParqueGrande();
   try {
     const filas = [];
     await page.evaluate(() => { location.hash = '#/entradas'; });
@@ -65,7 +65,7 @@ export default async function () {
     }, VUELTAS);
     filas.push(...medidas(`reloj: una pasada con ${150 - VUELTAS} pulseras`, reloj));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
-    return filas;
+    return conVacia(filas);
   } finally {
     await cerrar();
   }
