@@ -1,10 +1,7 @@
-// The page's error ring and its reports to the maker, and `servidor`, the
-// call of the online-payment settings. The rules (noise, once per message and
-// place, at most 16 per page load) are the cloud module's; this file gives
-// them the page's version, platform and route.
-import { modo } from '../data/estado.js';
-import { avisar } from '../frame/util.js';
-import { nuevoAnotador, llamar } from './nube.js';
+// The page's error ring and its reports to the maker. The rules (noise, once
+// per message and place, at most 16 per page load) are the cloud module's;
+// this file gives them the page's version, platform and route.
+import { nuevoAnotador } from './nube.js';
 
 // The program's version and platform, set by the start-up.
 export const pagina = { version: 'web', plataforma: '' };
@@ -32,22 +29,4 @@ export function lugarDe(e) {
 export function informar(err, donde) {
   const mensaje = err instanceof Error ? err.message : typeof err === 'string' ? err : err?.message ?? String(err ?? '');
   anotarError(mensaje, donde, err?.stack ?? '');
-}
-
-export async function servidor(nombre, datos, hecho, mensaje) {
-  if (modo !== 'nube') {
-    avisar('Esto funciona con la cuenta del parque (no en el modo ejemplo)');
-    return;
-  }
-  if (mensaje) avisar(mensaje);
-  let r;
-  try {
-    r = await llamar(nombre, datos);
-  } catch (e) {
-    const texto = e?.message ?? '';
-    avisar(texto);
-    if (texto.startsWith('No se ha podido')) anotarError(texto, 'servidor ' + nombre);
-    return;
-  }
-  hecho?.(r);
 }

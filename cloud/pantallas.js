@@ -9,7 +9,7 @@ import { prepararCliente, seguirCuenta, ponerPintarParque } from './inicio.js';
 import { mostrarEntrada } from './entrada.js';
 import { abrirAyuda, cargarConsultas, SONDEO_MS } from './ayuda.js';
 import { pintarInsignia } from './insignia.js';
-import { informar, lugarDe, pagina, servidor, anotarError } from './errores.js';
+import { informar, lugarDe, pagina, anotarError } from './errores.js';
 
 ganchos.subir = nube.subir;
 ganchos.dejar = nube.dejar;
@@ -18,8 +18,7 @@ registrar({
   servicios: {
     llamar: (nombre, datos) => nube.llamar(nombre, datos),
     leerVentas: (desde, hasta) => nube.leerVentas(desde, hasta),
-    // The online-payment settings' calls, and errors the screens report.
-    servidor,
+    // Errors the screens report.
     anotarError,
   },
 });
