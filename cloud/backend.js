@@ -341,14 +341,15 @@ export function crearCliente({
       const n = Number(ev.id);
       if (Number.isInteger(n) && n > 0) p.seq = n;
     }
+    // While catching up the device reports nothing: the first answer of the
+    // backend is the whole park at once, told by `aldia`. The report does not
+    // wait for the cache: it is only a copy of what the backend holds.
+    if (cols.size && p.alDia) ensuciar(p, cols);
     if (p.lider) {
       try {
         await cache.guardar(p.uid, { docs: guardar, seq: p.seq, respondidas: respondidas ?? [], vaciar });
       } catch (e) { console.warn('nube: caché', e); }
     }
-    // While catching up the device reports nothing: the first answer of the
-    // backend is the whole park at once, told by `aldia`.
-    if (cols.size && p.alDia) ensuciar(p, cols);
   }
 
   async function bucleFeed(p) {

@@ -93,18 +93,14 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
       const almacen = tx.objectStore('docs');
       const docs = new Map();
       const meta = promesa(tx.objectStore('meta').get(uid));
-      await new Promise((bien, mal) => {
-        const cur = almacen.openCursor(rango(uid));
-        cur.onerror = () => mal(cur.error);
-        cur.onsuccess = () => {
-          const c = cur.result;
-          if (!c) { bien(); return; }
-          const doc = c.value;
-          if (podar?.(doc)) c.delete();
-          else docs.set(clave(doc.col, doc.id), doc);
-          c.continue();
-        };
-      });
+      // Read in two requests rather than a cursor step per document: a park's
+      // thousands of families open several times faster.
+      const [claves, valores] = await Promise.all([promesa(almacen.getAllKeys(rango(uid))), promesa(almacen.getAll(rango(uid)))]);
+      for (let i = 0; i < valores.length; i++) {
+        const doc = valores[i];
+        if (podar?.(doc)) almacen.delete(claves[i]);
+        else docs.set(clave(doc.col, doc.id), doc);
+      }
       const m = (await meta) ?? {};
       await hecha(tx);
       return { docs, seq: Number(m.seq) || 0, respondidas: new Set(m.respondidas ?? []) };

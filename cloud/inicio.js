@@ -88,10 +88,21 @@ export const slugDe = (nombre) => sinAcentos(nombre).replace(/[^a-z0-9]+/g, '-')
 const hooks = { pintarParque: () => {} };
 export const ponerPintarParque = (f) => { hooks.pintarParque = f; };
 
+// One report comes per collection, several in the same task (the cache
+// opening, the backend's first answer): the page is drawn once after them.
+let dibujo = null;
 function alCambiar({ remoto }) {
   if (sembrar && nube.todoCargado()) sembrarParque();
-  hooks.pintarParque();
-  if (remoto && modo === 'nube') redibujar();
+  if (!dibujo) {
+    dibujo = { remoto: false };
+    queueMicrotask(() => {
+      const { remoto: alguno } = dibujo;
+      dibujo = null;
+      hooks.pintarParque();
+      if (alguno && modo === 'nube') redibujar();
+    });
+  }
+  if (remoto) dibujo.remoto = true;
 }
 
 export function iniciarNube(u) {

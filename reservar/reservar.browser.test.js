@@ -1,7 +1,7 @@
 // The public booking page, the widget and the return page in Chromium against
 // the real backend on loopback (built app/ served by it, local payments).
-// The park's devices get their parties through the backend's change feed: it
-// is read here directly, since the page's cloud client is not part of this.
+// The backend's change feed is read here directly; parque.browser.test.js
+// follows a booking on to a signed-in device of the park.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';

@@ -203,13 +203,19 @@ export function numeroReserva(id, dia) {
   return `W-${fecha}-${clave.slice(0, 4).toUpperCase()}`;
 }
 
+// The card payment provider charges nothing under 50 cents.
+export const SENAL_MINIMA = 50;
+
 // Deposit the family pays online: never more than the party costs, except
-// that a party priced 0 (no package yet) still shows the whole deposit.
+// that a party priced 0 (no package yet) still shows the whole deposit. One
+// under the provider's minimum is not asked online at all: the booking goes
+// in as one without a deposit, and the park takes it in person.
 export function senalReserva(web, total, pagoOnline = true) {
   if (!pagoOnline) return 0;
   const senal = ajustesWeb(web).senal;
   const t = Number(total) || 0;
-  return t > 0 ? Math.min(senal, t) : senal;
+  const s = t > 0 ? Math.min(senal, t) : senal;
+  return s < SENAL_MINIMA ? 0 : s;
 }
 
 const CORREO = /^[^\s@]+@[^\s@]+\.[^\s@]{2,}$/;

@@ -411,6 +411,12 @@ test('senalReserva: the deposit asked online', () => {
     [{ senal: 0 }, 18000, true, 0],
     [{}, 18000, true, 5000],
     [undefined, undefined, true, 5000],
+    // under the provider's 50-cent minimum: not asked online
+    [{ senal: 49 }, 18000, true, 0],
+    [{ senal: 1 }, 0, true, 0],
+    [{ senal: 50 }, 18000, true, 50],
+    [{ senal: 5000 }, 30, true, 0],
+    [{ senal: 5000 }, 50, true, 50],
   ];
   for (const [web, total, online, esperado] of casos) assert.equal(senalReserva(web, total, online), esperado, JSON.stringify([web, total, online]));
 });

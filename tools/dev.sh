@@ -31,25 +31,32 @@ instalar() {
   fi
 }
 
+# The backend origin of the desktop program: the usual one, and for the tests
+# a port of their own, so a backend left running on the usual one is never
+# the one the window test talks to.
+NUBE=http://127.0.0.1:8787
+NUBE_PRUEBAS=http://127.0.0.1:18787
+
 # $1: ON to build the test-only executables too (window tests, benchmark).
+# $2: the backend origin the pages and the policy name.
 construir() {
-  npm run --silent build
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SONDAS="$1" >/dev/null
+  OB_NUBE="$2" npm run --silent build
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SONDAS="$1" -DOSTREL_NUBE="$2" >/dev/null
   cmake --build build -j "$(nproc)"
 }
 
 case "${1:-}" in
   start)
-    instalar; construir OFF
+    instalar; construir OFF "$NUBE"
     exec build/shell/ostrel-brin
     ;;
   test)
-    instalar; construir ON
+    instalar; construir ON "$NUBE_PRUEBAS"
     node tools/pruebas.mjs
     (cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2)
     ;;
   bench)
-    instalar; construir ON
+    instalar; construir ON "$NUBE"
     node bench/run.mjs
     ;;
   servidor)

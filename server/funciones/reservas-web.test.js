@@ -100,6 +100,24 @@ describe('reservas web en el servidor', () => {
     assert.equal((await fiestas(s, a.uid))[0].estadoWeb, undefined);
   });
 
+  it('una señal bajo el mínimo del proveedor de pagos no se pide por internet: la reserva entra sin pago', async () => {
+    const casos = [
+      // [deposit set, package, online payment asked]
+      [30, 'p1', false],
+      [5000, 'p1', true],
+      [50, 'p1', true],
+    ];
+    for (const [senal, paquete, online] of casos) {
+      const a = await parque(s, { ajustes: { ...AJUSTES, web: { ...AJUSTES.web, senal } } });
+      assert.equal((await s.llamar('webDatos', { p: a.uid })).json.result.pagoOnline, true);
+      const r = (await reservar(s, a.uid, { paquete })).json.result;
+      assert.equal(typeof r.pago === 'string', online, String(senal));
+      assert.equal(r.senal, online ? senal : undefined, String(senal));
+      const [f] = await fiestas(s, a.uid);
+      assert.equal(f.estadoWeb, online ? 'esperando-pago' : undefined, String(senal));
+    }
+  });
+
   it('20 familias a la vez por la misma hora y la única sala: una reserva, 19 «ocupado»', async () => {
     const a = await parque(s);
     const rs = await Promise.all(Array.from({ length: 20 }, () => reservar(s, a.uid)));

@@ -1,0 +1,104 @@
+// Two tabs of one origin signed in to one park, against the real backend on
+// loopback: one tab holds the park's lock and sends the shared queue, the
+// other hands its writes over and follows; each sale reaches the backend in
+// exactly one batch; when the writing tab closes, the other takes over.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+import { arrancar } from '../server/ayuda-pruebas.js';
+import { prepararArnes } from '../frame/arnes.test-helper.js';
+
+// Waits, not timings: a loaded machine may take long to draw a park.
+const ESPERA = 60_000;
+
+let s;
+let arnes;
+let browser;
+before(async () => {
+  arnes = await prepararArnes();
+  s = await arrancar({ env: { OB_APP: arnes.raiz } });
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await s?.cerrar();
+  await arnes?.borrar();
+});
+
+// Every operation each tab sends up, by the tab that sent it.
+function vigilarLotes(page, nombre, lotes) {
+  page.on('request', (r) => {
+    if (r.method() !== 'POST' || !/\/parques\/[^/]+\/lote$/.test(r.url())) return;
+    for (const op of JSON.parse(r.postData()).ops) lotes.push({ pestana: nombre, col: op.col, id: op.id, d: op.d });
+  });
+}
+
+const vender = (page, quien) => page.evaluate((q) => {
+  const v = window.prueba.ventas.nuevaVenta({ total: 700, metodo: 'efectivo', modulo: 'Entradas', quien: q });
+  window.prueba.almacen.guardar();
+  return v.id;
+}, quien);
+
+const tiene = (page, quien) => page.waitForFunction((q) => window.prueba.estado.E.ventas.some((v) => v.quien === q), quien, { timeout: ESPERA });
+const sincronizada = (page) => page.waitForFunction(() => document.querySelector('.bt-estado')?.dataset.estado === 'bien', null, { timeout: ESPERA });
+
+test('dos pestañas de un parque: una escribe, la otra le pasa sus ventas y la sigue; al cerrar la que escribe, la otra toma el relevo', async () => {
+  const correo = `pestanas.${Date.now()}@prueba.es`;
+  const cuenta = (await s.pedir('POST', '/cuentas/crear', { body: { correo, clave: 'secreta1', nombre: 'Ana' } })).json;
+  const parque = { id: 'parque', nombre: 'Saltos', ciudad: 'Sevilla', aforo: 40, slug: 'saltos', persona: 'Ana', ejemplo: false };
+  await s.escribir(cuenta.uid, cuenta.token, [{ op: 'set', col: 'config', id: 'parque', d: JSON.stringify(parque), t: 0 }]);
+
+  const ctx = await browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
+  await ctx.addInitScript(() => { try { localStorage.setItem('ostrel-brin:guia', 'no'); } catch { /* the tour then shows */ } });
+  const errores = [];
+  const lotes = [];
+  const abrir = async (nombre) => {
+    const page = await ctx.newPage();
+    page.on('pageerror', (e) => errores.push(`${nombre}: ${e}`));
+    vigilarLotes(page, nombre, lotes);
+    await page.goto(s.url + '/prueba.html');
+    return page;
+  };
+
+  const a = await abrir('A');
+  await a.waitForSelector('#entrada:not([hidden]) #f-entrar', { timeout: ESPERA });
+  await a.fill('#f-entrar [name="correo"]', correo);
+  await a.fill('#f-entrar [name="clave"]', 'secreta1');
+  await a.click('#f-entrar [type="submit"]');
+  await a.waitForFunction(() => document.querySelector('#bt-parque')?.textContent === 'Saltos', null, { timeout: ESPERA });
+  await sincronizada(a);
+  // The second tab finds the session the first one kept.
+  const b = await abrir('B');
+  await b.waitForFunction(() => document.querySelector('#bt-parque')?.textContent === 'Saltos', null, { timeout: ESPERA });
+  await sincronizada(b);
+  assert.equal(await b.locator('#entrada:not([hidden])').count(), 0, 'no login asked in the second tab');
+
+  const enA = await vender(a, 'Venta en A');
+  const enB = await vender(b, 'Venta en B');
+  await tiene(a, 'Venta en B');
+  await tiene(b, 'Venta en A');
+  await sincronizada(a);
+  // B's sale was confirmed by A's upload: B stops showing it as pending.
+  await sincronizada(b);
+  const enServidor = async () => (await s.pedir('GET', `/parques/${cuenta.uid}/docs/ventas`, { token: cuenta.token })).json.docs.map((d) => d.id).sort();
+  assert.deepEqual(await enServidor(), [enA, enB].sort());
+  const subidas = (id) => lotes.filter((l) => l.col === 'ventas' && l.id === id).map((l) => l.pestana);
+  assert.deepEqual([subidas(enA), subidas(enB)], [['A'], ['A']], 'one tab writes, each sale once');
+  assert.deepEqual(lotes.filter((l) => l.pestana === 'B'), [], 'the following tab sends nothing itself');
+
+  // The writing tab goes away: the other takes the lock and writes itself.
+  await a.close();
+  const tras = await vender(b, 'Tras cerrar A');
+  const fin = Date.now() + ESPERA;
+  while (!(await enServidor()).includes(tras) && Date.now() < fin) await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(await enServidor(), [enA, enB, tras].sort());
+  assert.deepEqual(subidas(tras), ['B']);
+  assert.deepEqual([subidas(enA), subidas(enB)], [['A'], ['A']], 'nothing sent twice on the hand-over');
+  await sincronizada(b);
+  assert.deepEqual(errores, []);
+  await ctx.close();
+});
