@@ -58,7 +58,7 @@ export default async function () {
     }, VUELTAS);
     filas.push(...medidas('café: marcado de la vista', marcado.cafe));
     filas.push(...medidas('caja: marcado de la vista', marcado.caja));
-    return conVacia(filas);
+    return await conVacia(filas);
   } finally {
     await cerrar();
   }

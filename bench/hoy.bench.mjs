@@ -65,7 +65,7 @@ export default async function () {
     }, VUELTAS_INFORME);
     filas.push(...medidas('informes: 365 días, 100.000 ventas', informe));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
-    return conVacia(filas);
+    return await conVacia(filas);
   } finally {
     await cerrar();
   }
