@@ -4,7 +4,7 @@
 import { E, V } from '../data/estado.js';
 import { registrar } from '../frame/registro.js';
 import { repintar } from '../frame/rutas.js';
-import { nuevoPago } from '../frame/pago.js';
+import { nuevoPago, ponerRepintarBarra } from '../frame/pago.js';
 import { vCafeteria, pintarCafe, anadir, productosVisibles, bajoMinimo } from './tpv.js';
 import { cambioCelda, cambioProveedor } from './inventario.js';
 import { escribirCantidad } from './pedidos.js';
@@ -19,6 +19,9 @@ function teclasCafe(e, enCampo) {
   anadir(p.nombre);
   return true;
 }
+
+// Choosing how the bar is paid redraws the ticket pane, not the whole till.
+ponerRepintarBarra(pintarCafe);
 
 registrar({
   vistas: { cafeteria: vCafeteria, cocina: vCocina },

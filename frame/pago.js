@@ -24,18 +24,24 @@ export function nuevoPago(metodo = 'tarjeta') {
 }
 
 // Hooks of the charge now open: its total and how to draw its block again.
+// At rest the block is the café bar's, which hands in how it draws its own.
 const totalCafe = () => totalTicket(E.ticket ?? []).total;
+let repintarBarra = () => pintar();
 export let pagoActual = totalCafe;
-export let repintarPago = () => pintar();
+export let repintarPago = () => repintarBarra();
 
 export function ponerGanchosPago(actual, repintar) {
   pagoActual = actual;
   repintarPago = repintar;
 }
 
+export function ponerRepintarBarra(f) {
+  repintarBarra = f;
+}
+
 export function restablecerPago() {
   pagoActual = totalCafe;
-  repintarPago = () => pintar();
+  repintarPago = () => repintarBarra();
 }
 alCerrarPanel.push(restablecerPago);
 
