@@ -147,7 +147,7 @@ test('a line added or removed redraws the ticket pane only, and a sale only what
   const page = await n.pagina();
   await abrirCafe(page);
   await page.click('[data-accion="anadir"][data-n="Agua"]');
-  const quieto = '#vista .cabeza, #vista .cats, #vista .producto, #destino, #tpv-ticket .bloque-tit';
+  const quieto = '#vista .cabeza, #vista .cats, #vista .producto, #destino, #tpv-ticket .bloque-tit, #tpv-ticket .pago-metodo';
   await marcar(page, `${quieto}, #tpv-ticket .tpv-linea`);
   const lineas = () => page.$$eval('#tpv-ticket .tpv-linea', (els) => els.map((e) => e.innerText.replace(/\s+/g, ' ').trim()));
   const total = () => page.locator('#tpv-ticket .tpv-pie .total').innerText();
@@ -178,5 +178,26 @@ test('a line added or removed redraws the ticket pane only, and a sale only what
   assert.match(await page.locator('[data-accion="anadir"][data-n="Refresco"]').innerText(), /Quedan 7/);
   const botones = await page.$$eval('#vista .producto', (els) => els.filter((e) => e.marcado !== true).map((e) => e.dataset.n));
   assert.deepEqual(botones, ['Refresco']);
+  assert.deepEqual(page.errores, []);
+});
+
+test('cash typed in the bar\'s block is kept while products are added, and its change follows the total', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  await page.click('[data-accion="anadir"][data-n="Agua"]');
+  await page.click('[data-accion="metodo-pago"][data-m="efectivo"]');
+  await page.locator('#pg-entregado').waitFor();
+  await page.fill('#pg-entregado', '5');
+  assert.equal(await page.locator('#pg-info').innerText(), 'Cambio: 3,50 €');
+  await marcar(page, '.pago-metodo');
+
+  await page.click('[data-accion="anadir"][data-n="Refresco"]');
+  assert.equal(await page.inputValue('#pg-entregado'), '5');
+  assert.equal(await page.locator('#pg-info').innerText(), 'Cambio: 1,20 €');
+  assert.match(await page.locator('[data-cobrar]').innerText(), /Cobrar 3,80 €/);
+  await page.click('[data-accion="anadir"][data-n="Refresco"]');
+  assert.equal(await page.locator('#pg-info').innerText(), 'No llega al total');
+  assert.equal(await page.locator('[data-cobrar]').isDisabled(), true);
+  assert.ok((await siguenMarcados(page, '.pago-metodo')).every(Boolean), 'the methods stay');
   assert.deepEqual(page.errores, []);
 });

@@ -9,7 +9,7 @@ import { cabeza, pintar, pintarMenu } from '../frame/rutas.js';
 import { marcado, ponerPartes } from '../frame/partes.js';
 import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
-import { htmlPago, estadoPago, datosPago, nuevoPago } from '../frame/pago.js';
+import { partesPago, estadoPago, datosPago, nuevoPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import {
   categorias, seVeEnTpv, productosVisibles, unirAlTicket, destinosTpv, destinoVigente, venderEnBarra,
@@ -153,7 +153,7 @@ function pieCobro(t) {
   filas += `<div class="total"><span>Total</span><b>${euros(total)}</b></div></div>`;
   let cobro;
   if (!t.length) cobro = '<button type="button" class="boton boton-acento boton-grande boton-ancho" disabled>Cobrar</button>';
-  else if (V.destino === 'barra') cobro = htmlPago(total, 'cobrar-tpv');
+  else if (V.destino === 'barra') cobro = partesPago(total, 'cobrar-tpv');
   else cobro = `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cobrar-tpv">${textoApuntar()}</button>`;
   return { abre: '<div class="tpv-pie">', hijos: [filas, cobro], cierra: '</div>' };
 }
