@@ -1,6 +1,7 @@
 // Café till and till on the large park: adding products to the café ticket,
 // charging it at the bar, and drawing the till over 60 days of sales; each
-// from the action to the next painted frame. Goal: p95 within 16 ms.
+// from the action to the next painted frame. Goals: p95 within 1.5 times the
+// empty action's, script work p95 within 4 ms.
 import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
 
 const VUELTAS = 40;
@@ -44,6 +45,16 @@ export default async function () {
     }, VUELTAS);
     filas.push(...medidas('caja: dibujar el día (60 días de ventas)', caja.dibujar));
     filas.push(...medidas('caja: teclear el efectivo contado', caja.teclear));
+
+    // The day drawn whole, coming back from the reports (their drawing is
+    // not measured).
+    const volver = [];
+    for (let i = 0; i < VUELTAS; i++) {
+      await page.evaluate(() => document.querySelector('[data-accion="caja-tab"][data-t="informes"]').click());
+      await page.locator('[data-accion="informe-rango"]').first().waitFor();
+      volver.push(await page.evaluate(() => window.medir(() => document.querySelector('[data-accion="caja-tab"][data-t="hoy"]').click())));
+    }
+    filas.push(...medidas('caja: volver de Informes a Hoy (el día entero)', volver));
 
     // The views' own markup, apart from the save and the page's layout that
     // every action also pays for.

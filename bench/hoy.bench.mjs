@@ -2,7 +2,8 @@
 // 150 children inside and 2,000 families; a report over 365 days with
 // 100,000 sales summed up and drawn (each round a fresh list, so nothing is
 // reused from the round before). Goals, script work only: the dashboard
-// within one 16 ms frame, the year's report within 100 ms.
+// within one 16 ms frame, the year's report within 100 ms and its summary
+// (`resumen`) within 60 ms.
 import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
 
 const VUELTAS_HOY = 40;
@@ -52,6 +53,15 @@ export default async function () {
       }
       const desde = iso(dia(364));
       const hastaDia = iso(dia(0));
+      // The summary alone, as the page's own module script computes it.
+      const { resumen } = await import(new URL('scripts/informes.js', location.href).href);
+      const soloResumen = [];
+      for (let i = 0; i < vueltas; i++) {
+        const copia = ventas.slice();
+        const t0 = performance.now();
+        resumen(copia, desde, hastaDia);
+        soloResumen.push(performance.now() - t0);
+      }
       const ms = [];
       for (let i = 0; i < vueltas; i++) {
         const copia = ventas.slice();
@@ -61,9 +71,10 @@ export default async function () {
         }));
       }
       if (document.querySelectorAll('#vista .barras > div').length !== 365) throw new Error('no se dibujaron los 365 días');
-      return ms;
+      return { ms, soloResumen };
     }, VUELTAS_INFORME);
-    filas.push(...medidas('informes: 365 días, 100.000 ventas', informe));
+    filas.push(...medidas('informes: 365 días, 100.000 ventas', informe.ms));
+    filas.push(...medidas('informes: solo el resumen, 365 días, 100.000 ventas · trabajo', informe.soloResumen));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
     return await conVacia(filas);
   } finally {

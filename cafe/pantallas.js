@@ -3,9 +3,9 @@
 // grid and the café and kitchen badges.
 import { E, V } from '../data/estado.js';
 import { registrar } from '../frame/registro.js';
-import { pintar, repintar } from '../frame/rutas.js';
-import { nuevoPago } from '../frame/pago.js';
-import { vCafeteria, anadir, productosVisibles, bajoMinimo } from './tpv.js';
+import { repintar } from '../frame/rutas.js';
+import { nuevoPago, ponerRepintarBarra } from '../frame/pago.js';
+import { vCafeteria, pintarCafe, anadir, productosVisibles, bajoMinimo } from './tpv.js';
 import { cambioCelda, cambioProveedor } from './inventario.js';
 import { escribirCantidad } from './pedidos.js';
 import { vCocina } from './cocina.js';
@@ -20,6 +20,9 @@ function teclasCafe(e, enCampo) {
   return true;
 }
 
+// Choosing how the bar is paid redraws the ticket pane, not the whole till.
+ponerRepintarBarra(pintarCafe);
+
 registrar({
   vistas: { cafeteria: vCafeteria, cocina: vCocina },
   alEscribir: [
@@ -27,7 +30,7 @@ registrar({
     [(el) => el.dataset?.ped != null, escribirCantidad],
   ],
   alCambiar: [
-    [(el) => el.id === 'destino', (el) => { V.destino = el.value; nuevoPago(); pintar(); }],
+    [(el) => el.id === 'destino', (el) => { V.destino = el.value; nuevoPago(); pintarCafe(); }],
     [(el) => el.dataset?.inv != null, cambioCelda],
     [(el) => el.dataset?.prov != null, cambioProveedor],
   ],

@@ -137,3 +137,67 @@ test('hostile product and child names stay text on the till', async () => {
   assert.doesNotMatch(estilo, /url/);
   assert.deepEqual(page.errores, []);
 });
+
+// Marks elements with a property of their own: an element drawn again is a
+// new one and comes without it.
+const marcar = (page, sel) => page.$$eval(sel, (els) => els.forEach((e) => { e.marcado = true; }));
+const siguenMarcados = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.marcado === true));
+
+test('a line added or removed redraws the ticket pane only, and a sale only what it sold', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  await page.click('[data-accion="anadir"][data-n="Agua"]');
+  const quieto = '#vista .cabeza, #vista .cats, #vista .producto, #destino, #tpv-ticket .bloque-tit, #tpv-ticket .pago-metodo';
+  await marcar(page, `${quieto}, #tpv-ticket .tpv-linea`);
+  const lineas = () => page.$$eval('#tpv-ticket .tpv-linea', (els) => els.map((e) => e.innerText.replace(/\s+/g, ' ').trim()));
+  const total = () => page.locator('#tpv-ticket .tpv-pie .total').innerText();
+
+  await page.click('[data-accion="anadir"][data-n="Refresco"]');
+  await page.click('[data-accion="anadir"][data-n="Refresco"]');
+  assert.deepEqual(await lineas(), ['Agua 1,50 € − 1 + 1,50 €', 'Refresco 2,30 € − 2 + 4,60 €']);
+  assert.match(await total(), /Total\s+6,10 €/);
+  assert.match(await page.locator('[data-cobrar]').innerText(), /Cobrar 6,10 €/);
+  // The first line did not change and is the same element; so is the rest.
+  assert.deepEqual(await siguenMarcados(page, '#tpv-ticket .tpv-linea'), [true, false]);
+  assert.ok((await siguenMarcados(page, quieto)).every(Boolean), 'the grid, header and destinations stay');
+
+  // The last unit of a line takes the line away.
+  await page.click('#tpv-ticket [data-accion="menos"][data-i="0"]');
+  assert.deepEqual(await lineas(), ['Refresco 2,30 € − 2 + 4,60 €']);
+  assert.match(await total(), /Total\s+4,60 €/);
+  assert.ok((await siguenMarcados(page, quieto)).every(Boolean));
+
+  // A card sale at the bar: Refresco is under its minimum, so its button
+  // shows the new stock; every other button stays as it was.
+  assert.match(await page.locator('[data-accion="anadir"][data-n="Refresco"]').innerText(), /Quedan 9/);
+  await page.click('[data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.click('[data-cobrar]');
+  await page.locator('#panel.abierto').waitFor();
+  assert.match(await page.locator('#tpv-ticket').innerText(), /El ticket está vacío\./);
+  assert.match(await total(), /Total\s+0,00 €/);
+  assert.match(await page.locator('[data-accion="anadir"][data-n="Refresco"]').innerText(), /Quedan 7/);
+  const botones = await page.$$eval('#vista .producto', (els) => els.filter((e) => e.marcado !== true).map((e) => e.dataset.n));
+  assert.deepEqual(botones, ['Refresco']);
+  assert.deepEqual(page.errores, []);
+});
+
+test('cash typed in the bar\'s block is kept while products are added, and its change follows the total', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  await page.click('[data-accion="anadir"][data-n="Agua"]');
+  await page.click('[data-accion="metodo-pago"][data-m="efectivo"]');
+  await page.locator('#pg-entregado').waitFor();
+  await page.fill('#pg-entregado', '5');
+  assert.equal(await page.locator('#pg-info').innerText(), 'Cambio: 3,50 €');
+  await marcar(page, '.pago-metodo');
+
+  await page.click('[data-accion="anadir"][data-n="Refresco"]');
+  assert.equal(await page.inputValue('#pg-entregado'), '5');
+  assert.equal(await page.locator('#pg-info').innerText(), 'Cambio: 1,20 €');
+  assert.match(await page.locator('[data-cobrar]').innerText(), /Cobrar 3,80 €/);
+  await page.click('[data-accion="anadir"][data-n="Refresco"]');
+  assert.equal(await page.locator('#pg-info').innerText(), 'No llega al total');
+  assert.equal(await page.locator('[data-cobrar]').isDisabled(), true);
+  assert.ok((await siguenMarcados(page, '.pago-metodo')).every(Boolean), 'the methods stay');
+  assert.deepEqual(page.errores, []);
+});

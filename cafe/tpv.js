@@ -5,9 +5,11 @@ import { puedeCobrar } from '../data/turno.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
 import { necesitaElegir, partesPorDefecto, lineaDe, moverBoton } from './cafe.js';
 import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, alCerrarPanel } from '../frame/util.js';
-import { cabeza, pintar } from '../frame/rutas.js';
+import { cabeza, pintar, pintarMenu } from '../frame/rutas.js';
+import { marcado, ponerPartes } from '../frame/partes.js';
+import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
-import { htmlPago, estadoPago, datosPago, nuevoPago } from '../frame/pago.js';
+import { partesPago, estadoPago, datosPago, nuevoPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import {
   categorias, seVeEnTpv, productosVisibles, unirAlTicket, destinosTpv, destinoVigente, venderEnBarra,
@@ -42,10 +44,27 @@ function chipsPestanas(tab) {
     + '</div>';
 }
 
+const pestana = () => (SUBTITULOS.has(V.cafeTab) ? V.cafeTab : 'vender');
+const cabezaCafe = (tab) => cabeza('Cafetería', SUBTITULOS.get(tab), chipsPestanas(tab));
+
 export function vCafeteria() {
-  const tab = SUBTITULOS.has(V.cafeTab) ? V.cafeTab : 'vender';
-  const cab = cabeza('Cafetería', SUBTITULOS.get(tab), chipsPestanas(tab));
-  return cab + PESTANAS.get(tab)();
+  const tab = pestana();
+  if (tab === 'vender') return partesVender().map(marcado).join('');
+  return cabezaCafe(tab) + PESTANAS.get(tab)();
+}
+
+// The selling tab drawn again where it changed: a line added redraws the
+// ticket's lines and figures, a sale the buttons of what it sold; the rest of
+// the screen keeps its elements. Any other tab is drawn whole.
+export function pintarCafe() {
+  const vista = $('#vista');
+  if (!vista || !$('#tpv-ticket') || pestana() !== 'vender') {
+    pintar();
+    return;
+  }
+  ponerPartes(vista, partesVender());
+  pintarMenu();
+  guardar();
 }
 
 // ---- selling tab -------------------------------------------------------------
@@ -87,14 +106,16 @@ function botonOrden(p, i, n) {
     + '</span></div>';
 }
 
+// The grid's parts: one per button, so a sale redraws only what it sold.
 function rejilla() {
   const lista = productosVisibles();
-  if (!lista.length) return '<div class="vacio">No hay productos. Añádelos en la pestaña Inventario.</div>';
+  if (!lista.length) return ['<div class="vacio">No hay productos. Añádelos en la pestaña Inventario.</div>'];
+  const botones = (hijos) => ({ abre: '<div class="productos">', hijos, cierra: '</div>' });
   if (V.ordenarTpv) {
-    return '<p class="pista">Mueve cada botón con las flechas y toca el punto para cambiarle el color. Pulsa «Listo» al acabar.</p>'
-      + `<div class="productos">${lista.map((p, i) => botonOrden(p, i, lista.length)).join('')}</div>`;
+    return ['<p class="pista">Mueve cada botón con las flechas y toca el punto para cambiarle el color. Pulsa «Listo» al acabar.</p>',
+      botones(lista.map((p, i) => botonOrden(p, i, lista.length)))];
   }
-  return `<div class="productos">${lista.map(botonProducto).join('')}</div>`;
+  return [botones(lista.map(botonProducto))];
 }
 
 const esCocina = (nombre) => producto(nombre)?.cocina === true;
@@ -127,24 +148,31 @@ function filaTicket(l, i) {
 // at the bar, one booking button elsewhere.
 function pieCobro(t) {
   const { total, desglose } = totalTicket(t);
-  let h = '<div class="tpv-pie"><div class="filas">';
-  for (const d of desglose) h += `<div><span>IVA ${esc(d.iva)}% incluido</span><span class="num">${euros(d.cuota)}</span></div>`;
-  h += `<div class="total"><span>Total</span><b>${euros(total)}</b></div></div>`;
-  if (!t.length) h += '<button type="button" class="boton boton-acento boton-grande boton-ancho" disabled>Cobrar</button>';
-  else if (V.destino === 'barra') h += htmlPago(total, 'cobrar-tpv');
-  else h += `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cobrar-tpv">${textoApuntar()}</button>`;
-  return h + '</div>';
+  let filas = '<div class="filas">';
+  for (const d of desglose) filas += `<div><span>IVA ${esc(d.iva)}% incluido</span><span class="num">${euros(d.cuota)}</span></div>`;
+  filas += `<div class="total"><span>Total</span><b>${euros(total)}</b></div></div>`;
+  let cobro;
+  if (!t.length) cobro = '<button type="button" class="boton boton-acento boton-grande boton-ancho" disabled>Cobrar</button>';
+  else if (V.destino === 'barra') cobro = partesPago(total, 'cobrar-tpv');
+  else cobro = `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cobrar-tpv">${textoApuntar()}</button>`;
+  return { abre: '<div class="tpv-pie">', hijos: [filas, cobro], cierra: '</div>' };
 }
 
+// The ticket pane as parts: its lines one by one, so a long ticket keeps its
+// scroll and only the line that changed is made again.
 function panelTicket(lista) {
   const t = E.ticket;
-  return '<aside class="tarjeta tpv-ticket" id="tpv-ticket"><div class="bloque-tit"><h2>Ticket</h2>'
+  const titulo = '<div class="bloque-tit"><h2>Ticket</h2>'
     + (t.length ? '<button type="button" class="boton mini boton-linea" data-accion="vaciar">Vaciar</button>' : '')
-    + '</div>' + selectorDestino(lista)
-    + (t.length
-      ? `<div class="tpv-lineas scroll">${t.map(filaTicket).join('')}</div>`
-      : '<div class="vacio">El ticket está vacío.<br><small>Toca un producto para empezar.</small></div>')
-    + pieCobro(t) + '</aside>';
+    + '</div>';
+  const lineas = t.length
+    ? { abre: '<div class="tpv-lineas scroll">', hijos: t.map(filaTicket), cierra: '</div>' }
+    : '<div class="vacio">El ticket está vacío.<br><small>Toca un producto para empezar.</small></div>';
+  return {
+    abre: '<aside class="tarjeta tpv-ticket" id="tpv-ticket">',
+    hijos: [titulo, selectorDestino(lista), lineas, pieCobro(t)],
+    cierra: '</aside>',
+  };
 }
 
 function barraFlotante() {
@@ -154,21 +182,25 @@ function barraFlotante() {
     + `<b>${euros(totalTicket(E.ticket).total)} · Ver y cobrar ↓</b></button>`;
 }
 
-function vVender() {
+function partesVender() {
   const lista = destinosTpv();
   destinoVigente(lista);
-  return `<div class="rejilla-tpv"><div class="tpv-izq">${chipsCategorias()}${rejilla()}</div>${panelTicket(lista)}</div>`
-    + barraFlotante();
+  const izq = { abre: '<div class="tpv-izq">', hijos: [chipsCategorias(), ...rejilla()], cierra: '</div>' };
+  return [
+    cabezaCafe('vender'),
+    { abre: '<div class="rejilla-tpv">', hijos: [izq, panelTicket(lista)], cierra: '</div>' },
+    barraFlotante(),
+  ];
 }
 
 // The tables and inventory tabs come with their own screens.
-const PESTANAS = new Map([['vender', vVender], ['mesas', vMesas], ['inventario', vInventario]]);
+const PESTANAS = new Map([['mesas', vMesas], ['inventario', vInventario]]);
 
 // ---- adding ------------------------------------------------------------------
 
 export function anadirLinea(linea) {
   unirAlTicket(linea);
-  pintar();
+  pintarCafe();
 }
 
 export function anadir(nombre) {
@@ -234,15 +266,15 @@ export function cobrarTpv() {
     const r = venderEnBarra(datosPago(total));
     mostrarCobrado(r.lineas, r.total, r.desglose, r.venta, '', '');
     nuevoPago();
-    pintar();
+    pintarCafe();
     avisarBajos(r.bajos);
     return;
   }
   const r = apuntarTicket();
-  if (!r) { pintar(); return; }
+  if (!r) { pintarCafe(); return; }
   avisar(r.aviso);
   if (!r.ok) return;
-  pintar();
+  pintarCafe();
   avisarBajos(r.bajos);
 }
 
@@ -251,24 +283,24 @@ const linea = (d) => E.ticket[Number(d.i)];
 registrar({
   acciones: {
     'cafe-tab': (d) => { if (SUBTITULOS.has(d.t)) { V.cafeTab = d.t; pintar(); } },
-    cat: (d) => { V.catTpv = String(d.c ?? 'Todo'); pintar(); },
+    cat: (d) => { V.catTpv = String(d.c ?? 'Todo'); pintarCafe(); },
     anadir: (d) => anadir(d.n),
-    mas: (d) => { const l = linea(d); if (l) { l.cantidad += 1; pintar(); } },
+    mas: (d) => { const l = linea(d); if (l) { l.cantidad += 1; pintarCafe(); } },
     menos: (d) => {
       const l = linea(d);
       if (!l) return;
       l.cantidad -= 1;
       if (l.cantidad <= 0) E.ticket.splice(Number(d.i), 1);
-      pintar();
+      pintarCafe();
     },
-    vaciar: () => { E.ticket = []; pintar(); },
+    vaciar: () => { E.ticket = []; pintarCafe(); },
     'cobrar-tpv': () => cobrarTpv(),
     'ir-ticket': () => $('#tpv-ticket')?.scrollIntoView({ behavior: 'smooth', block: 'start' }),
-    'ordenar-tpv': () => { V.ordenarTpv = !V.ordenarTpv; pintar(); },
-    'orden-mover': (d) => { moverBoton(D.productos, d.id, Number(d.d) < 0 ? -1 : 1, seVeEnTpv); pintar(); },
+    'ordenar-tpv': () => { V.ordenarTpv = !V.ordenarTpv; pintarCafe(); },
+    'orden-mover': (d) => { moverBoton(D.productos, d.id, Number(d.d) < 0 ? -1 : 1, seVeEnTpv); pintarCafe(); },
     'orden-color': (d) => {
       const p = D.productos.find((x) => x.id === d.id);
-      if (p) { p.color = siguienteColor(p); pintar(); }
+      if (p) { p.color = siguienteColor(p); pintarCafe(); }
     },
     'elegir-extra': (d) => {
       if (!ELEGIR) return;

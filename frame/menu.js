@@ -5,6 +5,9 @@ import { $, I } from './util.js';
 import { CHAPAS } from './registro.js';
 import { SECCIONES, ruta } from './secciones.js';
 
+// The menu last written, so a drawing that changes no badge writes nothing.
+let escrito = { menu: null, h: '' };
+
 export function pintarMenu() {
   const menu = $('#menu');
   if (!menu) return;
@@ -17,5 +20,7 @@ export function pintarMenu() {
     const chapa = n > 0 ? `<span class="chapa${s.id === 'cafeteria' ? ' aviso' : ''}">${n}</span>` : '';
     h += `<a href="#/${s.id}" class="menu-item"${actual === s.id ? ' aria-current="page"' : ''}>${I[s.icono]}<span class="menu-nombre">${s.nombre}</span>${chapa}<kbd>${s.tecla}</kbd></a>`;
   }
+  if (escrito.menu === menu && escrito.h === h) return;
   menu.innerHTML = h;
+  escrito = { menu, h };
 }

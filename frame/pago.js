@@ -7,6 +7,7 @@ import { centimos, euros, redondear, totalTicket } from '../rules/tarifas.js';
 import { METODOS, cambio, repartoMixto } from '../rules/negocio.js';
 import { $, I, alCerrarPanel, esc } from './util.js';
 import { pintar } from './rutas.js';
+import { marcado } from './partes.js';
 
 export const PAGO = { metodo: 'tarjeta', partes: {}, entregado: '' };
 
@@ -24,18 +25,24 @@ export function nuevoPago(metodo = 'tarjeta') {
 }
 
 // Hooks of the charge now open: its total and how to draw its block again.
+// At rest the block is the café bar's, which hands in how it draws its own.
 const totalCafe = () => totalTicket(E.ticket ?? []).total;
+let repintarBarra = () => pintar();
 export let pagoActual = totalCafe;
-export let repintarPago = () => pintar();
+export let repintarPago = () => repintarBarra();
 
 export function ponerGanchosPago(actual, repintar) {
   pagoActual = actual;
   repintarPago = repintar;
 }
 
+export function ponerRepintarBarra(f) {
+  repintarBarra = f;
+}
+
 export function restablecerPago() {
   pagoActual = totalCafe;
-  repintarPago = () => pintar();
+  repintarPago = () => repintarBarra();
 }
 alCerrarPanel.push(restablecerPago);
 
@@ -89,32 +96,36 @@ function campoImporte(id, etiqueta, valor) {
   return `<label class="campo"><span>${etiqueta}</span><input id="${id}" inputmode="decimal" placeholder="0,00" autocomplete="off" value="${esc(valor)}"></label>`;
 }
 
-export function htmlPago(total, accion) {
+// The block as parts (frame/partes.js), so a screen drawn again in place
+// remakes only what changed: usually the charge button's amount.
+export function partesPago(total, accion) {
   const st = estadoPago(total);
-  let h = '<div class="bloque-pago"><div class="pagos">';
+  let metodos = '<div class="pagos">';
   for (const [m, nombre, icono] of METODOS_PAGO) {
-    h += `<button type="button" class="pago-metodo" data-accion="metodo-pago" data-m="${m}" aria-pressed="${PAGO.metodo === m}">${I[icono]}<span>${nombre}</span></button>`;
+    metodos += `<button type="button" class="pago-metodo" data-accion="metodo-pago" data-m="${m}" aria-pressed="${PAGO.metodo === m}">${I[icono]}<span>${nombre}</span></button>`;
   }
-  h += '</div>';
+  const hijos = [metodos + '</div>'];
   if (PAGO.metodo === 'efectivo') {
-    h += campoImporte('pg-entregado', 'Te da (€)', PAGO.entregado);
-    h += `<p id="pg-info"${st.ok ? '' : ' class="mal"'}>${esc(st.texto || PISTA)}</p>`;
+    hijos.push(campoImporte('pg-entregado', 'Te da (€)', PAGO.entregado));
+    hijos.push(`<p id="pg-info"${st.ok ? '' : ' class="mal"'}>${esc(st.texto || PISTA)}</p>`);
   } else if (PAGO.metodo === 'mixto') {
-    h += '<div class="pg-partes">'
+    hijos.push('<div class="pg-partes">'
       + campoImporte('pg-efectivo', 'Efectivo', PAGO.partes.efectivo ?? '')
       + campoImporte('pg-tarjeta', 'Tarjeta', PAGO.partes.tarjeta ?? '')
       + campoImporte('pg-bizum', 'Bizum', PAGO.partes.bizum ?? '')
-      + '</div>';
-    h += `<p id="pg-info" class="${st.ok ? 'bien' : 'mal'}">${esc(st.texto)}</p>`;
+      + '</div>');
+    hijos.push(`<p id="pg-info" class="${st.ok ? 'bien' : 'mal'}">${esc(st.texto)}</p>`);
   }
   if (puedeCobrar()) {
     const texto = total === 0 ? 'Dar salida (pagado con bono)' : 'Cobrar ' + euros(total);
-    h += `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="${esc(accion)}" data-cobrar${st.ok ? '' : ' disabled'}>${esc(texto)}</button>`;
+    hijos.push(`<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="${esc(accion)}" data-cobrar${st.ok ? '' : ' disabled'}>${esc(texto)}</button>`);
   } else {
-    h += `<div class="alerta no-cobra">${I.candado}<div><b>Tu turno no cobra</b><br><span>Avisa a caja para que cobre.</span></div></div>`;
+    hijos.push(`<div class="alerta no-cobra">${I.candado}<div><b>Tu turno no cobra</b><br><span>Avisa a caja para que cobre.</span></div></div>`);
   }
-  return h + '</div>';
+  return { abre: '<div class="bloque-pago">', hijos, cierra: '</div>' };
 }
+
+export const htmlPago = (total, accion) => marcado(partesPago(total, accion));
 
 // After each keystroke in the block's fields: message and button in place,
 // nothing redrawn, so the field keeps its caret.

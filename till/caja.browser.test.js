@@ -116,3 +116,42 @@ test('the float is kept as typed euros and moves the expected cash', async () =>
   assert.match(await texto(page, '.cierre-caja'), /Debería haber en el cajón\s+612,50 €/);
   assert.deepEqual(page.errores, []);
 });
+
+test('typing the counted cash changes the cash-up in place, both fields kept as typed', async () => {
+  const page = await paginaQueImprime();
+  await page.goto(n.url + '/index.html?captura#/caja');
+  await page.locator('#contado').waitFor();
+  const quieto = '#vista .cabeza, #vista .kpis, #vista .metodos, #vista .mini-lista, #fondo, #contado';
+  await page.$$eval(quieto, (els) => els.forEach((e) => { e.marcado = true; }));
+
+  // A float typed (saved, nothing drawn) and then the count: the expected
+  // cash follows the float at that drawing; the float keeps its typed text.
+  await page.fill('#fondo', '200');
+  assert.match(await texto(page, '.cierre-caja'), /Debería haber en el cajón\s+562,50 €/);
+  await page.click('#contado');
+  await page.keyboard.type('612');
+  assert.match(await texto(page, '.cierre-caja'), /Debería haber en el cajón\s+612,50 €/);
+  assert.match(await texto(page, '.descuadre'), /0,50 €\s+Falta/);
+  assert.equal(await page.locator('[data-accion="cerrar-caja"]').isDisabled(), false);
+  assert.equal(await page.inputValue('#fondo'), '200');
+
+  // Typed in the middle: the caret stays where the key went.
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type(',5');
+  assert.equal(await page.inputValue('#contado'), '61,52');
+  assert.match(await texto(page, '.descuadre'), /550,98 €\s+Falta/);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('5,5');
+  assert.equal(await page.inputValue('#contado'), '615,52');
+  assert.match(await texto(page, '.descuadre'), /3,02 €\s+Sobra/);
+  assert.equal(await page.locator('#contado').evaluate((el) => [el === document.activeElement, el.selectionStart].join()), 'true,5');
+
+  // Emptied, the difference goes and the button is off again.
+  await page.fill('#contado', '');
+  assert.equal(await page.locator('.descuadre').count(), 0);
+  assert.equal(await page.locator('[data-accion="cerrar-caja"]').isDisabled(), true);
+  const marcados = await page.$$eval(quieto, (els) => els.map((e) => e.marcado === true));
+  assert.ok(marcados.every(Boolean), 'the rest of the till and both fields are the same elements');
+  assert.deepEqual(page.errores, []);
+});

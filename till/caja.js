@@ -3,8 +3,10 @@
 import { E, V } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
 import { euros, importeEn } from '../rules/tarifas.js';
-import { I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
-import { cabeza, pintar } from '../frame/rutas.js';
+import { $, I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
+import { cabeza, pintar, pintarMenu, repintar, rutaVisible } from '../frame/rutas.js';
+import { marcado, ponerPartes } from '../frame/partes.js';
+import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { textoMetodo } from '../frame/pago.js';
 import { imprimir, fechaCorta, fila, tituloTicket } from '../frame/cobrado.js';
@@ -29,7 +31,35 @@ export function pestanasCaja() {
 
 export function vCaja() {
   if (V.cajaTab === 'informes') return pestanasCaja() + vInformes();
-  return pestanasCaja() + vHoyCaja();
+  return partesHoy().map(marcado).join('');
+}
+
+const viendoHoy = () => rutaVisible() === 'caja' && V.cajaTab !== 'informes' && $('#vista .cierre-caja');
+
+// Today's tab drawn again where its figures changed; the reports and a first
+// visit are drawn whole.
+export function pintarCaja() {
+  const vista = $('#vista');
+  if (!vista || !viendoHoy()) {
+    pintar();
+    return;
+  }
+  ponerPartes(vista, partesHoy());
+  pintarMenu();
+  guardar();
+}
+
+// Typing the counted cash: the figures of the cash-up follow in place (the
+// expected cash too, after a change of float) and both fields stay as typed,
+// with their caret.
+export function escribirContado(el) {
+  V.contado = el.value;
+  const seccion = viendoHoy() ? $('#vista .cierre-caja') : null;
+  if (!seccion) {
+    repintar();
+    return;
+  }
+  ponerPartes(seccion, cierreDeCaja(false).hijos);
 }
 
 const METODOS = [
@@ -72,22 +102,29 @@ function diferencia(contado) {
     : `<div class="descuadre no">${euros(-d)}<small>Falta</small></div>`;
 }
 
-function cierreDeCaja() {
+// The cash-up as parts; without its fields (null: left as they are) for the
+// update while one of them is typed in.
+function cierreDeCaja(conCampos = true) {
   const hoy = cierresHoy();
   const contado = V.contado === '' ? NaN : importeEn(V.contado);
   const efectivo = efectivoTurno();
   const { esperado } = cuadre(0);
   const listo = Number.isFinite(contado) && puedeCobrar();
-  return '<section class="tarjeta cierre-caja"><h2>Cierre de caja'
-    + (hoy.length ? ` <span class="pill pill-gris">desde las ${hhmm(hoy[0].hora)}</span>` : '') + '</h2>'
-    + `<label class="campo"><span>Fondo al abrir (€)</span><input id="fondo" inputmode="decimal" autocomplete="off" value="${importeCsv(E.fondo)}"></label>`
-    + '<div class="filas">'
-    + `<div><span>Ventas en efectivo</span><b class="num">${euros(efectivo)}</b></div>`
-    + `<div><span>Debería haber en el cajón</span><b class="num">${euros(esperado)}</b></div></div>`
-    + `<label class="campo"><span>Efectivo contado en el cajón (€)</span><input id="contado" inputmode="decimal" autocomplete="off" placeholder="Cuenta y escribe el total" value="${esc(V.contado)}"></label>`
-    + diferencia(contado)
-    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-caja"${listo ? '' : ' disabled'}>Cerrar caja e imprimir</button>`
-    + '</section>';
+  const campo = (html) => (conCampos ? html : null);
+  return {
+    abre: '<section class="tarjeta cierre-caja">',
+    hijos: [
+      '<h2>Cierre de caja' + (hoy.length ? ` <span class="pill pill-gris">desde las ${hhmm(hoy[0].hora)}</span>` : '') + '</h2>',
+      campo(`<label class="campo"><span>Fondo al abrir (€)</span><input id="fondo" inputmode="decimal" autocomplete="off" value="${importeCsv(E.fondo)}"></label>`),
+      '<div class="filas">'
+        + `<div><span>Ventas en efectivo</span><b class="num">${euros(efectivo)}</b></div>`
+        + `<div><span>Debería haber en el cajón</span><b class="num">${euros(esperado)}</b></div></div>`,
+      campo(`<label class="campo"><span>Efectivo contado en el cajón (€)</span><input id="contado" inputmode="decimal" autocomplete="off" placeholder="Cuenta y escribe el total" value="${esc(V.contado)}"></label>`),
+      diferencia(contado),
+      `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-caja"${listo ? '' : ' disabled'}>Cerrar caja e imprimir</button>`,
+    ],
+    cierra: '</section>',
+  };
 }
 
 function ultimos() {
@@ -113,17 +150,21 @@ function cierresDeHoy() {
   return h + '</div></section>';
 }
 
-function vHoyCaja() {
+// Today's tab as parts of the view, the tabs first.
+function partesHoy() {
   const nombre = nombreTurno();
   const sub = `Caja 1${nombre ? ' · ' + esc(nombre) : ''} · ${ticketsHoy()} tickets hoy`;
   const botones = `<button type="button" class="boton boton-linea" data-accion="abrir-cajon">${I.efectivo}<span>Abrir cajón</span></button>`
     + '<button type="button" class="boton boton-linea" data-accion="exportar"><span>Exportar a Excel</span></button>';
   const t = totalesCaja();
-  return cabeza('Caja', sub, botones)
-    + cifras(t)
-    + `<div class="rejilla-caja">${formasDePago(t)}${cierreDeCaja()}${ultimos()}</div>`
-    + cierresDeHoy()
-    + `<div class="alerta">${I.aviso}<div><b>VeriFactu</b><br>El envío de tickets a Hacienda llegará con una actualización antes de que sea obligatorio (2027).</div></div>`;
+  return [
+    pestanasCaja(),
+    cabeza('Caja', sub, botones),
+    cifras(t),
+    { abre: '<div class="rejilla-caja">', hijos: [formasDePago(t), cierreDeCaja(), ultimos()], cierra: '</div>' },
+    cierresDeHoy(),
+    `<div class="alerta">${I.aviso}<div><b>VeriFactu</b><br>El envío de tickets a Hacienda llegará con una actualización antes de que sea obligatorio (2027).</div></div>`,
+  ];
 }
 
 // ---- closing and its paper ----------------------------------------------------
@@ -155,7 +196,7 @@ export function exportarCaja() {
 
 registrar({
   acciones: {
-    'caja-tab': (d) => { if (PESTANAS.has(d.t)) { V.cajaTab = d.t; pintar(); } },
+    'caja-tab': (d) => { if (PESTANAS.has(d.t)) { V.cajaTab = d.t; pintarCaja(); } },
     'cerrar-caja': () => cerrarCaja(),
     'reimprimir-z': (d) => {
       const c = (E.cierres ?? []).find((x) => x.id === d.id);

@@ -78,34 +78,33 @@ function sumar(mapa, clave, cant) {
   mapa.set(clave, (mapa.get(clave) ?? 0) + cant);
 }
 
-// The entry of a key, made on first sight.
-function entrada(mapa, clave, nueva) {
-  let e = mapa.get(clave);
-  if (!e) mapa.set(clave, (e = nueva()));
-  return e;
-}
+const DIA_MS = 86400000;
 
-// The range's day of an instant, or null outside the range: a search among
-// the days' midnights, so a year of sales does not build a date per sale.
-function diaDelRango(dias) {
+// The index among the range's days of an instant, or -1 outside them. The
+// midnights are worked out once per range, so a year of sales needs no date
+// per sale: a local day lasts 23, 24 or 25 hours, so counting whole 24-hour
+// days from the first midnight lands on the right day or next to it, and the
+// neighbouring midnights settle which.
+function indiceDelRango(dias) {
+  const n = dias.length;
+  if (!n) return () => -1;
   const inicios = dias.map(msDia);
-  const fin = dias.length ? msFinDia(dias[dias.length - 1]) : -Infinity;
+  inicios.push(msFinDia(dias[n - 1]) + 1);
+  const primero = inicios[0];
+  const fin = inicios[n];
   return (ms) => {
-    if (!(ms >= inicios[0] && ms <= fin)) return null;
-    let a = 0;
-    let b = inicios.length - 1;
-    while (a < b) {
-      const m = (a + b + 1) >> 1;
-      if (inicios[m] <= ms) a = m; else b = m - 1;
-    }
-    return dias[a];
+    if (!(ms >= primero && ms < fin)) return -1;
+    let i = Math.min(n - 1, Math.floor((ms - primero) / DIA_MS));
+    while (inicios[i] > ms) i--;
+    while (inicios[i + 1] <= ms) i++;
+    return i;
   };
 }
 
 export function resumen(ventas, desde, hasta) {
   const dias = diasEntre(desde, hasta);
-  const diaDe = diaDelRango(dias);
-  const porDia = new Map(dias.map((d) => [d, 0]));
+  const indice = indiceDelRango(dias);
+  const porDia = new Array(dias.length).fill(0);
   const porModulo = new Map();
   const porCategoria = new Map();
   const productos = new Map();
@@ -115,17 +114,23 @@ export function resumen(ventas, desde, hasta) {
   for (const v of ventas) {
     const t = num(v.total);
     total += t;
-    const dia = diaDe(v.hora);
-    if (dia !== null) porDia.set(dia, porDia.get(dia) + t);
+    const i = indice(v.hora);
+    if (i >= 0) porDia[i] += t;
     sumar(porModulo, v.modulo || 'Otros', t);
-    for (const l of Array.isArray(v.lineas) ? v.lineas : []) {
-      if (v.modulo === 'Cafetería') sumar(porCategoria, l.cat || 'Otros', num(l.t));
-      const p = entrada(productos, l.n, () => ({ nombre: l.n, cantidad: 0, importe: 0 }));
-      p.cantidad += num(l.c);
-      p.importe += num(l.t);
+    const cafe = v.modulo === 'Cafetería';
+    if (Array.isArray(v.lineas)) {
+      for (const l of v.lineas) {
+        const importe = num(l.t);
+        if (cafe) sumar(porCategoria, l.cat || 'Otros', importe);
+        let p = productos.get(l.n);
+        if (!p) productos.set(l.n, (p = { nombre: l.n, cantidad: 0, importe: 0 }));
+        p.cantidad += num(l.c);
+        p.importe += importe;
+      }
     }
     for (const e of desgloseVenta(v)) {
-      const x = entrada(iva, e.iva, () => ({ iva: e.iva, base: 0, cuota: 0 }));
+      let x = iva.get(e.iva);
+      if (!x) iva.set(e.iva, (x = { iva: e.iva, base: 0, cuota: 0 }));
       x.base += num(e.base);
       x.cuota += num(e.cuota);
     }
@@ -135,7 +140,7 @@ export function resumen(ventas, desde, hasta) {
     total,
     tickets: ventas.length,
     medio: ventas.length ? redondear(total / ventas.length) : 0,
-    porDia: Object.fromEntries(porDia),
+    porDia: Object.fromEntries(dias.map((d, i) => [d, porDia[i]])),
     porMetodo: sumarPorMetodo(ventas),
     porModulo: Object.fromEntries(porModulo),
     porCategoria: Object.fromEntries(porCategoria),

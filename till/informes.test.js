@@ -196,3 +196,54 @@ test('resumen puts each sale on its local day at the edges of days of 23 and 25 
   const marzo = resumen([{ hora: msFinDia('2026-03-29'), total: 5 }, { hora: msDia('2026-03-30'), total: 7 }], '2026-03-29', '2026-03-30');
   assert.deepEqual(marzo.porDia, { '2026-03-29': 5, '2026-03-30': 7 });
 });
+
+// The plain way to a sale's day: a date per sale, read in the local calendar.
+function porDiaAMano(ventas, desde, hasta) {
+  const porDia = Object.fromEntries(diasEntre(desde, hasta).map((d) => [d, 0]));
+  for (const v of ventas) {
+    const f = new Date(v.hora);
+    if (Number.isNaN(f.getTime())) continue;
+    const dia = `${f.getFullYear()}-${String(f.getMonth() + 1).padStart(2, '0')}-${String(f.getDate()).padStart(2, '0')}`;
+    if (Object.hasOwn(porDia, dia)) porDia[dia] += v.total;
+  }
+  return porDia;
+}
+
+test('resumen finds the same days as a date per sale, over ranges across both summer-time changes', () => {
+  // Unsorted on purpose: the cloud hands a range's sales in no order, and the
+  // demo history comes before the device's own sales.
+  const horas = [
+    local(2026, 10, 25, 23, 59), local(2026, 3, 29, 0, 0), local(2026, 3, 28, 23, 59),
+    msDia('2026-03-29') + 2 * HORA + 1, // 03:00 summer time: 02:00 never happened
+    local(2026, 10, 26, 0, 0), msDia('2026-10-25') + 2.5 * HORA, // the repeated hour, first pass
+    msDia('2026-10-25') + 3.5 * HORA, // and its second pass
+    local(2026, 1, 1, 0, 0), local(2025, 12, 31, 23, 59, 59), local(2026, 12, 31, 23, 59),
+    local(2026, 7, 15, 12), msDia('2026-10-27') - 0.5, // half a millisecond before midnight
+    local(2026, 3, 30, 0, 0) - 1, local(2027, 1, 1, 0, 0),
+  ];
+  const ventas = horas.map((hora, i) => ({ hora, total: 100 * (i + 1), metodo: 'tarjeta' }));
+  const todo = ventas.reduce((s, v) => s + v.total, 0);
+  const rangos = [
+    ['2026-03-28', '2026-03-30'], // the 23-hour day in the middle
+    ['2026-03-29', '2026-03-29'],
+    ['2026-10-24', '2026-10-26'], // the 25-hour day in the middle
+    ['2026-10-25', '2026-10-25'],
+    ['2026-10-26', '2026-10-26'],
+    ['2026-01-01', '2026-12-31'], // a whole year, both changes
+    ['2025-01-01', '2026-12-31'], // cut at 400 days
+    ['2025-12-31', '2026-01-01'],
+    ['2020-01-01', '2020-01-31'], // before the first sale
+    ['2030-01-01', '2030-01-31'], // after the last
+    ['2026-04-02', '2026-04-01'], // empty: no day at all
+  ];
+  for (const [desde, hasta] of rangos) {
+    const r = resumen(ventas, desde, hasta);
+    assert.deepEqual(r.porDia, porDiaAMano(ventas, desde, hasta), `${desde} a ${hasta}`);
+    // The totals count every sale handed in, whatever its day.
+    assert.equal(r.total, todo);
+    assert.equal(r.tickets, ventas.length);
+  }
+  // Each edge sale is where the calendar puts it.
+  const octubre = resumen(ventas, '2026-10-24', '2026-10-26').porDia;
+  assert.deepEqual(octubre, { '2026-10-24': 0, '2026-10-25': 100 + 600 + 700, '2026-10-26': 500 + 1200 });
+});

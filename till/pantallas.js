@@ -1,13 +1,12 @@
 // What the till brings to the frame: its screen, the counted cash and float
 // fields, the reports' dates, and "Cerrar caja" in the palette.
-import { E, V } from '../data/estado.js';
+import { E } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { importeEn } from '../rules/tarifas.js';
 import { registrar } from '../frame/registro.js';
-import { repintar } from '../frame/rutas.js';
 import { $ } from '../frame/util.js';
 import { ir } from '../frame/paleta.js';
-import { vCaja } from './caja.js';
+import { vCaja, escribirContado } from './caja.js';
 import { esFechaInforme, cambioFechas } from './informe.js';
 
 const accionCaja = () => [{
@@ -17,7 +16,7 @@ const accionCaja = () => [{
 registrar({
   vistas: { caja: vCaja },
   alEscribir: [
-    [(el) => el.id === 'contado', (el) => { V.contado = el.value; repintar(); }],
+    [(el) => el.id === 'contado', escribirContado],
     [(el) => el.id === 'fondo', (el) => {
       const c = importeEn(el.value);
       if (Number.isFinite(c)) { E.fondo = c; guardar(); }

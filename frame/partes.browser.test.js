@@ -1,0 +1,83 @@
+// Drawing by parts in a real page: what keeps its element, what is made again.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { build } from 'esbuild';
+import { abrirNavegador } from '../tools/navegador.mjs';
+
+let n;
+let codigo;
+before(async () => {
+  const r = await build({
+    entryPoints: [new URL('./partes.js', import.meta.url).pathname],
+    bundle: true, format: 'iife', globalName: 'partes', write: false, logLevel: 'error',
+  });
+  codigo = r.outputFiles[0].text;
+  n = await abrirNavegador();
+});
+after(async () => { await n?.cerrar(); });
+
+async function pagina() {
+  const page = await n.pagina();
+  await page.setContent('<div id="vista"></div>');
+  await page.addScriptTag({ content: codigo });
+  return page;
+}
+
+// In the page: draws `partes` into #vista, then reports for each child (and
+// each child of the list) its text and whether it is the element from before.
+function dibujar(page, partes) {
+  return page.evaluate((p) => {
+    const vista = document.getElementById('vista');
+    window.partes.ponerPartes(vista, p);
+    const estado = (e) => `${e.textContent}${e.viejo ? '' : '*'}`;
+    const fuera = [...vista.children].map((e) => (e.id === 'lista' ? [...e.children].map(estado) : estado(e)));
+    for (const e of vista.querySelectorAll('*')) e.viejo = true;
+    return fuera;
+  }, partes);
+}
+
+const lista = (...hijos) => ({ abre: '<ul id="lista" class="scroll" style="height:40px;overflow:auto">', hijos, cierra: '</ul>' });
+const li = (t) => `<li style="height:30px">${t}</li>`;
+
+test('only parts whose markup changed are made again, in order', async () => {
+  const page = await pagina();
+  // First drawing as a view draws: all markup at once, through innerHTML.
+  const primera = ['<h1>Caja</h1>', lista(li('uno'), li('dos'), li('tres')), '<p>Total 3</p>'];
+  await page.evaluate((h) => {
+    document.getElementById('vista').innerHTML = h;
+    for (const e of document.querySelectorAll('#vista *')) e.viejo = true;
+  }, primera.map((p) => (typeof p === 'string' ? p : p.abre + p.hijos.join('') + p.cierra)).join(''));
+
+  const pasos = [
+    // [parts, what the page shows: * marks an element made again]
+    // The elements drawn by innerHTML are compared the first time too.
+    [['<h1>Caja</h1>', lista(li('uno'), li('DOS'), li('tres')), '<p>Total 3</p>'], ['Caja', ['uno', 'DOS*', 'tres'], 'Total 3']],
+    [['<h1>Caja</h1>', lista(li('uno'), li('DOS'), li('tres')), '<p>Total 3</p>'], ['Caja', ['uno', 'DOS', 'tres'], 'Total 3']],
+    [['<h1>Caja</h1>', lista(li('uno'), li('DOS'), li('tres'), li('cuatro')), '', '<p>Total 4</p>'],
+      ['Caja', ['uno', 'DOS', 'tres', 'cuatro*'], 'Total 4*']],
+    [['<h1>Caja</h1>', lista(li('uno')), '<p>Total 1</p>', '<footer>fin</footer>'], ['Caja', ['uno'], 'Total 1*', 'fin*']],
+    [['<h1>Caja</h1>', '<p>Vacío</p>'], ['Caja', 'Vacío*']],
+    [['<h1>Caja</h1>', lista(li('otra'))], ['Caja', ['otra*']]],
+  ];
+  for (const [partes, esperado] of pasos) assert.deepEqual(await dibujar(page, partes), esperado);
+  assert.deepEqual(page.errores, []);
+});
+
+test('a list drawn again keeps its scroll, a null part keeps a field as typed', async () => {
+  const page = await pagina();
+  const filas = (k) => Array.from({ length: 6 }, (_, i) => li(i === k ? 'cambia' : 'fila ' + i));
+  const campo = '<label><input id="q" value=""></label>';
+  await dibujar(page, [campo, lista(...filas(-1))]);
+  await page.fill('#q', 'escrito');
+  await page.$eval('#lista', (e) => { e.scrollTop = 100; });
+  assert.deepEqual(await dibujar(page, [null, lista(...filas(5))]),
+    ['', ['fila 0', 'fila 1', 'fila 2', 'fila 3', 'fila 4', 'cambia*']]);
+  assert.equal(await page.$eval('#lista', (e) => e.scrollTop), 100);
+  assert.equal(await page.inputValue('#q'), 'escrito');
+  // A disabled button is serialised as disabled="": drawn once more, then kept.
+  const boton = '<button type="button" disabled>Cobrar</button>';
+  await page.evaluate((h) => { document.getElementById('vista').innerHTML = h; }, boton);
+  assert.deepEqual(await dibujar(page, [boton]), ['Cobrar*']);
+  assert.deepEqual(await dibujar(page, [boton]), ['Cobrar']);
+  assert.deepEqual(page.errores, []);
+});
