@@ -44,9 +44,22 @@ async function abrir(casa) {
   return p;
 }
 
+// A fresh home starts at the account overlay: the demo is chosen there, as a
+// park trying the program would, with the guided tour already seen.
+async function abrirDemo(casa) {
+  const p = await abrir(casa);
+  await p.js(`${ESPERAR}
+    localStorage.setItem('ostrel-brin:guia', 'no');
+    await esperar(() => document.querySelector('#entrada:not([hidden]) [data-accion="probar-ejemplo"]'));
+    document.querySelector('[data-accion="probar-ejemplo"]').click();
+    await esperar(() => document.querySelector('#menu a'));
+    return null;`);
+  return p;
+}
+
 test('matado justo después de cobrar, la venta sigue ahí al volver a abrir', { skip: falta }, async () => {
   const casa = await casaNueva();
-  let p = await abrir(casa);
+  let p = await abrirDemo(casa);
   await p.js(`${AL_CAFE}
     document.querySelector('[data-accion="anadir"][data-n="Agua"]').click();
     document.querySelector('[data-accion="metodo-pago"][data-m="tarjeta"]').click();
@@ -76,15 +89,16 @@ for (const [nombre, acabar] of [
 ]) {
   test(`${nombre} deja terminar lo que la página está guardando`, { skip: falta }, async () => {
     const casa = await casaNueva();
-    let p = await abrir(casa);
+    let p = await abrirDemo(casa);
     await p.js(`${AL_CAFE} return null;`);
     await acabar(p);
     assert.deepEqual(await conPlazoDe(p.fin, ESPERA, 'fin'), { codigo: 0, senal: null });
+    const dijo = p.errores.split('\n').filter((l) => l.startsWith('ostrel-brin:')).join('\n');
 
     p = await abrir(casa);
     try {
       await p.js(`${ESPERAR} await esperar(() => document.querySelector('#menu a')); return null;`);
-      assert.deepEqual((await p.js(LEER)).ticket, ['Agua']);
+      assert.deepEqual((await p.js(LEER)).ticket, ['Agua'], `al cerrar dijo: ${dijo || 'nada'}`);
     } finally {
       await p.terminar();
     }
