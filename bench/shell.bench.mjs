@@ -47,20 +47,25 @@ function hijosPorPadre() {
   return hijos;
 }
 
-// PSS in MB of a process and all its descendants: each shared page counted
-// once across them, as the system's memory sees it.
-function pss(pid) {
+// Memory in MB of a process and all its descendants: PSS (each shared page
+// counted once across every process of the machine that maps it) and USS (the
+// pages only they hold). Another program mapping the same libraries lowers
+// PSS; USS does not move with it.
+function memoria(pid) {
   const hijos = hijosPorPadre();
-  let kb = 0;
+  const kb = { pss: 0, uss: 0 };
   const pendientes = [pid];
   while (pendientes.length) {
     const p = pendientes.pop();
     try {
-      kb += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))[1]);
+      const r = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      const campo = (n) => Number(new RegExp(`^${n}:\\s+(\\d+)`, 'm').exec(r)?.[1] ?? 0);
+      kb.pss += campo('Pss');
+      kb.uss += campo('Private_Clean') + campo('Private_Dirty');
     } catch { /* gone meanwhile */ }
     pendientes.push(...(hijos.get(p) ?? []));
   }
-  return kb / 1024;
+  return { pss: kb.pss / 1024, uss: kb.uss / 1024 };
 }
 
 // ---- the desktop ----------------------------------------------------------------
@@ -75,7 +80,7 @@ async function escritorio(casa, { memoria = false, extra = {} } = {}) {
     let mb = null;
     if (memoria) {
       await esperar(REPOSO_MS);
-      mb = pss(p.proc.pid);
+      mb = memoria(p.proc.pid);
     }
     return { ms, mb };
   } finally {
@@ -106,7 +111,7 @@ async function chromiumCon(perfil, url, { memoria = false } = {}) {
     if (memoria) {
       await esperar(REPOSO_MS);
       const navegador = (hijosPorPadre().get(process.pid) ?? []).filter((p) => !antes.has(p));
-      mb = navegador.reduce((s, p) => s + pss(p), 0);
+      mb = navegador.map(memoria).reduce((a, b) => ({ pss: a.pss + b.pss, uss: a.uss + b.uss }), { pss: 0, uss: 0 });
     }
     return { ms, mb };
   } finally {
@@ -161,12 +166,14 @@ export default async function () {
   }
   if (!existsSync(SONDA)) throw new Error(`falta ${SONDA}: construye con tools/dev.sh`);
   const hijo = spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', 'dbus-run-session', '--',
-    process.execPath, fileURLToPath(import.meta.url), '--medir'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    process.execPath, fileURLToPath(import.meta.url), '--medir'], { stdio: ['ignore', 'pipe', 'pipe'] });
   let salida = '';
+  let errores = '';
   hijo.stdout.on('data', (d) => { salida += d; });
+  hijo.stderr.on('data', (d) => { errores = (errores + d).slice(-20000); });
   const codigo = await new Promise((r) => hijo.on('exit', r));
   const linea = salida.split('\n').find((l) => l.startsWith('{"medida"'));
-  if (codigo !== 0 || !linea) throw new Error(`la medida falló (${codigo}): ${salida.slice(-500)}`);
+  if (codigo !== 0 || !linea) throw new Error(`la medida falló (${codigo}): ${salida.slice(-500)}\n${errores.slice(-2000)}`);
   const { medida: m, esquema } = JSON.parse(linea);
   const p50 = (xs) => cuantil(xs, 0.5);
   const proporcion = (accion, a, b, objetivo) => ({ accion: `${accion}${objetivo ? ` (objetivo ${objetivo})` : ''}`, p50: a / b, p95: null, n: null });
@@ -176,14 +183,17 @@ export default async function () {
     fila('escritorio templado con el renderizador GL de GTK (GSK_RENDERER=gl) (ms)', m.templado.gl),
     fila('escritorio en frío (casa nueva) (ms)', m.frio.escritorio),
     fila('Chromium con ventana en frío (perfil nuevo) (ms)', m.frio.chromium),
-    fila('escritorio: memoria con la página cargada y en reposo (MB PSS)', m.memoria.escritorio),
-    fila('Chromium con ventana: memoria con la página cargada y en reposo (MB PSS)', m.memoria.chromium),
-    fila('escritorio con GSK_RENDERER=gl: memoria en reposo (MB PSS)', m.memoria.gl),
+    fila('escritorio: memoria con la página cargada y en reposo (MB PSS)', m.memoria.escritorio.map((x) => x.pss)),
+    fila('Chromium con ventana: memoria con la página cargada y en reposo (MB PSS)', m.memoria.chromium.map((x) => x.pss)),
+    fila('escritorio con GSK_RENDERER=gl: memoria en reposo (MB PSS)', m.memoria.gl.map((x) => x.pss)),
+    fila('escritorio: memoria propia en reposo (MB USS)', m.memoria.escritorio.map((x) => x.uss)),
+    fila('Chromium con ventana: memoria propia en reposo (MB USS)', m.memoria.chromium.map((x) => x.uss)),
     { accion: `esquema: ${esquema.ficheros} recursos, ${esquema.servidos} bytes servidos (MB/s)`, p50: esquema.mb_s, p95: null, n: esquema.vueltas },
     { accion: 'Brotli solo, los mismos flujos (MB/s)', p50: esquema.brotli_mb_s, p95: null, n: esquema.vueltas },
     proporcion('proporción arranque templado escritorio / Chromium (p50)', p50(m.templado.escritorio), p50(m.templado.chromium), '≤ 0,8'),
     proporcion('proporción arranque en frío escritorio / Chromium (p50)', p50(m.frio.escritorio), p50(m.frio.chromium)),
-    proporcion('proporción memoria escritorio / Chromium (p50)', p50(m.memoria.escritorio), p50(m.memoria.chromium), '≤ 0,6'),
+    proporcion('proporción memoria escritorio / Chromium (PSS, p50)', p50(m.memoria.escritorio.map((x) => x.pss)), p50(m.memoria.chromium.map((x) => x.pss)), '≤ 0,6'),
+    proporcion('proporción memoria propia escritorio / Chromium (USS, p50)', p50(m.memoria.escritorio.map((x) => x.uss)), p50(m.memoria.chromium.map((x) => x.uss))),
     proporcion('proporción esquema / Brotli solo', esquema.mb_s, esquema.brotli_mb_s, '≥ 0,9'),
   ];
   for (const f of filas) console.log(`${f.accion}: p50 ${f.p50?.toFixed(2)}${f.p95 != null ? `, p95 ${f.p95.toFixed(1)}` : ''}`);
