@@ -1,7 +1,7 @@
 // The desktop program keeps what the page stored when it is killed right
 // after a charge, and lets the page finish its writes when its window is
 // closed or it is asked to end (SIGTERM), before the web view goes.
-import { test } from 'node:test';
+import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -38,8 +38,18 @@ const LEER = `
     ticket: JSON.parse(m.get('m:ticket') ?? '[]').map((l) => l.nombre),
   };`;
 
+// Every start of a test ends with it, passed or not: a program left running
+// would hold the application's name and turn the next test's start into a
+// second start that only hands over to it.
+const abiertos = new Set();
+afterEach(async () => {
+  for (const p of abiertos) await p.terminar();
+  abiertos.clear();
+});
+
 async function abrir(casa) {
   const p = await arrancar(PROGRAMA, casa);
+  abiertos.add(p);
   await p.cargada();
   return p;
 }
