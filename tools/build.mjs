@@ -3,7 +3,7 @@
 // imports of the served file ("./tarifas.js"), so the main page's bundle and the
 // booking page load the very same rule code that Node tests import.
 import { build } from 'esbuild';
-import { cp, mkdir, rm, access } from 'node:fs/promises';
+import { cp, mkdir, rm, access, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -85,6 +85,34 @@ function modulosExternos(fuentes, servida) {
   };
 }
 
+// The module scripts a served script reaches through static imports, each
+// after those it imports: the order they run in. `importa` maps a served path
+// to the served paths its own imports name.
+export function ordenDeModulos(importa, desde) {
+  const orden = [];
+  const visto = new Set([desde]);
+  const visitar = (f) => {
+    for (const d of importa.get(f) ?? []) {
+      if (visto.has(d)) continue;
+      visto.add(d);
+      visitar(d);
+      orden.push(d);
+    }
+  };
+  visitar(desde);
+  return orden;
+}
+
+// The main page would learn of its module scripts only once app.js has been
+// fetched and parsed, and of their own imports one level later still: the
+// links let it fetch them all alongside app.js.
+function conPrecargas(html, modulos) {
+  const etiqueta = '<script type="module" src="scripts/app.js"></script>';
+  if (!html.includes(etiqueta)) throw new Error(`index.html no carga ${etiqueta}`);
+  const enlaces = modulos.map((m) => `\n<link rel="modulepreload" href="${m}">`).join('');
+  return html.replace(etiqueta, etiqueta + enlaces);
+}
+
 export async function construir(salida = path.join(raiz, 'app')) {
   await rm(salida, { recursive: true, force: true });
   await mkdir(salida, { recursive: true });
@@ -96,11 +124,13 @@ export async function construir(salida = path.join(raiz, 'app')) {
   Object.assign(entradas, scripts);
 
   // One esbuild run per entry, so a module script is never inlined into another.
+  const importa = new Map();
   for (const [servida, fuente] of Object.entries(entradas)) {
     const nombre = path.basename(servida, '.js');
     const otros = Object.fromEntries(Object.entries(modulos).filter(([n]) => n !== nombre || !servida.startsWith('scripts/')));
-    await build({
+    const { metafile } = await build({
       entryPoints: [path.join(raiz, fuente)],
+      metafile: true,
       outfile: path.join(salida, servida),
       bundle: true,
       format: 'esm',
@@ -114,11 +144,18 @@ export async function construir(salida = path.join(raiz, 'app')) {
       // the same one): a build setting.
       define: { OB_NUBE_ESCRITORIO: JSON.stringify(process.env.OB_NUBE || 'http://127.0.0.1:8787') },
     });
+    const [salidaJs] = Object.values(metafile.outputs).filter((o) => o.entryPoint);
+    importa.set(servida, salidaJs.imports.filter((i) => i.external && i.kind === 'import-statement')
+      .map((i) => path.posix.join(path.posix.dirname(servida), i.path)));
   }
 
   for (const [servida, fuente] of Object.entries(await presentes(COPIAS))) {
     await mkdir(path.dirname(path.join(salida, servida)), { recursive: true });
     await cp(path.join(raiz, fuente), path.join(salida, servida));
+  }
+  const pagina = path.join(salida, 'index.html');
+  if (importa.has('scripts/app.js') && await access(pagina).then(() => true, () => false)) {
+    await writeFile(pagina, conPrecargas(await readFile(pagina, 'utf8'), ordenDeModulos(importa, 'scripts/app.js')));
   }
   return salida;
 }

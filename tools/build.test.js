@@ -6,7 +6,7 @@ import { readFile, mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { construir, MODULOS } from './build.mjs';
+import { construir, MODULOS, ordenDeModulos } from './build.mjs';
 
 let salida;
 before(async () => {
@@ -45,4 +45,43 @@ test('fonts and pages land on their served paths', () => {
     'assets/fonts/instrument-serif-latin-400-normal.woff2',
     'assets/fonts/instrument-serif-latin-400-italic.woff2',
   ]) assert.ok(existsSync(path.join(salida, f)), f);
+});
+
+// The main page's preloads, read back from the page as built.
+const precargas = (html) => [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
+
+test('the main page preloads every module script app.js reaches, each after those it imports', async () => {
+  const pagina = path.join(salida, 'index.html');
+  if (!existsSync(path.join(salida, 'scripts', 'app.js'))) return;
+  const lista = precargas(await readFile(pagina, 'utf8'));
+  for (const f of lista) assert.ok(existsSync(path.join(salida, f)), `la precarga ${f} no existe`);
+  assert.equal(new Set(lista).size, lista.length, 'precargas repetidas');
+
+  // The closure walked from the built files themselves, not from the build's own notes.
+  const alcanzados = new Set();
+  const pendientes = ['scripts/app.js'];
+  while (pendientes.length) {
+    const f = pendientes.pop();
+    for (const d of importaciones(await readFile(path.join(salida, f), 'utf8'))) {
+      const servida = path.posix.join(path.posix.dirname(f), d);
+      if (!alcanzados.has(servida)) { alcanzados.add(servida); pendientes.push(servida); }
+    }
+  }
+  assert.deepEqual([...lista].sort(), [...alcanzados].sort());
+  for (const f of lista) {
+    for (const d of importaciones(await readFile(path.join(salida, f), 'utf8'))) {
+      const servida = path.posix.join(path.posix.dirname(f), d);
+      assert.ok(lista.indexOf(servida) < lista.indexOf(f), `${servida} debe ir antes que ${f}`);
+    }
+  }
+});
+
+test('module order: each module once, after what it imports, cycles and missing entries tolerated', () => {
+  const casos = [
+    ['nothing imported', [['a', []]], []],
+    ['a diamond', [['a', ['b', 'c']], ['b', ['d']], ['c', ['d']], ['d', []]], ['d', 'b', 'c']],
+    ['a cycle back to the start', [['a', ['b']], ['b', ['c']], ['c', ['a', 'b']]], ['c', 'b']],
+    ['an import with no entry of its own', [['a', ['x', 'b']], ['b', []]], ['x', 'b']],
+  ];
+  for (const [nombre, grafo, esperado] of casos) assert.deepEqual(ordenDeModulos(new Map(grafo), 'a'), esperado, nombre);
 });

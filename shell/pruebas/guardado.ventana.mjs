@@ -1,7 +1,7 @@
 // The desktop program keeps what the page stored when it is killed right
 // after a charge, and lets the page finish its writes when its window is
 // closed or it is asked to end (SIGTERM), before the web view goes.
-import { test } from 'node:test';
+import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
@@ -38,15 +38,38 @@ const LEER = `
     ticket: JSON.parse(m.get('m:ticket') ?? '[]').map((l) => l.nombre),
   };`;
 
+// Every start of a test ends with it, passed or not: a program left running
+// would hold the application's name and turn the next test's start into a
+// second start that only hands over to it.
+const abiertos = new Set();
+afterEach(async () => {
+  for (const p of abiertos) await p.terminar();
+  abiertos.clear();
+});
+
 async function abrir(casa) {
   const p = await arrancar(PROGRAMA, casa);
+  abiertos.add(p);
   await p.cargada();
+  return p;
+}
+
+// A fresh home starts at the account overlay: the demo is chosen there, as a
+// park trying the program would, with the guided tour already seen.
+async function abrirDemo(casa) {
+  const p = await abrir(casa);
+  await p.js(`${ESPERAR}
+    localStorage.setItem('ostrel-brin:guia', 'no');
+    await esperar(() => document.querySelector('#entrada:not([hidden]) [data-accion="probar-ejemplo"]'));
+    document.querySelector('[data-accion="probar-ejemplo"]').click();
+    await esperar(() => document.querySelector('#menu a'));
+    return null;`);
   return p;
 }
 
 test('matado justo después de cobrar, la venta sigue ahí al volver a abrir', { skip: falta }, async () => {
   const casa = await casaNueva();
-  let p = await abrir(casa);
+  let p = await abrirDemo(casa);
   await p.js(`${AL_CAFE}
     document.querySelector('[data-accion="anadir"][data-n="Agua"]').click();
     document.querySelector('[data-accion="metodo-pago"][data-m="tarjeta"]').click();
@@ -76,15 +99,16 @@ for (const [nombre, acabar] of [
 ]) {
   test(`${nombre} deja terminar lo que la página está guardando`, { skip: falta }, async () => {
     const casa = await casaNueva();
-    let p = await abrir(casa);
+    let p = await abrirDemo(casa);
     await p.js(`${AL_CAFE} return null;`);
     await acabar(p);
     assert.deepEqual(await conPlazoDe(p.fin, ESPERA, 'fin'), { codigo: 0, senal: null });
+    const dijo = p.errores.split('\n').filter((l) => l.startsWith('ostrel-brin:')).join('\n');
 
     p = await abrir(casa);
     try {
       await p.js(`${ESPERAR} await esperar(() => document.querySelector('#menu a')); return null;`);
-      assert.deepEqual((await p.js(LEER)).ticket, ['Agua']);
+      assert.deepEqual((await p.js(LEER)).ticket, ['Agua'], `al cerrar dijo: ${dijo || 'nada'}`);
     } finally {
       await p.terminar();
     }

@@ -16,7 +16,14 @@ export const hayPantalla = Boolean(process.env.DISPLAY);
 // A fresh home with its data, cache and download folders, and a default
 // handler for web and mail links that notes each address in enlaces.txt.
 const casas = [];
-process.on('exit', () => { for (const c of casas) rmSync(c, { recursive: true, force: true }); });
+// WebKit's helper processes may still be writing their caches as the test
+// ends: the removal retries, and a folder it still cannot remove is left in
+// the temporary folder rather than failing a test that passed.
+process.on('exit', () => {
+  for (const c of casas) {
+    try { rmSync(c, { recursive: true, force: true, maxRetries: 5, retryDelay: 50 }); } catch { /* left behind */ }
+  }
+});
 
 export async function casaNueva() {
   const casa = await mkdtemp(path.join(tmpdir(), 'ostrel-casa-'));

@@ -7,6 +7,7 @@
 #include "permisos.hpp"
 #include "politica.hpp"
 #include "recursos.hpp"
+#include "renderizador.hpp"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,30 @@ TEST(Activacion, SoloSeDescartaLaPulsacionHechaAntesDeActivarse) {
     for (const Caso& c : casos)
         EXPECT_EQ(pulsacionDeActivacion(c.activadaEn, c.tiempo), c.descartada)
             << (c.activadaEn ? std::to_string(*c.activadaEn) : "-") << " " << c.tiempo;
+}
+
+// ---- the window's renderer -------------------------------------------------------
+
+TEST(Renderizador, CairoSoloSinGpuYSiElUsuarioNoEligio) {
+    using Gl = std::optional<std::string>;
+    struct Caso { const char* delUsuario; Gl gl; std::optional<std::string> elegido; };
+    const Caso casos[] = {
+        {nullptr, Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), "cairo"},
+        {nullptr, Gl("softpipe"), "cairo"},
+        {nullptr, Gl("Mesa OffScreen / SWRAST"), "cairo"},
+        {nullptr, Gl("Software Rasterizer"), "cairo"},
+        {nullptr, std::nullopt, "cairo"},                         // no GL at all
+        {nullptr, Gl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), std::nullopt},
+        {nullptr, Gl("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)"), std::nullopt},
+        {nullptr, Gl("NVIDIA GeForce GTX 1650/PCIe/SSE2"), std::nullopt},
+        {nullptr, Gl(""), std::nullopt},                          // an unnamed driver is taken for a GPU
+        {"gl", Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), std::nullopt},  // the user's choice stands
+        {"ngl", std::nullopt, std::nullopt},
+        {"", Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), "cairo"},   // set but empty: no choice
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(renderizadorElegido(c.delUsuario, c.gl), c.elegido)
+            << (c.delUsuario ? c.delUsuario : "-") << " / " << c.gl.value_or("sin GL");
 }
 
 // ---- package metadata ------------------------------------------------------------

@@ -390,6 +390,24 @@ describe('ciclo de vida', { skip: sinVentana }, () => {
     });
   }
 
+  // Xvfb has no GPU: its GL is a software rasteriser, on which GTK's GL
+  // renderer is the slow one. A renderer the user names is kept as named.
+  for (const [pedido, tipo] of [[null, 'GskCairoRenderer'], ['gl', 'GskGLRenderer'], ['cairo', 'GskCairoRenderer']]) {
+    test(`sin GPU dibuja con cairo; GSK_RENDERER=${pedido ?? '(sin poner)'} da ${tipo}`, async () => {
+      const extra = pedido ? { GSK_RENDERER: pedido } : {};
+      const antes = process.env.GSK_RENDERER;
+      delete process.env.GSK_RENDERER;
+      const p = await arrancar(PROGRAMA, await casaNueva(), extra);
+      if (antes !== undefined) process.env.GSK_RENDERER = antes;
+      try {
+        assert.equal((await p.evento((m) => m.evento === 'renderizador')).tipo, tipo);
+        await p.cargada();
+      } finally {
+        await p.terminar();
+      }
+    });
+  }
+
   test('un segundo arranque presenta la primera ventana y no deja otro proceso', async () => {
     const casa = await casaNueva();
     const a = await arrancar(PROGRAMA, casa);

@@ -96,7 +96,6 @@ void alIniciar(GApplication* app, gpointer datos) {
     gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
                                      "/es/ostrelstudio/brin/iconos");
     gtk_window_set_default_icon_name(std::string(config::IDENTIFICADOR).c_str());
-    registrarEsquema(e);
 }
 
 // GTK keeps F10 for the menu bar and takes it before the page. The page's own
@@ -125,20 +124,24 @@ GtkWindow* crearVentana(Escritorio& e) {
     gtk_window_set_titlebar(w, sinBarra);
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(w), TRUE);
 
-    e.vista = crearVista(e);
     GtkEventController* teclas = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(teclas, GTK_PHASE_CAPTURE);
     g_signal_connect(teclas, "key-pressed", G_CALLBACK(alTecla), &e);
     gtk_widget_add_controller(GTK_WIDGET(w), teclas);
     gtk_window_set_child(w, GTK_WIDGET(e.vista));
+    g_object_unref(e.vista);  // the window holds it now
     g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                          de(d).ventana = nullptr;
                          de(d).vista = nullptr;
                      }),
                      &e);
     cerrarConCuidado(e, w);
-    webkit_web_view_load_uri(e.vista, std::string(config::PAGINA_INICIAL).c_str());
     return w;
+}
+
+void cargarVista(Escritorio& e) {
+    e.vista = WEBKIT_WEB_VIEW(g_object_ref_sink(crearVista(e)));
+    webkit_web_view_load_uri(e.vista, std::string(config::PAGINA_INICIAL).c_str());
 }
 
 // A later start lands here too: it shows the running window instead of a second one.
@@ -149,6 +152,7 @@ void alActivar(GApplication*, gpointer datos) {
         if (e.alPresentar) e.alPresentar(e);
         return;
     }
+    if (!e.vista) cargarVista(e);  // a start after the window had gone, the application still ending
     e.ventana = crearVentana(e);
     retenerClicDeActivacion(e);
     gtk_window_maximize(e.ventana);
@@ -159,6 +163,11 @@ void alActivar(GApplication*, gpointer datos) {
 
 }  // namespace
 
+void empezarCarga(Escritorio& e) {
+    registrarEsquema(e);
+    cargarVista(e);
+}
+
 int ejecutar(Escritorio& e) {
     g_autoptr(GtkApplication) app =
         gtk_application_new(std::string(config::IDENTIFICADOR).c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -167,7 +176,12 @@ int ejecutar(Escritorio& e) {
     g_signal_connect(app, "activate", G_CALLBACK(alActivar), &e);
     atenderSenales(e);
     g_autoptr(GError) error = nullptr;
-    if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
+    const bool registrada = g_application_register(G_APPLICATION(app), nullptr, &error);
+    // A later start only hands over to the running one. Its page, already
+    // loading, goes before the event loop could serve it a single file: no
+    // script of a second copy ever runs against the same store.
+    if (!registrada || g_application_get_is_remote(G_APPLICATION(app))) g_clear_object(&e.vista);
+    if (!registrada) {
         std::cerr << "no se pudo abrir " << config::NOMBRE << ": " << error->message << "\n";
         return 1;
     }

@@ -47,6 +47,11 @@ struct Escritorio {
     Escritorio& operator=(const Escritorio&) = delete;
 };
 
+// Creates the web view (kept in `e.vista`, owned by `e` until a window takes
+// it) and starts loading the main page; no page script runs before `ejecutar`
+// turns the event loop.
+void empezarCarga(Escritorio& e);
+
 // Builds the application around `e` and runs it; returns the exit status.
 int ejecutar(Escritorio& e);
 

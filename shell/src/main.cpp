@@ -4,6 +4,7 @@
 #include "escritorio.hpp"
 #include "guiones.hpp"
 #include "politica.hpp"
+#include "renderizador.hpp"
 #include "tabla.hpp"
 
 #include <iostream>
@@ -36,9 +37,11 @@ void sinInspectorRemoto() {
 int main() {
     using namespace ostrel;
 
-    // 1. A display to show the window on, and no remote inspector.
+    // 1. A display to show the window on, no remote inspector, and the
+    //    renderer that draws fastest on this machine.
     sinInspectorRemoto();
     if (!gtk_init_check()) return fallo("no hay pantalla disponible");
+    elegirRenderizador();
 
     // 2. This start's invoke key, from the system's entropy source.
     std::string error;
@@ -54,10 +57,14 @@ int main() {
     huellas.push_back(fuenteHash(e.canal));
     e.politica = politicaServida(config::POLITICA, huellas);
 
+    // 4. The main page starts loading now: its web process is the longest part
+    //    of a start and needs no window to get going.
+    empezarCarga(e);
+
 #ifdef OSTREL_SONDA
     instalarSonda(e);
 #endif
 
-    // 4. The window, its menu and the event loop, until the window is closed.
+    // 5. The window, its menu and the event loop, until the window is closed.
     return ejecutar(e);
 }

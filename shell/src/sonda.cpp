@@ -8,6 +8,7 @@
 //                           answers what it shows
 // Events: {"evento":"clave","clave":…} (this start's invoke key)
 //         {"evento":"cargada","uri":…} {"evento":"presentada"}
+//         {"evento":"renderizador","tipo":…} (GTK's renderer of the window, by type name)
 //         {"evento":"estado","maximizada":…,"minimizada":…,"completa":…}
 #include "tabla.hpp"
 
@@ -130,12 +131,15 @@ void leer(GDataInputStream* entrada, Escritorio* e) {
 
 void instalarSonda(Escritorio& e) {
     decir("{\"evento\":\"clave\",\"clave\":" + json(e.clave) + "}");
+    // The page is already loading; none of it is served before the event loop turns.
+    g_signal_connect(e.vista, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent ev, gpointer) {
+                         if (ev == WEBKIT_LOAD_FINISHED)
+                             decir("{\"evento\":\"cargada\",\"uri\":" + json(webkit_web_view_get_uri(v) ? webkit_web_view_get_uri(v) : "") + "}");
+                     }),
+                     nullptr);
     e.alCrearVentana = [](Escritorio& e) {
-        g_signal_connect(e.vista, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent ev, gpointer) {
-                             if (ev == WEBKIT_LOAD_FINISHED)
-                                 decir("{\"evento\":\"cargada\",\"uri\":" + json(webkit_web_view_get_uri(v) ? webkit_web_view_get_uri(v) : "") + "}");
-                         }),
-                         nullptr);
+        decir(std::string("{\"evento\":\"renderizador\",\"tipo\":") +
+              json(G_OBJECT_TYPE_NAME(gtk_native_get_renderer(GTK_NATIVE(e.ventana)))) + "}");
         GdkSurface* superficie = gtk_native_get_surface(GTK_NATIVE(e.ventana));
         g_signal_connect(superficie, "notify::state", G_CALLBACK(+[](GdkToplevel* t, GParamSpec*, gpointer) {
                              const GdkToplevelState s = gdk_toplevel_get_state(t);
