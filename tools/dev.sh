@@ -31,6 +31,17 @@ instalar() {
   fi
 }
 
+# The storage tests also run on PostgreSQL: a throw-away cluster of the
+# server binaries (no service is started or used).
+postgres_pruebas() {
+  if ! ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
+    echo "Instalando: postgresql"
+    como_root apt-get update -qq
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq postgresql
+  fi
+  export OB_PG_OBLIGATORIO=1
+}
+
 # $1: ON to build the test-only executables too (window tests, benchmark).
 construir() {
   npm run --silent build
@@ -44,12 +55,12 @@ case "${1:-}" in
     exec build/shell/ostrel-brin
     ;;
   test)
-    instalar; construir ON
+    instalar; postgres_pruebas; construir ON
     node tools/pruebas.mjs
     (cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2)
     ;;
   bench)
-    instalar; construir ON
+    instalar; postgres_pruebas; construir ON
     node bench/run.mjs
     ;;
   servidor)
