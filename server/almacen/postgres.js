@@ -209,6 +209,23 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     return rows.map(documento);
   }
 
+  // Rows of the last version of each document, in one statement: the
+  // documents, the park's number and the notice (sent on commit).
+  const GUARDAR = `WITH x AS (
+      SELECT * FROM unnest($2::text[], $3::text[], $4::text[], $5::float8[], $6::int8[], $7::int8[], $8::bool[])
+        AS x(col, id, d, t, actualizado, seq, borrado)
+    ), docs AS (
+      INSERT INTO documentos (parque, col, id, d, t, actualizado, seq, borrado)
+      SELECT $1::text, x.* FROM x
+      ON CONFLICT (parque, col, id) DO UPDATE SET d = excluded.d, t = excluded.t,
+        actualizado = excluded.actualizado, seq = excluded.seq, borrado = excluded.borrado
+    ), numero AS (
+      UPDATE parques SET seq = $9::int8 WHERE uid = $1
+    )
+    SELECT pg_notify('${CANAL}', $9::int8 || ':' || $1::text)`;
+  const columnas = (parque, filas) => [parque, filas.map((f) => f.col), filas.map((f) => f.id), filas.map((f) => f.d),
+    filas.map((f) => f.t), filas.map((f) => f.actualizado), filas.map((f) => f.seq), filas.map((f) => f.borrado)];
+
   async function escribirTx(c, parque, ops, ahora, evento) {
     // Takes the park's row (made on its first write) and with it the park's
     // turn: any other process's write of this park waits until the commit.
@@ -224,12 +241,15 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     }
     if (lista.length === 0) return { seq: antes, escritos: 0 };
 
-    const cols = lista.map((o) => o.col);
-    const ids = lista.map((o) => o.id);
-    const { rows } = await c.query(`SELECT d.* FROM documentos d
-      JOIN unnest($2::text[], $3::text[]) AS x(col, id) ON d.col = x.col AND d.id = x.id
-      WHERE d.parque = $1`, [parque, cols, ids]);
-    const actuales = new Map(rows.map((r) => [clave(r.col, r.id), documento(r)]));
+    // Only deletions and changes need the stored copies.
+    const actuales = new Map();
+    const leen = lista.filter((o) => o.borrar || o.cambiar);
+    if (leen.length > 0) {
+      const { rows } = await c.query(`SELECT d.* FROM documentos d
+        JOIN unnest($2::text[], $3::text[]) AS x(col, id) ON d.col = x.col AND d.id = x.id
+        WHERE d.parque = $1`, [parque, leen.map((o) => o.col), leen.map((o) => o.id)]);
+      for (const r of rows) actuales.set(clave(r.col, r.id), documento(r));
+    }
     // One row per document, its last version: the batch is one statement.
     const salida = new Map();
     let seq = antes;
@@ -251,19 +271,39 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
       salida.set(k, nuevo);
     }
     if (seq === antes) return { seq, escritos: 0 };
-    const filas = [...salida.values()];
-    await c.query(`INSERT INTO documentos (parque, col, id, d, t, actualizado, seq, borrado)
-      SELECT $1::text, x.* FROM unnest($2::text[], $3::text[], $4::text[], $5::float8[], $6::int8[], $7::int8[], $8::bool[])
-        AS x(col, id, d, t, actualizado, seq, borrado)
-      ON CONFLICT (parque, col, id) DO UPDATE SET d = excluded.d, t = excluded.t,
-        actualizado = excluded.actualizado, seq = excluded.seq, borrado = excluded.borrado`,
-    [parque, filas.map((f) => f.col), filas.map((f) => f.id), filas.map((f) => f.d), filas.map((f) => f.t),
-      filas.map((f) => f.actualizado), filas.map((f) => f.seq), filas.map((f) => f.borrado)]);
-    await c.query('UPDATE parques SET seq = $2 WHERE uid = $1', [parque, seq]);
-    // Delivered to the listeners only if and when the transaction commits.
-    await c.query('SELECT pg_notify($1, $2)', [CANAL, `${seq}:${parque}`]);
+    await c.query(GUARDAR, [...columnas(parque, [...salida.values()]), seq]);
     return { seq, escritos: seq - antes };
   }
+
+  // A plain list of documents to set needs nothing stored: one statement
+  // takes the park's turn, numbers the changes and writes them, atomic on
+  // its own. Its first step waits for any open write of the park.
+  async function ponerSolo(parque, ops, t0) {
+    const n = ops.length;
+    const salida = new Map();
+    ops.forEach((op, i) => {
+      salida.set(clave(op.col, op.id), {
+        col: op.col, id: op.id, d: String(op.d), t: Number.isFinite(op.t) ? op.t : 0, actualizado: t0, seq: i + 1, borrado: false,
+      });
+    });
+    const filas = [...salida.values()];
+    const [, cols, ids, ds, ts, acts, pasos, borrados] = columnas(parque, filas);
+    const { rows: [r] } = await pool.query(`WITH p AS (
+        INSERT INTO parques (uid, seq) VALUES ($1, $9::int8) ON CONFLICT (uid) DO UPDATE SET seq = parques.seq + $9::int8 RETURNING seq
+      ), x AS (
+        SELECT * FROM unnest($2::text[], $3::text[], $4::text[], $5::float8[], $6::int8[], $7::int8[], $8::bool[])
+          AS x(col, id, d, t, actualizado, paso, borrado)
+      ), docs AS (
+        INSERT INTO documentos (parque, col, id, d, t, actualizado, seq, borrado)
+        SELECT $1::text, x.col, x.id, x.d, x.t, x.actualizado, p.seq - $9 + x.paso, x.borrado FROM x, p
+        ON CONFLICT (parque, col, id) DO UPDATE SET d = excluded.d, t = excluded.t,
+          actualizado = excluded.actualizado, seq = excluded.seq, borrado = excluded.borrado
+      )
+      SELECT p.seq, pg_notify('${CANAL}', p.seq || ':' || $1::text) FROM p`,
+    [parque, cols, ids, ds, ts, acts, pasos, borrados, n]);
+    return { seq: r.seq, escritos: n };
+  }
+  const soloPoner = (ops) => Array.isArray(ops) && ops.length > 0 && ops.every((o) => !o.borrar && !o.cambiar);
 
   function filtroRegistros(tipo, { parque, desde, hasta } = {}) {
     const donde = ['tipo = $1'];
@@ -289,7 +329,9 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
       turnos.set(parque, cola);
       try {
         await previo;
-        const r = await enTransaccion(pool, (c) => escribirTx(c, parque, ops, ahora, evento));
+        const r = !evento && soloPoner(ops)
+          ? await ponerSolo(parque, ops, typeof ahora === 'function' ? ahora() : ahora)
+          : await enTransaccion(pool, (c) => escribirTx(c, parque, ops, ahora, evento));
         if (r.escritos > 0) anunciar(parque, r.seq);
         return { seq: r.seq, repetido: r.repetido === true, escritos: r.escritos };
       } finally {

@@ -100,9 +100,13 @@ describe('almacén postgres con varios procesos', { skip: sinPg }, () => {
         await esperar(2);
         return [poner('config', 'contador', { n: n + 1 })];
       });
-      await Promise.all(Array.from({ length: 20 }, (_, i) => sumar(i % 2 ? a : b)));
+      // Plain sets (one statement each) mixed in from both sides.
+      const ventas = Array.from({ length: 10 }, (_, i) => (i % 2 ? a : b).escribir('p', [poner('ventas', `v${i}`, i), poner('ventas', 'x', i)]));
+      await Promise.all([...Array.from({ length: 20 }, (_, i) => sumar(i % 2 ? a : b)), ...ventas]);
       assert.equal((await b.documento('p', 'config', 'contador')).d, '{"n":20}');
-      assert.equal(await a.ultimoSeq('p'), 21, 'cada escritura tiene su número, sin repetidos');
+      assert.equal(await a.ultimoSeq('p'), 41, 'cada escritura tiene sus números, sin repetidos');
+      const seqs = (await a.cambios('p', 0)).map((c) => c.seq);
+      assert.equal(new Set(seqs).size, 12, 'contador, x y v0…v9, cada uno con su número');
     } finally {
       await cerrar();
     }
@@ -171,7 +175,9 @@ describe('almacén postgres con varios procesos', { skip: sinPg }, () => {
         }
         return query.call(this, sql, ...resto);
       };
-      await a.escribir('p', Array.from({ length: 500 }, (_, i) => ({ col: 'productos', id: 'n' + i, d: '{}', t: i })));
+      // With a deletion the batch goes through a transaction of several statements.
+      await a.escribir('p', [...Array.from({ length: 499 }, (_, i) => ({ col: 'productos', id: 'n' + i, d: '{}', t: i })),
+        { col: 'productos', id: 'antes', borrar: true }]);
     `], { env: { ...process.env, URL: url }, stdio: ['ignore', 'pipe', 'inherit'], cwd: fileURLToPath(new URL('.', import.meta.url)) });
     try {
       await a.escribir('p', [poner('productos', 'antes', 1)]);
