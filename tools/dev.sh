@@ -31,8 +31,8 @@ instalar() {
   fi
 }
 
-# The storage tests also run on PostgreSQL: a throw-away cluster of the
-# server binaries (no service is started or used).
+# The storage tests also run on PostgreSQL: they start their own throw-away
+# cluster from the server binaries; the package's own service is not used.
 postgres_pruebas() {
   if ! ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
     echo "Instalando: postgresql"
