@@ -110,6 +110,10 @@ function registro(fila) {
 
 const clave = (col, id) => `${col}\n${id}`;
 
+// The hot statements are prepared once per connection: planning them on
+// every call cost as much as running them.
+const preparada = (name, text) => (values) => ({ name, text, values });
+
 async function enTransaccion(pool, fn) {
   const c = await pool.connect();
   try {
@@ -194,9 +198,12 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     throw e;
   }
 
+  const DOCUMENTO = preparada('ob_documento', 'SELECT * FROM documentos WHERE parque = $1 AND col = $2 AND id = $3');
+  const CONSULTA = preparada('ob_consulta', `SELECT * FROM documentos WHERE parque = $1 AND col = $2 AND NOT borrado
+      AND t >= $3::float8 AND t <= $4::float8 ORDER BY t, id`);
   const lector = (c, parque) => ({
     async documento(col, id) {
-      const { rows } = await c.query('SELECT * FROM documentos WHERE parque = $1 AND col = $2 AND id = $3', [parque, col, id]);
+      const { rows } = await c.query(DOCUMENTO([parque, col, id]));
       const d = documento(rows[0]);
       return d && !d.borrado ? d : null;
     },
@@ -204,14 +211,13 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
   });
 
   async function consultar(c, parque, col, { desde = -Infinity, hasta = Infinity } = {}) {
-    const { rows } = await c.query(`SELECT * FROM documentos WHERE parque = $1 AND col = $2 AND NOT borrado
-      AND t >= $3::float8 AND t <= $4::float8 ORDER BY t, id`, [parque, col, desde, hasta]);
+    const { rows } = await c.query(CONSULTA([parque, col, desde, hasta]));
     return rows.map(documento);
   }
 
   // Rows of the last version of each document, in one statement: the
   // documents, the park's number and the notice (sent on commit).
-  const GUARDAR = `WITH x AS (
+  const GUARDAR = preparada('ob_guardar', `WITH x AS (
       SELECT * FROM unnest($2::text[], $3::text[], $4::text[], $5::float8[], $6::int8[], $7::int8[], $8::bool[])
         AS x(col, id, d, t, actualizado, seq, borrado)
     ), docs AS (
@@ -222,15 +228,19 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     ), numero AS (
       UPDATE parques SET seq = $9::int8 WHERE uid = $1
     )
-    SELECT pg_notify('${CANAL}', $9::int8 || ':' || $1::text)`;
+    SELECT pg_notify('${CANAL}', $9::int8 || ':' || $1::text)`);
+  const TURNO = preparada('ob_turno', `INSERT INTO parques (uid, seq) VALUES ($1, 0)
+      ON CONFLICT (uid) DO UPDATE SET seq = parques.seq RETURNING seq`);
+  const ACTUALES = preparada('ob_actuales', `SELECT d.* FROM documentos d
+        JOIN unnest($2::text[], $3::text[]) AS x(col, id) ON d.col = x.col AND d.id = x.id
+        WHERE d.parque = $1`);
   const columnas = (parque, filas) => [parque, filas.map((f) => f.col), filas.map((f) => f.id), filas.map((f) => f.d),
     filas.map((f) => f.t), filas.map((f) => f.actualizado), filas.map((f) => f.seq), filas.map((f) => f.borrado)];
 
   async function escribirTx(c, parque, ops, ahora, evento) {
     // Takes the park's row (made on its first write) and with it the park's
     // turn: any other process's write of this park waits until the commit.
-    const { rows: [fila] } = await c.query(`INSERT INTO parques (uid, seq) VALUES ($1, 0)
-      ON CONFLICT (uid) DO UPDATE SET seq = parques.seq RETURNING seq`, [parque]);
+    const { rows: [fila] } = await c.query(TURNO([parque]));
     const antes = fila.seq;
     const lista = (typeof ops === 'function' ? await ops(lector(c, parque)) : ops) ?? [];
     const t0 = typeof ahora === 'function' ? ahora() : ahora;
@@ -245,9 +255,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     const actuales = new Map();
     const leen = lista.filter((o) => o.borrar || o.cambiar);
     if (leen.length > 0) {
-      const { rows } = await c.query(`SELECT d.* FROM documentos d
-        JOIN unnest($2::text[], $3::text[]) AS x(col, id) ON d.col = x.col AND d.id = x.id
-        WHERE d.parque = $1`, [parque, leen.map((o) => o.col), leen.map((o) => o.id)]);
+      const { rows } = await c.query(ACTUALES([parque, leen.map((o) => o.col), leen.map((o) => o.id)]));
       for (const r of rows) actuales.set(clave(r.col, r.id), documento(r));
     }
     // One row per document, its last version: the batch is one statement.
@@ -271,7 +279,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
       salida.set(k, nuevo);
     }
     if (seq === antes) return { seq, escritos: 0 };
-    await c.query(GUARDAR, [...columnas(parque, [...salida.values()]), seq]);
+    await c.query(GUARDAR([...columnas(parque, [...salida.values()]), seq]));
     return { seq, escritos: seq - antes };
   }
 
@@ -288,7 +296,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     });
     const filas = [...salida.values()];
     const [, cols, ids, ds, ts, acts, pasos, borrados] = columnas(parque, filas);
-    const { rows: [r] } = await pool.query(`WITH p AS (
+    const { rows: [r] } = await pool.query({ name: 'ob_poner', text: `WITH p AS (
         INSERT INTO parques (uid, seq) VALUES ($1, $9::int8) ON CONFLICT (uid) DO UPDATE SET seq = parques.seq + $9::int8 RETURNING seq
       ), x AS (
         SELECT * FROM unnest($2::text[], $3::text[], $4::text[], $5::float8[], $6::int8[], $7::int8[], $8::bool[])
@@ -300,9 +308,13 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
           actualizado = excluded.actualizado, seq = excluded.seq, borrado = excluded.borrado
       )
       SELECT p.seq, pg_notify('${CANAL}', p.seq || ':' || $1::text) FROM p`,
-    [parque, cols, ids, ds, ts, acts, pasos, borrados, n]);
+    values: [parque, cols, ids, ds, ts, acts, pasos, borrados, n] });
     return { seq: r.seq, escritos: n };
   }
+  const CAMBIOS = preparada('ob_cambios', 'SELECT * FROM documentos WHERE parque = $1 AND seq > $2 ORDER BY seq LIMIT $3');
+  const ULTIMO = preparada('ob_ultimo', 'SELECT seq FROM parques WHERE uid = $1');
+  const SESION = preparada('ob_sesion', 'SELECT * FROM sesiones WHERE hash = $1');
+  const CUENTA = preparada('ob_cuenta', 'SELECT * FROM cuentas WHERE uid = $1');
   const soloPoner = (ops) => Array.isArray(ops) && ops.length > 0 && ops.every((o) => !o.borrar && !o.cambiar);
 
   function filtroRegistros(tipo, { parque, desde, hasta } = {}) {
@@ -342,11 +354,11 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     async documento(parque, col, id) { return lector(pool, parque).documento(col, id); },
     async consultar(parque, col, rango) { return consultar(pool, parque, col, rango); },
     async cambios(parque, desde, { limite = 1000 } = {}) {
-      const { rows } = await pool.query('SELECT * FROM documentos WHERE parque = $1 AND seq > $2 ORDER BY seq LIMIT $3', [parque, desde, limite]);
+      const { rows } = await pool.query(CAMBIOS([parque, desde, limite]));
       return rows.map(documento);
     },
     async ultimoSeq(parque) {
-      const { rows } = await pool.query('SELECT seq FROM parques WHERE uid = $1', [parque]);
+      const { rows } = await pool.query(ULTIMO([parque]));
       return rows[0]?.seq ?? 0;
     },
     alCambiar(parque, fn) {
@@ -363,7 +375,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
         throw e;
       }
     },
-    async cuenta(uid) { return (await pool.query('SELECT * FROM cuentas WHERE uid = $1', [uid])).rows[0] ?? null; },
+    async cuenta(uid) { return (await pool.query(CUENTA([uid]))).rows[0] ?? null; },
     async cuentaPorCorreo(correo) { return (await pool.query('SELECT * FROM cuentas WHERE correo = $1', [correo])).rows[0] ?? null; },
     async cuentas() { return (await pool.query('SELECT * FROM cuentas ORDER BY creado')).rows; },
     async cambiarCuenta(uid, campos) {
@@ -383,7 +395,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     async crearSesion(s) {
       await pool.query('INSERT INTO sesiones (hash, uid, caduca, tocada) VALUES ($1, $2, $3, $4)', [s.hash, s.uid, s.caduca, s.tocada]);
     },
-    async sesion(hash) { return (await pool.query('SELECT * FROM sesiones WHERE hash = $1', [hash])).rows[0] ?? null; },
+    async sesion(hash) { return (await pool.query(SESION([hash]))).rows[0] ?? null; },
     async tocarSesion(hash, caduca, tocada) { await pool.query('UPDATE sesiones SET caduca = $2, tocada = $3 WHERE hash = $1', [hash, caduca, tocada]); },
     async borrarSesion(hash) { await pool.query('DELETE FROM sesiones WHERE hash = $1', [hash]); },
     async borrarSesiones(uid) { await pool.query('DELETE FROM sesiones WHERE uid = $1', [uid]); },
