@@ -117,7 +117,10 @@ const preparada = (name, text) => (values) => ({ name, text, values });
 async function enTransaccion(pool, fn) {
   const c = await pool.connect();
   try {
-    await c.query('BEGIN');
+    // A process that hangs (stopped, cut off) with a park's turn in hand must
+    // not hold that park's writes in every other process: the database ends
+    // its transaction. A dead process's ends at once with its connection.
+    await c.query('BEGIN; SET LOCAL idle_in_transaction_session_timeout = 30000');
     const r = await fn(c);
     await c.query('COMMIT');
     return r;
