@@ -3,7 +3,7 @@
 // initdb refuses root, so as root the cluster belongs to `nobody`. Without
 // the server binaries the PostgreSQL tests are skipped with the reason, unless
 // OB_PG_OBLIGATORIO=1 (tools/dev.sh test installs them and sets it).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { chownSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -77,6 +77,12 @@ export async function arrancarPostgres() {
     return sinCluster(`no arranca: ${detalle}`);
   }
   process.once('exit', parar);
+  // A run cut short (a timeout, a killed test runner) leaves no cluster
+  // behind either: a watchman outlives this process and stops it.
+  const parada = [...(root ? ['runuser', '-u', 'nobody', '--'] : []), path.join(bin, 'pg_ctl'), 'stop', '-D', datos, '-m', 'immediate']
+    .map((x) => `'${x}'`).join(' ');
+  spawn('sh', ['-c', `while kill -0 ${process.pid} 2>/dev/null; do sleep 1; done; ${parada} >/dev/null 2>&1; rm -rf '${carpeta}'`],
+    { detached: true, stdio: 'ignore' }).unref();
 
   const base = `postgres://ob@127.0.0.1:${puerto}`;
   let n = 0;

@@ -178,14 +178,16 @@ describe('almacén postgres con varios procesos', { skip: sinPg }, () => {
       // With a deletion the batch goes through a transaction of several statements.
       await a.escribir('p', [...Array.from({ length: 499 }, (_, i) => ({ col: 'productos', id: 'n' + i, d: '{}', t: i })),
         { col: 'productos', id: 'antes', borrar: true }]);
+      await a.cerrar();
     `], { env: { ...process.env, URL: url }, stdio: ['ignore', 'pipe', 'inherit'], cwd: fileURLToPath(new URL('.', import.meta.url)) });
     try {
       await a.escribir('p', [poner('productos', 'antes', 1)]);
       const oidos = [];
       a.alCambiar('p', (seq) => oidos.push(seq));
       await new Promise((resolve, reject) => {
-        hijo.stdout.on('data', (b) => { if (String(b).includes('a medias')) resolve(); });
-        hijo.on('exit', (codigo) => reject(new Error(`el hijo terminó antes de tiempo (${codigo})`)));
+        const plazo = setTimeout(() => reject(new Error('el hijo no llegó a su COMMIT')), 30_000);
+        hijo.stdout.on('data', (b) => { if (String(b).includes('a medias')) { clearTimeout(plazo); resolve(); } });
+        hijo.on('exit', (codigo) => { clearTimeout(plazo); reject(new Error(`el hijo terminó antes de tiempo (${codigo})`)); });
       });
       hijo.removeAllListeners('exit');
       const muerto = new Promise((r) => hijo.once('exit', r));
