@@ -173,8 +173,18 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
       if (oyente === c) oyente = null;
       if (!cerrado) volverAEscuchar();
     });
-    await c.connect();
-    await c.query(`LISTEN ${CANAL}`);
+    try {
+      await c.connect();
+      await c.query(`LISTEN ${CANAL}`);
+    } catch (e) {
+      c.end().catch(() => {});
+      throw e;
+    }
+    // Closed while this one was connecting: it must not keep the process up.
+    if (cerrado) {
+      await c.end().catch(() => {});
+      return;
+    }
     oyente = c;
   }
   // While the listener was away other processes may have written: every feed
