@@ -116,6 +116,12 @@ const preparada = (name, text) => (values) => ({ name, text, values });
 
 async function enTransaccion(pool, fn) {
   const c = await pool.connect();
+  let roto = false;
+  // A connection cut while in hand (the database restarted, the idle limit
+  // below) reports here, not as an error that would end the process; the
+  // query in flight fails on its own.
+  const alFallar = () => { roto = true; };
+  c.on('error', alFallar);
   try {
     // A process that hangs (stopped, cut off) with a park's turn in hand must
     // not hold that park's writes in every other process: the database ends
@@ -125,10 +131,12 @@ async function enTransaccion(pool, fn) {
     await c.query('COMMIT');
     return r;
   } catch (e) {
-    await c.query('ROLLBACK').catch(() => {});
+    // A connection that cannot even roll back is broken: the pool drops it.
+    await c.query('ROLLBACK').catch(() => { roto = true; });
     throw e;
   } finally {
-    c.release();
+    c.off('error', alFallar);
+    c.release(roto);
   }
 }
 

@@ -205,6 +205,26 @@ describe('almacén postgres con varios procesos', { skip: sinPg }, () => {
     }
   });
 
+  it('una conexión cortada en mitad de una escritura da error y no estropea la siguiente', async () => {
+    const url = await cluster.nuevaBase();
+    const a = await abrirPostgres(url, { conexiones: 1 });
+    const admin = new pg.Client({ connectionString: url });
+    await admin.connect();
+    try {
+      await a.escribir('p', [poner('ventas', 'v', 1)]);
+      await assert.rejects(a.escribir('p', async () => {
+        await admin.query(`SELECT pg_terminate_backend(pid) FROM pg_stat_activity
+          WHERE datname = current_database() AND state = 'idle in transaction'`);
+        return [{ col: 'ventas', id: 'v', borrar: true }];
+      }));
+      assert.equal((await a.escribir('p', [{ col: 'ventas', id: 'v', borrar: true }])).seq, 2);
+      assert.equal(await a.documento('p', 'ventas', 'v'), null);
+    } finally {
+      await admin.end();
+      await a.cerrar();
+    }
+  });
+
   it('ordena los identificadores byte a byte, como SQLite, sea cual sea el idioma de la base', async () => {
     const url = await cluster.nuevaBase();
     const a = await abrirPostgres(url);
