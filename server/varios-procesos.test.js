@@ -60,7 +60,9 @@ async function pedir(url, metodo, ruta, { token, body } = {}) {
 }
 
 const venta = (id) => ({ op: 'set', col: 'ventas', id, d: JSON.stringify({ id, total: 350 }), t: Date.now() });
-const aldia = (f) => f.esperar((e) => e.some((x) => x.event === 'aldia'));
+// Generous limits: two servers and a database share a CI machine.
+const PLAZO = 15_000;
+const aldia = (f) => f.esperar((e) => e.some((x) => x.event === 'aldia'), PLAZO);
 
 describe('dos procesos del servidor sobre un PostgreSQL', { skip: cluster.motivo ?? false }, () => {
   let bd;
@@ -92,10 +94,10 @@ describe('dos procesos del servidor sobre un PostgreSQL', { skip: cluster.motivo
     const enB = feed(urlB);
     await Promise.all([aldia(enA), aldia(enB)]);
     assert.equal((await pedir(urlA, 'POST', `/parques/${parque.uid}/lote`, { token: parque.token, body: { ops: [venta('v1')] } })).status, 200);
-    await enB.esperar(() => enB.cambios().some((e) => e.data.id === 'v1'));
+    await enB.esperar(() => enB.cambios().some((e) => e.data.id === 'v1'), PLAZO);
     await pedir(urlB, 'POST', `/parques/${parque.uid}/lote`, { token: parque.token, body: { ops: [venta('v2')] } });
     for (const f of [enA, enB]) {
-      await f.esperar(() => f.cambios().length === 2);
+      await f.esperar(() => f.cambios().length === 2, PLAZO);
       assert.deepEqual(f.cambios().map((e) => e.data.id), ['v1', 'v2']);
     }
   });
@@ -132,7 +134,7 @@ describe('dos procesos del servidor sobre un PostgreSQL', { skip: cluster.motivo
     const enB = feed(urlB);
     await aldia(enB);
     await pedir(urlA, 'POST', `/parques/${parque.uid}/lote`, { token: parque.token, body: { ops: [venta('antes')] } });
-    await enB.esperar(() => enB.cambios().some((e) => e.data.id === 'antes'));
+    await enB.esperar(() => enB.cambios().some((e) => e.data.id === 'antes'), PLAZO);
     const visto = enB.cambios().at(-1).id;
     await b.matar();
 
@@ -146,6 +148,6 @@ describe('dos procesos del servidor sobre un PostgreSQL', { skip: cluster.motivo
     assert.deepEqual(vuelta.cambios().map((e) => `${e.data.id}${e.data.borrado ? ' borrado' : ''}`), ['caido1', 'caido2', 'antes borrado']);
     assert.deepEqual(vuelta.cambios().map((e) => e.id), [visto + 1, visto + 2, visto + 3]);
     await pedir(urlA, 'POST', `/parques/${parque.uid}/lote`, { token: parque.token, body: { ops: [venta('luego')] } });
-    await vuelta.esperar(() => vuelta.cambios().some((e) => e.data.id === 'luego'));
+    await vuelta.esperar(() => vuelta.cambios().some((e) => e.data.id === 'luego'), PLAZO);
   });
 });

@@ -14,7 +14,7 @@ const sinPg = cluster.motivo ?? false;
 const poner = (col, id, d, t = 0) => ({ col, id, d: JSON.stringify(d), t });
 const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function hasta(f, ms = 3000) {
+async function hasta(f, ms = 15_000) {
   const fin = Date.now() + ms;
   while (!f()) {
     if (Date.now() > fin) throw new Error('no llegó a tiempo');
