@@ -64,9 +64,11 @@ export async function arrancarPostgres() {
       puerto = await puertoLibre();
       const opciones = `-p ${puerto} -k ${carpeta} -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300`;
       try {
-        correr('pg_ctl', ['start', '-D', datos, '-l', registro, '-w', '-t', '60', '-o', opciones]);
+        correr('pg_ctl', ['start', '-D', datos, '-l', registro, '-w', '-t', '120', '-o', opciones]);
         arrancado = true;
       } catch (e) {
+        // A start that only ran out of time may still come up: stop it first.
+        try { correr('pg_ctl', ['stop', '-D', datos, '-m', 'immediate', '-w']); } catch { /* it never came up */ }
         if (intento >= 2) throw e;
       }
     }
