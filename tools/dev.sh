@@ -13,6 +13,8 @@ PAQUETES=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium
 )
 
+ORDEN="${1:-}"
+
 como_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 instalar() {
@@ -26,20 +28,20 @@ instalar() {
     como_root apt-get update -qq
     como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${faltan[@]}"
   fi
+  # The storage tests also run on PostgreSQL: they start their own throw-away
+  # cluster from the server binaries (the package's own service is not used),
+  # and here they may not be skipped.
+  if [ "$ORDEN" = test ] || [ "$ORDEN" = bench ]; then
+    if ! ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
+      echo "Instalando: postgresql"
+      como_root apt-get update -qq
+      como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq postgresql
+    fi
+    export OB_PG_OBLIGATORIO=1
+  fi
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund
   fi
-}
-
-# The storage tests also run on PostgreSQL: they start their own throw-away
-# cluster from the server binaries; the package's own service is not used.
-postgres_pruebas() {
-  if ! ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
-    echo "Instalando: postgresql"
-    como_root apt-get update -qq
-    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq postgresql
-  fi
-  export OB_PG_OBLIGATORIO=1
 }
 
 # $1: ON to build the test-only executables too (window tests, benchmark).
@@ -55,12 +57,12 @@ case "${1:-}" in
     exec build/shell/ostrel-brin
     ;;
   test)
-    instalar; postgres_pruebas; construir ON
+    instalar; construir ON
     node tools/pruebas.mjs
     (cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2)
     ;;
   bench)
-    instalar; postgres_pruebas; construir ON
+    instalar; construir ON
     node bench/run.mjs
     ;;
   servidor)
