@@ -1,8 +1,11 @@
 // The backend on loopback: 200 parks with two devices each on the change
 // feed, every park writing a sale a second; from the write leaving one
 // device to the event reaching the other (goal: p95 ≤ 50 ms). Then the
-// sustained writes per second over HTTP and straight into the embedded store.
+// sustained writes per second over HTTP and straight into the store.
 // The server runs in its own process so the clients do not share its loop.
+// Measured on SQLite (one process) and, side by side, on PostgreSQL with two
+// processes: each park's two devices sit on different processes and the
+// sale goes through the writer's one, so every event crosses the database.
 import { spawn } from 'node:child_process';
 import http from 'node:http';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -11,6 +14,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { fila } from './parque-grande.mjs';
 import { abrirSqlite } from '../server/almacen/sqlite.js';
+import { abrirPostgres } from '../server/almacen/postgres.js';
+import { arrancarPostgres } from '../server/almacen/pg-pruebas.js';
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const PARQUES = 200;
@@ -18,9 +23,9 @@ const SEGUNDOS_FEED = 10;
 const SEGUNDOS_ESCRITURA = 4;
 const ESCRITORES = 16;
 
-function arrancarServidor(datos) {
+function arrancarServidor(datos, bd = '') {
   const hijo = spawn(process.execPath, [path.join(raiz, 'server/main.js')], {
-    env: { ...process.env, OB_PUERTO: '0', OB_HOST: '127.0.0.1', OB_DATOS: datos, OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '100000', OB_APP: path.join(datos, 'sin-app') },
+    env: { ...process.env, OB_BD: bd, OB_PUERTO: '0', OB_HOST: '127.0.0.1', OB_DATOS: datos, OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '100000', OB_APP: path.join(datos, 'sin-app') },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   return new Promise((resolve, reject) => {
@@ -77,7 +82,8 @@ function abrirFeed(url, token, alCambio) {
   });
 }
 
-async function feed(url) {
+// urls: [writer's process, listener's process] (the same one on SQLite).
+async function feed([url, otra]) {
   const parques = [];
   for (let i = 0; i < PARQUES; i += 20) {
     parques.push(...await Promise.all(Array.from({ length: Math.min(20, PARQUES - i) }, (_, k) =>
@@ -87,9 +93,8 @@ async function feed(url) {
   const ms = [];
   const cierres = [];
   for (const p of parques) {
-    const feedUrl = `${url}/parques/${p.uid}/cambios`;
-    cierres.push(await abrirFeed(feedUrl, p.token, () => {}));
-    cierres.push(await abrirFeed(feedUrl, p.token, (c) => {
+    cierres.push(await abrirFeed(`${url}/parques/${p.uid}/cambios`, p.token, () => {}));
+    cierres.push(await abrirFeed(`${otra}/parques/${p.uid}/cambios`, p.token, (c) => {
       const t0 = salidas.get(c.id);
       if (t0 !== undefined) {
         ms.push(performance.now() - t0);
@@ -118,11 +123,12 @@ async function feed(url) {
   return { ms, perdidos: salidas.size, parques };
 }
 
-async function sostenidas(url, parques) {
+async function sostenidas(urls, parques) {
   let hechas = 0;
   const fin = performance.now() + SEGUNDOS_ESCRITURA * 1000;
   await Promise.all(Array.from({ length: ESCRITORES }, async (_, w) => {
     const p = parques[w % parques.length];
+    const url = urls[w % urls.length];
     for (let n = 0; performance.now() < fin; n++) {
       const id = `s${w}-${n}`;
       await pedir(`${url}/parques/${p.uid}/lote`, { ops: [{ op: 'set', col: 'ventas', id, d: `{"id":"${id}","total":100}`, t: Date.now() }] }, p.token);
@@ -132,8 +138,7 @@ async function sostenidas(url, parques) {
   return hechas / SEGUNDOS_ESCRITURA;
 }
 
-async function almacenSolo(carpeta) {
-  const a = abrirSqlite(carpeta);
+async function almacenSolo(a) {
   try {
     let hechas = 0;
     const fin = performance.now() + SEGUNDOS_ESCRITURA * 1000;
@@ -148,24 +153,49 @@ async function almacenSolo(carpeta) {
   }
 }
 
-export default async function medir() {
-  const datos = mkdtempSync(path.join(tmpdir(), 'ob-bench-'));
-  const { url, hijo } = await arrancarServidor(datos);
+// One engine: its servers (one per url), the feed, then the sustained writes.
+async function motor(nombre, servidores, abrirSolo) {
+  const urls = [];
   try {
-    const { ms, perdidos, parques } = await feed(url);
-    if (perdidos > 0) throw new Error(`${perdidos} escrituras no llegaron al otro dispositivo`);
-    const http = await sostenidas(url, parques);
-    const solo = await almacenSolo(path.join(datos, 'solo'));
+    for (const s of servidores) urls.push((await s).url);
+    const { ms, perdidos, parques } = await feed([urls[0], urls.at(-1)]);
+    if (perdidos > 0) throw new Error(`${nombre}: ${perdidos} escrituras no llegaron al otro dispositivo`);
+    const http = await sostenidas(urls, parques);
+    const solo = await almacenSolo(await abrirSolo());
+    const donde = `${nombre}, ${urls.length === 1 ? 'un proceso' : `${urls.length} procesos`}`;
     return [
-      fila(`feed: escritura → otro dispositivo (${PARQUES} parques × 2, 1 venta/s cada uno)`, ms),
-      { accion: `escrituras sostenidas por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(http * SEGUNDOS_ESCRITURA), p50: http, p95: null },
-      { accion: 'escrituras sostenidas en SQLite, sin HTTP (por segundo)', n: Math.round(solo * SEGUNDOS_ESCRITURA), p50: solo, p95: null },
+      fila(`${donde} · feed: escritura → otro dispositivo (${PARQUES} parques × 2, 1 venta/s cada uno)`, ms),
+      { accion: `${donde} · escrituras sostenidas por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(http * SEGUNDOS_ESCRITURA), p50: http, p95: null },
+      { accion: `${nombre} · escrituras sostenidas en el almacén, sin HTTP (por segundo)`, n: Math.round(solo * SEGUNDOS_ESCRITURA), p50: solo, p95: null },
     ];
   } finally {
-    hijo.removeAllListeners('exit');
+    await Promise.all(servidores.map(async (s) => {
+      const { hijo } = await s.catch(() => ({}));
+      if (!hijo) return;
+      hijo.removeAllListeners('exit');
+      hijo.kill('SIGTERM');
+      await new Promise((r) => hijo.once('exit', r));
+    }));
+  }
+}
+
+export default async function medir() {
+  const datos = mkdtempSync(path.join(tmpdir(), 'ob-bench-'));
+  let cluster = null;
+  try {
+    const filas = await motor('SQLite', [arrancarServidor(datos)], () => abrirSqlite(path.join(datos, 'solo')));
+    cluster = await arrancarPostgres();
+    if (cluster.motivo) {
+      filas.push({ accion: `PostgreSQL: sin medir (${cluster.motivo})`, n: 0, p50: null, p95: null });
+      return filas;
+    }
+    const bd = await cluster.nuevaBase();
+    const solo = await cluster.nuevaBase();
+    filas.push(...await motor('PostgreSQL', [arrancarServidor(datos, bd), arrancarServidor(datos, bd)], () => abrirPostgres(solo)));
+    return filas;
+  } finally {
     agente.destroy();
-    hijo.kill('SIGTERM');
-    await new Promise((r) => hijo.once('exit', r));
+    cluster?.parar?.();
     rmSync(datos, { recursive: true, force: true });
   }
 }

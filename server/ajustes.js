@@ -1,6 +1,6 @@
 // The backend's settings, read once from the environment at start.
-// Secrets (payment keys, webhook secrets, the mail server's address with its
-// password) live only here and are never logged.
+// Secrets (payment keys, webhook secrets, the mail server's and the
+// database's addresses with their passwords) live only here and are never logged.
 import path from 'node:path';
 import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
@@ -9,7 +9,7 @@ const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 const PAGOS = ['local', 'stripe'];
 const CORREOS = ['guardado', 'smtp'];
-const ALMACENES = ['sqlite'];
+const ALMACENES = ['sqlite', 'postgres'];
 
 function entero(texto, nombre, min, max) {
   const n = Number(texto);
@@ -48,7 +48,9 @@ export function leerAjustes(env = process.env) {
     base,
     datos: path.resolve(env.OB_DATOS || path.join(raiz, 'server', 'datos')),
     app: path.resolve(env.OB_APP || path.join(raiz, 'app')),
-    almacen: uno(env.OB_ALMACEN || 'sqlite', 'OB_ALMACEN', ALMACENES),
+    // A PostgreSQL address (with its password) in OB_BD chooses that engine.
+    almacen: uno(env.OB_ALMACEN || (env.OB_BD ? 'postgres' : 'sqlite'), 'OB_ALMACEN', ALMACENES),
+    bd: env.OB_BD || '',
     pagos: uno(env.OB_PAGOS || 'local', 'OB_PAGOS', PAGOS),
     correo: uno(env.OB_CORREO || 'guardado', 'OB_CORREO', CORREOS),
     // Without a set secret the local payment stand-in signs with a fresh one
@@ -78,6 +80,13 @@ export function leerAjustes(env = process.env) {
   if ((ajustes.costeClave & (ajustes.costeClave - 1)) !== 0) throw new Error('OB_COSTE_CLAVE tiene que ser una potencia de dos');
   if (ajustes.pagos === 'stripe' && (!ajustes.stripeClave || !ajustes.stripeWebhook)) {
     throw new Error('Con OB_PAGOS=stripe hacen falta OB_STRIPE_CLAVE y OB_STRIPE_WEBHOOK');
+  }
+  if (ajustes.almacen === 'postgres') {
+    let u = null;
+    try { u = new URL(ajustes.bd); } catch { /* said below */ }
+    if (!u || (u.protocol !== 'postgres:' && u.protocol !== 'postgresql:')) {
+      throw new Error('Con PostgreSQL, OB_BD tiene que ser una dirección postgres://usuario:contraseña@servidor:puerto/base');
+    }
   }
   if (ajustes.correo === 'smtp' && !ajustes.smtpUrl) {
     throw new Error('Con OB_CORREO=smtp hace falta OB_SMTP_URL');

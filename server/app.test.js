@@ -20,10 +20,19 @@ describe('ajustes del entorno', () => {
     [{ OB_PAGOS: 'stripe', OB_STRIPE_CLAVE: 'sk' }, /OB_STRIPE_WEBHOOK/],
     [{ OB_CORREO: 'smtp' }, /OB_SMTP_URL/],
     [{ OB_COSTE_CLAVE: '3000' }, /potencia de dos/],
+    [{ OB_ALMACEN: 'postgres' }, /OB_BD/],
+    [{ OB_BD: 'mysql://x/y' }, /OB_BD tiene que ser una dirección postgres/],
+    [{ OB_ALMACEN: 'oracle' }, /OB_ALMACEN/],
   ];
   for (const [env, texto] of malos) {
     it(`rechaza ${JSON.stringify(env)}`, () => assert.throws(() => leerAjustes(env), texto));
   }
+  it('una dirección postgres:// en OB_BD elige PostgreSQL, y la línea de arranque no enseña su contraseña', async () => {
+    const { dondeDatos } = await import('./almacen/index.js');
+    const a = leerAjustes({ OB_BD: 'postgres://ob:Secreto-9@db.interna:5433/parques' });
+    assert.deepEqual([a.almacen, a.bd], ['postgres', 'postgres://ob:Secreto-9@db.interna:5433/parques']);
+    assert.equal(dondeDatos(a), 'PostgreSQL db.interna:5433/parques');
+  });
   it('la base pública sin barra final', () => {
     assert.equal(leerAjustes({ OB_BASE: 'https://parques.example/' }).base, 'https://parques.example');
   });

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import net from 'node:net';
 import { leerAjustes } from './ajustes.js';
-import { abrirSqlite } from './almacen/sqlite.js';
+import { abrirAlmacen } from './almacen/index.js';
 import { correoGuardado } from './correo/guardado.js';
 import { pagosLocal } from './pagos/local.js';
 import { crearApp } from './app.js';
@@ -35,7 +35,7 @@ export async function arrancar({ env = {}, pagos, ahora = Date.now, plazoMs, lin
     OB_FIRMA_LOCAL: FIRMA_PRUEBAS, OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000', OB_LIMITE_RESERVAR: '10000',
     OB_REGISTRO: lineas ? '1' : '0', ...env,
   });
-  const almacen = abrirSqlite(carpeta);
+  const almacen = await abrirAlmacen(ajustes);
   const correo = correoGuardado({ almacen, ahora });
   const adaptador = pagos ? pagos({ almacen, ajustes, ahora }) : pagosLocal({ almacen, base: ajustes.base, secreto: ajustes.firmaLocal, ahora });
   const app = await crearApp({ ajustes, almacen, correo, pagos: adaptador, ahora, plazoMs, escribir: (l) => lineas?.push(l) });

@@ -4,7 +4,7 @@
 // the shell's history or the process list.
 import { fileURLToPath } from 'node:url';
 import { leerAjustes } from './ajustes.js';
-import { abrirSqlite } from './almacen/sqlite.js';
+import { abrirAlmacen } from './almacen/index.js';
 import { crearCuentas } from './cuentas.js';
 
 export async function altaCreador({ almacen, ajustes, correo, clave, ahora }) {
@@ -46,7 +46,13 @@ async function principal(args) {
   }
   if (process.stdin.isTTY) process.stderr.write('Contraseña (se lee de la entrada; termina con Ctrl-D): ');
   const clave = await leerEntrada();
-  const almacen = abrirSqlite(ajustes.datos);
+  let almacen;
+  try {
+    almacen = await abrirAlmacen(ajustes);
+  } catch (e) {
+    console.error(`No se puede abrir el almacén (${ajustes.almacen}): ${e.message}`);
+    return 1;
+  }
   try {
     const c = await altaCreador({ almacen, ajustes, correo, clave });
     console.log(`Cuenta de creador creada: ${c.correo}`);

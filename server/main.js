@@ -1,7 +1,7 @@
 // Starts the backend: settings from the environment, storage, mail and
 // payments as chosen there, then the HTTP server.
 import { leerAjustes } from './ajustes.js';
-import { abrirSqlite } from './almacen/sqlite.js';
+import { abrirAlmacen, dondeDatos } from './almacen/index.js';
 import { abrirCorreo } from './correo/index.js';
 import { abrirPagos } from './pagos/index.js';
 import { crearApp } from './app.js';
@@ -14,7 +14,14 @@ try {
   process.exit(2);
 }
 
-const almacen = abrirSqlite(ajustes.datos);
+let almacen;
+try {
+  almacen = await abrirAlmacen(ajustes);
+} catch (e) {
+  // pg's messages name the host or the database, never the password.
+  console.error(`No se puede abrir el almacén (${ajustes.almacen}): ${e.message}`);
+  process.exit(2);
+}
 const correo = abrirCorreo(ajustes, almacen);
 const pagos = abrirPagos(ajustes, almacen);
 const app = await crearApp({ ajustes, almacen, correo, pagos });
@@ -31,5 +38,5 @@ for (const senal of ['SIGINT', 'SIGTERM']) {
 
 await app.listen({ port: ajustes.puerto, host: ajustes.host });
 const { port } = app.server.address();
-console.log(`Servidor de Ostrel Brincamo en http://${ajustes.host}:${port} · datos en ${ajustes.datos} · pagos ${ajustes.pagos} · correo ${ajustes.correo}`);
+console.log(`Servidor de Ostrel Brincamo en http://${ajustes.host}:${port} · datos en ${dondeDatos(ajustes)} · pagos ${ajustes.pagos} · correo ${ajustes.correo}`);
 

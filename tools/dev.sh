@@ -13,6 +13,8 @@ PAQUETES=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium
 )
 
+ORDEN="${1:-}"
+
 como_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 instalar() {
@@ -25,6 +27,17 @@ instalar() {
     echo "Instalando: ${faltan[*]}"
     como_root apt-get update -qq
     como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${faltan[@]}"
+  fi
+  # The storage tests also run on PostgreSQL: they start their own throw-away
+  # cluster from the server binaries (the package's own service is not used),
+  # and here they may not be skipped.
+  if [ "$ORDEN" = test ] || [ "$ORDEN" = bench ]; then
+    if ! ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1; then
+      echo "Instalando: postgresql"
+      como_root apt-get update -qq
+      como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq postgresql
+    fi
+    export OB_PG_OBLIGATORIO=1
   fi
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund

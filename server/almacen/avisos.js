@@ -21,6 +21,11 @@ export class Avisos {
     }
   }
 
+  // Parks someone is listening to.
+  parques() {
+    return [...this.#oyentes.keys()];
+  }
+
   cerrar() {
     this.#oyentes.clear();
   }

@@ -52,6 +52,9 @@ export function contratoAlmacen(nombre, abrir) {
       assert.deepEqual((await a.cambios('p', 3)).map((c) => c.id), ['c']);
       assert.deepEqual((await a.cambios('p', 0, { limite: 2 })).map((c) => c.seq), [2, 3]);
       assert.deepEqual(await a.cambios('p', 4), []);
+      const r = await a.escribir('p', [poner('ventas', 'd', 1), poner('ventas', 'd', 2)]);
+      assert.deepEqual([r.seq, r.escritos], [6, 2], 'el mismo documento dos veces en un lote: dos cambios');
+      assert.deepEqual((await a.cambios('p', 4)).map((c) => [c.seq, c.id, c.d]), [[6, 'd', '2']]);
     }));
 
     it('un lote de 500 operaciones se guarda entero o no se guarda nada', () => con(async (a) => {
@@ -116,6 +119,8 @@ export function contratoAlmacen(nombre, abrir) {
       const quitar = a.alCambiar('p', async (seq) => { oidos.push([seq, (await a.documento('p', 'ventas', 'v'))?.d]); });
       a.alCambiar('otro', () => oidos.push('no debería'));
       await a.escribir('p', [poner('ventas', 'v', 1)]);
+      // An engine over a network answers the listener's read later, not never.
+      for (let i = 0; i < 300 && oidos.length === 0; i++) await new Promise((r) => setTimeout(r, 10));
       await new Promise((r) => setTimeout(r, 5));
       quitar();
       await a.escribir('p', [poner('ventas', 'v', 2)]);
