@@ -24,6 +24,8 @@ describe('documentos del parque por HTTP', () => {
       [...quinientas, set('familias', 'f500', {})],
       [...quinientas.slice(0, 499), { op: 'set', col: 'familias', id: 'sin-d' }],
       [...quinientas.slice(0, 499), set('familias', 'a/b', {})],
+      [...quinientas.slice(0, 499), set('familias', 'a\u0000b', {})],
+      [...quinientas.slice(0, 499), { op: 'set', col: 'familias', id: 'nul', d: '{"n":"a\u0000"}' }],
       [...quinientas.slice(0, 499), { op: 'mover', col: 'familias', id: 'x' }],
       [],
     ];

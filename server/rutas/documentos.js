@@ -10,7 +10,9 @@ export const MAX_LOTE = 500;
 const TANDA = 500;          // changes read from storage at a time
 const LATIDO_MS = 20_000;   // keeps proxies from closing a quiet feed
 
-const ID = { type: 'string', minLength: 1, maxLength: 300, pattern: '^[^/]+$' };
+// No control characters: one engine (PostgreSQL text) cannot store a NUL, and
+// both must answer the same batch the same way.
+const ID = { type: 'string', minLength: 1, maxLength: 300, pattern: '^[^/\\u0000-\\u001f]+$' };
 const OP = {
   type: 'object',
   required: ['op', 'col', 'id'],
@@ -18,7 +20,7 @@ const OP = {
     op: { enum: ['set', 'delete'] },
     col: { type: 'string', maxLength: 40 },
     id: ID,
-    d: { type: 'string', maxLength: 1_048_576 },
+    d: { type: 'string', maxLength: 1_048_576, pattern: '^[^\\u0000]*$' },
     t: { type: 'number' },
   },
   if: { properties: { op: { const: 'set' } } },
