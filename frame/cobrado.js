@@ -18,8 +18,11 @@ export const fila = (izq, der, clase = '') => `<div class="t-fila${clase ? ' ' +
 export const tituloTicket = () => `<div class="t-titulo">${esc(String(D.parque.nombre ?? '').toUpperCase())}</div>`;
 
 // Day/month/two-digit year, hours:minutes, of a Date or an instant in ms.
+// One formatter for every ticket: building it costs more than the rest of a ticket.
+const FECHA_CORTA = new Intl.DateTimeFormat('es-ES', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
+
 export function fechaCorta(d) {
-  return new Date(d).toLocaleString('es-ES', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
+  return FECHA_CORTA.format(new Date(d));
 }
 
 const cuanto = (l) => (l.cantidad > 1 ? `${l.cantidad}× ` : '');
