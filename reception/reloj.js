@@ -6,7 +6,22 @@ import { figuras, tarifaHoy } from './estancias.js';
 const ESTADOS = ['estado-bien', 'estado-espera', 'estado-mal'];
 
 // One pass over the page's marked elements, whatever the number of stays.
+// Each pass only writes what changed, and never reads layout: a second costs
+// the clocks that moved, not a restyle of every card.
 const MARCAS = '[data-reloj],[data-precio],[data-barra],.pulsera[data-pulsera]';
+
+// A text that changed, written into the element's one text node when it has one.
+function ponerTexto(el, texto) {
+  const n = el.firstChild;
+  if (n && n === el.lastChild && n.nodeType === 3) {
+    if (n.data !== texto) n.data = texto;
+  } else if (el.textContent !== texto) {
+    el.textContent = texto;
+  }
+}
+
+// The bar moves by thousandths: a 210-pixel bar does not show less.
+const fraccion = (v) => String(Math.round(v * 1000) / 1000);
 
 // True when a card changed state.
 export function ticEstancias() {
@@ -30,9 +45,13 @@ export function ticEstancias() {
   let cambio = false;
   for (const el of marcados) {
     const d = el.dataset;
-    if (d.reloj !== undefined) { const f = de(d.reloj); if (f) el.textContent = f.reloj; }
-    if (d.precio !== undefined) { const f = de(d.precio); if (f) el.textContent = f.textoPrecio; }
-    if (d.barra !== undefined) { const f = de(d.barra); if (f) el.style.setProperty('--v', String(f.v)); }
+    if (d.reloj !== undefined) { const f = de(d.reloj); if (f) ponerTexto(el, f.reloj); }
+    if (d.precio !== undefined) { const f = de(d.precio); if (f) ponerTexto(el, f.textoPrecio); }
+    if (d.barra !== undefined) {
+      const f = de(d.barra);
+      const v = f && fraccion(f.v);
+      if (f && el.style.getPropertyValue('--v') !== v) el.style.setProperty('--v', v);
+    }
     if (d.pulsera !== undefined && el.classList.contains('pulsera')) {
       const f = de(d.pulsera);
       const clase = f && 'estado-' + f.estado;
