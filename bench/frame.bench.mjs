@@ -111,7 +111,7 @@ export default async function () {
       return ms;
     }, VUELTAS / 2);
     filas.push(...medidas('abrir la paleta sobre 150 tarjetas', encima));
-    return conVacia(filas);
+    return await conVacia(filas);
   } finally {
     await cerrar();
   }

@@ -65,7 +65,7 @@ export default async function () {
     }, VUELTAS);
     filas.push(...medidas(`reloj: una pasada con ${150 - VUELTAS} pulseras`, reloj));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
-    return conVacia(filas);
+    return await conVacia(filas);
   } finally {
     await cerrar();
   }
