@@ -321,10 +321,20 @@ function vaciarCola() {
 // before any other event, so nothing can happen in between.
 let programado = false;
 let cancelado = false;
+// A charge's save compared the whole state in this task: the save asked for
+// after the same action only catches what changed after the charge (its
+// drawing changes nothing), so it waits until the page has drawn instead of
+// doubling the charge's work. It is a write of its own either way.
+let cobroEnTarea = false;
+const trasPintar = (f) => {
+  if (typeof requestAnimationFrame === 'function' && !globalThis.document?.hidden) requestAnimationFrame(() => setTimeout(f, 0));
+  else setTimeout(f, 0);
+};
 export function guardar() {
   if (programado) return;
   programado = true;
-  queueMicrotask(() => {
+  (cobroEnTarea ? trasPintar : queueMicrotask)(() => {
+    if (!programado) return;
     programado = false;
     if (cancelado) { cancelado = false; return; }
     guardarYa();
@@ -366,6 +376,10 @@ export function guardarCobro() {
   if (modo !== 'ejemplo' || !guardarActivo || !hayTienda()) return true;
   if (!escribe()) return Promise.resolve(false);
   const cambios = tomarCambios();
+  if (!cobroEnTarea) {
+    cobroEnTarea = true;
+    queueMicrotask(() => { cobroEnTarea = false; });
+  }
   return vaciarCola().then((bien) => {
     if (!bien) deshacer(cambios);
     return bien;
