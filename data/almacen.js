@@ -125,6 +125,14 @@ let conjuntos = new Map();
 // comparing a record with it is much cheaper than writing the record out, and
 // only a record that differs is written out as text.
 let copias = new Map();
+// The same for the records of each list, by the record's key within the list:
+// an unchanged record is found without making its store key.
+let copiasListas = new Map();
+const copiasDe = (col) => {
+  let m = copiasListas.get(col.nombre);
+  if (!m) copiasListas.set(col.nombre, m = new Map());
+  return m;
+};
 // Writes not yet on the disk: key → text, or null to delete.
 let pendientes = new Map();
 // The store holds another day (or nothing): the first write empties it.
@@ -198,6 +206,7 @@ function tomarCambios() {
       usadas = mismos === antes.length ? conjuntos.get(col.nombre) : undefined;
       usadas ??= new Set(orden);
     }
+    const mias = copiasDe(col);
     let igual = antes.length === lista.length;
     // A record only ever added is never written twice: those in place are skipped.
     for (let i = col.nube.soloAnadir ? mismos : 0; i < lista.length; i++) {
@@ -210,20 +219,22 @@ function tomarCambios() {
         if (igual && antes[orden.length] !== c) igual = false;
         orden.push(c);
       }
+      if (!col.nube.soloAnadir && mias.has(c) && igualJSON(r, mias.get(c))) continue;
       const k = claveRegistro(col, c);
-      if (col.nube.soloAnadir) {
-        if (hechos.has(k)) continue;
-        let t;
-        try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
-        if (hechos.get(k) !== t) cambia(k, t);
-        continue;
-      }
-      comparar(k, r);
+      if (col.nube.soloAnadir && hechos.has(k)) continue;
+      let t;
+      try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
+      if (hechos.get(k) !== t) cambia(k, t);
+      if (!col.nube.soloAnadir) mias.set(c, JSON.parse(t));
     }
     registros.set(col.nombre, lista.slice());
     if (usadas) conjuntos.set(col.nombre, usadas);
     if (igual) continue;
-    for (const c of antes) if (!usadas.has(c)) cambia(claveRegistro(col, c), null);
+    for (const c of antes) {
+      if (usadas.has(c)) continue;
+      cambia(claveRegistro(col, c), null);
+      mias.delete(c);
+    }
     ordenesPrevias.set(col.nombre, antes);
     ordenes.set(col.nombre, orden);
     // The store's key order is the order of a list only ever added to.
@@ -278,6 +289,7 @@ function deshacer({ previo, ordenesPrevias }) {
   // The lists were put back as new lists: the next save works their keys out.
   registros = new Map();
   conjuntos = new Map();
+  copiasListas = new Map();
 }
 
 // ---- writing ---------------------------------------------------------------------
@@ -609,6 +621,7 @@ async function cargarDia() {
   ordenes = new Map();
   registros = new Map();
   conjuntos = new Map();
+  copiasListas = new Map();
   copias = new Map();
   pendientes = new Map();
   secuencia = 0;

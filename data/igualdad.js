@@ -2,17 +2,12 @@
 // the record out as text: the save compares thousands of records at every
 // action and writes out only those that differ.
 
-const esPlano = (x) => {
-  const p = Object.getPrototypeOf(x);
-  return p === Object.prototype || p === null;
-};
-// What JSON.stringify leaves out of an object.
-const omitido = (v) => v === undefined || typeof v === 'function' || typeof v === 'symbol';
-
 // True only when JSON.stringify(vivo) holds the same data as the text that
-// `guardado` was parsed from (JSON.parse output). Anything it cannot be sure
-// of (a date, a class, NaN, a hole) answers false: the caller then writes the
-// record out and compares texts, so a false answer costs time, never data.
+// `guardado` was parsed from (JSON.parse output: plain objects, lists, text,
+// finite numbers, booleans and null). Whatever JSON writes otherwise than it
+// is (a date, NaN, undefined, a hole, a function) never equals what the text
+// was read back into, so it answers false: the caller then writes the record
+// out and compares texts. A false answer costs time, never data.
 export function igualJSON(vivo, guardado) {
   if (vivo === guardado) return true;
   if (vivo === null || guardado === null || typeof vivo !== 'object' || typeof guardado !== 'object') return false;
@@ -21,15 +16,15 @@ export function igualJSON(vivo, guardado) {
     for (let i = 0; i < vivo.length; i++) if (!igualJSON(vivo[i], guardado[i])) return false;
     return true;
   }
-  if (Array.isArray(guardado) || !esPlano(vivo) || typeof vivo.toJSON === 'function') return false;
+  // A date (or anything with toJSON) is written as something else.
+  if (Array.isArray(guardado) || typeof vivo.toJSON === 'function') return false;
+  // Same keys, counted both ways; a member JSON leaves out (undefined, a
+  // function) finds nothing equal to it in `guardado`.
   let n = 0;
   for (const k in vivo) {
-    if (!Object.hasOwn(vivo, k)) return false;
-    const v = vivo[k];
-    if (omitido(v)) continue;
-    if (!Object.hasOwn(guardado, k) || !igualJSON(v, guardado[k])) return false;
+    if (!igualJSON(vivo[k], guardado[k])) return false;
     n++;
   }
-  for (const k in guardado) if (Object.hasOwn(guardado, k)) n--;
+  for (const k in guardado) n--; // eslint-disable-line no-unused-vars
   return n === 0;
 }

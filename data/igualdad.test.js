@@ -19,8 +19,9 @@ test('true only when the record written out would hold the same data', () => {
     ['an object made a list', FAMILIA, (r) => { r.ninos[0] = ['Pau', 3]; }, false],
     ['a number made text', FAMILIA, (r) => { r.puntos = '10'; }, false],
     ['false made null', FAMILIA, (r) => { r.fotos = null; }, false],
-    ['a field set to undefined, left out as text too', FAMILIA, (r) => { r.extra = undefined; }, true],
-    ['a field set to a function, left out as text too', FAMILIA, (r) => { r.extra = () => 1; }, true],
+    // Left out as text, so the same data, but never trusted: written out and compared.
+    ['a field set to undefined', FAMILIA, (r) => { r.extra = undefined; }, false],
+    ['a field set to a function', FAMILIA, (r) => { r.extra = () => 1; }, false],
     ['a field undefined where text held null', { a: null }, (r) => { r.a = undefined; }, false],
     ['keys in another order', { a: 1, b: 2 }, () => ({ b: 2, a: 1 }), true],
     // Values JSON writes otherwise than they are: never trusted.
@@ -28,7 +29,8 @@ test('true only when the record written out would hold the same data', () => {
     ['NaN against the null it was written as', { n: null }, (r) => { r.n = NaN; }, false],
     ['a hole against the null it was written as', { l: [1, null] }, (r) => { r.l = [1, , ]; r.l.length = 2; }, false], // eslint-disable-line no-sparse-arrays
     ['an object with its own toJSON', { a: 1 }, (r) => { r.toJSON = () => ({ a: 2 }); }, false],
-    ['a class instance', { a: 1 }, () => new (class { constructor() { this.a = 1; } })(), false],
+    ['a class instance holding the same fields', { a: 1 }, () => new (class { constructor() { this.a = 1; } })(), true],
+    ['a date against an empty object', {}, () => new Date(0), false],
   ];
   for (const [que, base, cambiar, esperado] of CASOS) {
     const texto = guardado(base);

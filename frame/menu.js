@@ -5,6 +5,8 @@ import { $, I } from './util.js';
 import { CHAPAS } from './registro.js';
 import { SECCIONES, ruta } from './secciones.js';
 
+let dibujado = '';
+
 export function pintarMenu() {
   const menu = $('#menu');
   if (!menu) return;
@@ -17,5 +19,9 @@ export function pintarMenu() {
     const chapa = n > 0 ? `<span class="chapa${s.id === 'cafeteria' ? ' aviso' : ''}">${n}</span>` : '';
     h += `<a href="#/${s.id}" class="menu-item"${actual === s.id ? ' aria-current="page"' : ''}>${I[s.icono]}<span class="menu-nombre">${s.nombre}</span>${chapa}<kbd>${s.tecla}</kbd></a>`;
   }
+  // The clock and in-place updates ask for the menu often; a menu that did
+  // not change is not rebuilt.
+  if (h === dibujado && menu.firstChild) return;
+  dibujado = h;
   menu.innerHTML = h;
 }
