@@ -89,7 +89,7 @@ export function masFilas() {
 }
 
 // Scrolling the view by wheel, bar or keys (Page Down, End) brings the rows in.
-if (typeof document !== 'undefined') {
+if (typeof document !== 'undefined' && typeof document.addEventListener === 'function') {
   document.addEventListener('scroll', (e) => {
     if (e.target instanceof Element && e.target.id === 'vista') masFilas();
   }, { capture: true, passive: true });
