@@ -19,6 +19,7 @@ import {
 import { numTicket, ponerNumTicket, nuevoId } from './ventas.js';
 import { EN_COPIA } from './colecciones.js';
 import { rescatar } from './rescate.js';
+import { igualJSON } from './igualdad.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
 
 export const CLAVE = 'ostrel-brin:datos:v1';
@@ -115,6 +116,23 @@ let secuencia = 0;
 // The text last handed to the store under each key, and the order of each list.
 let hechos = new Map();
 let ordenes = new Map();
+// The records of each list, in order, as of the last save: a record still in
+// its place is the same record, and one only ever added is already written.
+let registros = new Map();
+// The keys of each list's order as a set, kept while the list only grows.
+let conjuntos = new Map();
+// The value each key's text was read back into, for records that may change:
+// comparing a record with it is much cheaper than writing the record out, and
+// only a record that differs is written out as text.
+let copias = new Map();
+// The same for the records of each list, by the record's key within the list:
+// an unchanged record is found without making its store key.
+let copiasListas = new Map();
+const copiasDe = (col) => {
+  let m = copiasListas.get(col.nombre);
+  if (!m) copiasListas.set(col.nombre, m = new Map());
+  return m;
+};
 // Writes not yet on the disk: key → text, or null to delete.
 let pendientes = new Map();
 // The store holds another day (or nothing): the first write empties it.
@@ -155,37 +173,68 @@ function tomarCambios() {
   const cambia = (k, t) => {
     if (!previo.has(k)) previo.set(k, hechos.get(k));
     if (t === null) hechos.delete(k); else hechos.set(k, t);
+    copias.delete(k);
     pendientes.set(k, t);
+  };
+  // Writes out a value that differs from its kept copy, and keeps the new copy.
+  const comparar = (k, v) => {
+    if (copias.has(k) && igualJSON(v, copias.get(k))) return;
+    let t;
+    try { t = JSON.stringify(v) ?? 'null'; } catch { return; }
+    if (hechos.get(k) !== t) cambia(k, t);
+    copias.set(k, JSON.parse(t));
   };
   if (hechos.get('dia') !== diaPagina) cambia('dia', diaPagina);
   const nt = String(numTicket);
   if (hechos.get('numTicket') !== nt) cambia('numTicket', nt);
-  for (const col of ENTERAS) {
-    let t;
-    try { t = JSON.stringify(col.leer()) ?? 'null'; } catch { continue; }
-    if (hechos.get(miembro(col)) !== t) cambia(miembro(col), t);
-  }
+  for (const col of ENTERAS) comparar(miembro(col), col.leer());
   for (const col of PARTIDAS) {
     const lista = col.leer();
     if (!esLista(lista)) continue;
-    const usadas = new Set();
-    const orden = [];
     const antes = ordenes.get(col.nombre) ?? [];
+    const previos = registros.get(col.nombre) ?? [];
+    // The records still in the places they held keep their keys: only the
+    // rest of the list needs keys worked out.
+    let mismos = 0;
+    if (previos.length === antes.length) {
+      const hasta = Math.min(lista.length, previos.length);
+      while (mismos < hasta && lista[mismos] === previos[mismos]) mismos++;
+    }
+    const orden = antes.slice(0, mismos);
+    let usadas = null;
+    if (mismos < lista.length || mismos < antes.length) {
+      usadas = mismos === antes.length ? conjuntos.get(col.nombre) : undefined;
+      usadas ??= new Set(orden);
+    }
+    const mias = copiasDe(col);
     let igual = antes.length === lista.length;
-    for (const r of lista) {
-      const c = claveDe(col, r, usadas);
-      usadas.add(c);
-      if (igual && antes[orden.length] !== c) igual = false;
-      orden.push(c);
+    // A record only ever added is never written twice: those in place are skipped.
+    for (let i = col.nube.soloAnadir ? mismos : 0; i < lista.length; i++) {
+      const r = lista[i];
+      let c;
+      if (i < mismos) c = orden[i];
+      else {
+        c = claveDe(col, r, usadas);
+        usadas.add(c);
+        if (igual && antes[orden.length] !== c) igual = false;
+        orden.push(c);
+      }
+      if (!col.nube.soloAnadir && mias.has(c) && igualJSON(r, mias.get(c))) continue;
       const k = claveRegistro(col, c);
-      // A record only ever added is never written twice.
       if (col.nube.soloAnadir && hechos.has(k)) continue;
       let t;
       try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
       if (hechos.get(k) !== t) cambia(k, t);
+      if (!col.nube.soloAnadir) mias.set(c, JSON.parse(t));
     }
+    registros.set(col.nombre, lista.slice());
+    if (usadas) conjuntos.set(col.nombre, usadas);
     if (igual) continue;
-    for (const c of antes) if (!usadas.has(c)) cambia(claveRegistro(col, c), null);
+    for (const c of antes) {
+      if (usadas.has(c)) continue;
+      cambia(claveRegistro(col, c), null);
+      mias.delete(c);
+    }
     ordenesPrevias.set(col.nombre, antes);
     ordenes.set(col.nombre, orden);
     // The store's key order is the order of a list only ever added to.
@@ -234,8 +283,13 @@ function deshacer({ previo, ordenesPrevias }) {
   // written again (a no-op where the store already has them).
   for (const [k, t] of previo) {
     if (t === undefined) hechos.delete(k); else hechos.set(k, t);
+    copias.delete(k);
     pendientes.set(k, t === undefined ? null : t);
   }
+  // The lists were put back as new lists: the next save works their keys out.
+  registros = new Map();
+  conjuntos = new Map();
+  copiasListas = new Map();
 }
 
 // ---- writing ---------------------------------------------------------------------
@@ -279,10 +333,20 @@ function vaciarCola() {
 // before any other event, so nothing can happen in between.
 let programado = false;
 let cancelado = false;
+// A charge's save compared the whole state in this task: the save asked for
+// after the same action only catches what changed after the charge (its
+// drawing changes nothing), so it waits until the page has drawn instead of
+// doubling the charge's work. It is a write of its own either way.
+let cobroEnTarea = false;
+const trasPintar = (f) => {
+  if (typeof requestAnimationFrame === 'function' && !globalThis.document?.hidden) requestAnimationFrame(() => setTimeout(f, 0));
+  else setTimeout(f, 0);
+};
 export function guardar() {
   if (programado) return;
   programado = true;
-  queueMicrotask(() => {
+  (cobroEnTarea ? trasPintar : queueMicrotask)(() => {
+    if (!programado) return;
     programado = false;
     if (cancelado) { cancelado = false; return; }
     guardarYa();
@@ -324,6 +388,10 @@ export function guardarCobro() {
   if (modo !== 'ejemplo' || !guardarActivo || !hayTienda()) return true;
   if (!escribe()) return Promise.resolve(false);
   const cambios = tomarCambios();
+  if (!cobroEnTarea) {
+    cobroEnTarea = true;
+    queueMicrotask(() => { cobroEnTarea = false; });
+  }
   return vaciarCola().then((bien) => {
     if (!bien) deshacer(cambios);
     return bien;
@@ -551,6 +619,10 @@ async function cargarDia() {
   claves = new WeakMap();
   hechos = new Map();
   ordenes = new Map();
+  registros = new Map();
+  conjuntos = new Map();
+  copiasListas = new Map();
+  copias = new Map();
   pendientes = new Map();
   secuencia = 0;
   nuevoDia = true;

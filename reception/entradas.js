@@ -6,7 +6,7 @@ import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
 import { $, esc, avisar, conRaton, cerrarPanel, I } from '../frame/util.js';
-import { pintar, repintar, cabeza } from '../frame/rutas.js';
+import { pintar, repintar, cabeza, pintarMenu } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { imprimir, pieTicket, tituloTicket } from '../frame/cobrado.js';
 import { tarjetaPulsera, avatar } from './pulseras.js';
@@ -23,7 +23,14 @@ const FILTROS = [
   ['pasados', 'En tiempo extra', 'mal'],
 ];
 
-export function vEntradas() {
+// The parts of the screen around the cards, as last drawn, and the mark of
+// that drawing: a change that only takes cards away redraws only the parts
+// whose markup changed, and leaves every other card's nodes as they are.
+let dibujado = null;
+let dibujos = 0;
+
+// The screen's parts besides the cards: header, filter chips and entry form.
+function partesEntradas() {
   const t = tarifaHoy();
   const dentro = porEntrada(E.dentro);
   const estados = new Map(dentro.map((p) => [p.pulsera, estadoPulsera(p, t)]));
@@ -41,15 +48,69 @@ export function vEntradas() {
     return `<button type="button" class="chip" data-accion="filtro" data-k="${k}" aria-pressed="${filtro[0] === k}">${nombre} <b>${n}</b></button>`;
   }).join('');
 
+  return {
+    t,
+    visibles,
+    cabeza: cabeza('Entradas', `${dentro.length} niños dentro · tarifa de hoy: ${esc(t.nombre)}`, derecha),
+    chips: `${chips}<span class="pista">Toca una pulsera o pasa su ticket por el lector para cobrar la salida</span>`,
+    form: formEntrada(),
+  };
+}
+
+export function vEntradas() {
+  const partes = partesEntradas();
+  const { t, visibles } = partes;
   const tarjetas = visibles.length
     ? `<div class="pulseras">${visibles.map((p, i) => tarjetaPulsera(p, i, t)).join('')}</div>`
     : '<p class="vacio">Nadie en este grupo ahora mismo.</p>';
-
-  return cabeza('Entradas', `${dentro.length} niños dentro · tarifa de hoy: ${esc(t.nombre)}`, derecha)
-    + `<div class="rejilla-entradas"><section class="en-dentro">`
-    + `<div class="chips">${chips}<span class="pista">Toca una pulsera o pasa su ticket por el lector para cobrar la salida</span></div>`
+  dibujado = { ...partes, marca: String(++dibujos) };
+  return partes.cabeza
+    + `<div class="rejilla-entradas" data-dibujo="${dibujado.marca}"><section class="en-dentro">`
+    + `<div class="chips">${partes.chips}</div>`
     + tarjetas
-    + `</section><aside class="tarjeta nueva-entrada">${formEntrada()}</aside></div>`;
+    + `</section><aside class="tarjeta nueva-entrada">${partes.form}</aside></div>`;
+}
+
+// The children of wristbands `nums` have left: their cards go, and the header,
+// chips and form are drawn again only when their markup changed. False when
+// the entries screen is not what the page shows as last drawn, or no card is
+// left to show: then the caller draws the whole view.
+export function salenDeEntradas(nums) {
+  const raiz = $('#vista .rejilla-entradas');
+  const lista = $('#vista .en-dentro > .pulseras');
+  if (!dibujado || !raiz || !lista || raiz.dataset.dibujo !== dibujado.marca) return false;
+  const fuera = new Set(nums.map(Number));
+  for (const tarjeta of [...lista.children]) {
+    if (fuera.has(Number(tarjeta.dataset.pulsera))) tarjeta.remove();
+  }
+  const partes = partesEntradas();
+  if (!partes.visibles.length || lista.children.length !== partes.visibles.length) return false;
+  const cab = $('#vista > .cabeza');
+  if (partes.cabeza !== dibujado.cabeza) {
+    if (!cab) return false;
+    cab.outerHTML = partes.cabeza;
+  }
+  if (partes.chips !== dibujado.chips) $('#vista .en-dentro > .chips').innerHTML = partes.chips;
+  if (partes.form !== dibujado.form) ponerFormulario(partes.form);
+  Object.assign(dibujado, partes);
+  pintarMenu();
+  return true;
+}
+
+// The entry form drawn again, keeping the focus and caret of its search field.
+function ponerFormulario(html) {
+  const caja = $('#vista .nueva-entrada');
+  const a = document.activeElement;
+  const enCaja = a && caja.contains(a) ? a.id : '';
+  let caret = null;
+  try { caret = a?.selectionStart ?? null; } catch { caret = null; }
+  caja.innerHTML = html;
+  const b = enCaja ? document.getElementById(enCaja) : null;
+  if (!b) return;
+  b.focus();
+  if (caret !== null) {
+    try { b.setSelectionRange(caret, caret); } catch { /* not a text field */ }
+  }
 }
 
 // "1.ª hora 5,50 € · hasta 2 h 9,00 €"
@@ -139,7 +200,9 @@ export function buscarEntrada(el) {
   const caja = $('#vista .nueva-entrada');
   if (!caja) { repintar(); return; }
   const caret = el.selectionStart;
-  caja.innerHTML = formEntrada();
+  const form = formEntrada();
+  caja.innerHTML = form;
+  if (dibujado) dibujado.form = form;
   const q = $('#q-fam');
   q.focus();
   q.setSelectionRange(caret, caret);

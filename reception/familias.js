@@ -45,16 +45,54 @@ function filaFamilia(f) {
     + `<td>${bonos ? `<span class="pill pill-bien">${esc(bonos)}</span>` : '—'}</td></tr>`;
 }
 
+// A park holds thousands of families: the table draws its first rows and
+// adds the next ones as the staff scroll near its end, so a drawing or a
+// keystroke in the search never lays out rows nobody sees. Table rows cannot
+// skip their layout by CSS (containment does not apply to them).
+export const FILAS_PRIMERAS = 80;
+const FILAS_MAS = 200;
+// Where the next rows start, within 1,500 pixels of the bottom edge.
+const CERCA = 1500;
+// The list the table shows and how many of its rows are drawn.
+let mostrada = [];
+let dibujadas = 0;
+
+const marcaMas = () => (dibujadas < mostrada.length ? '<tr class="mas-filas" aria-hidden="true"><td colspan="6"></td></tr>' : '');
+
 export function vFamilias() {
   const ninos = D.familias.reduce((s, f) => s + (f.ninos || []).length, 0);
-  const lista = filtrarFamilias(V.qFamilias);
+  mostrada = filtrarFamilias(V.qFamilias);
+  dibujadas = Math.min(mostrada.length, FILAS_PRIMERAS);
+  // A window taller than the first rows fills itself without a scroll.
+  if (dibujadas < mostrada.length && typeof requestAnimationFrame === 'function') requestAnimationFrame(() => masFilas());
   return cabeza('Familias', `${D.familias.length} familias · ${ninos} niños con ficha`)
     + tarjetaCumples()
     + `<label class="campo buscar-familias"><input id="q-familias" autocomplete="off" placeholder="Busca por nombre, teléfono o niño…" value="${esc(V.qFamilias)}"></label>`
-    + (lista.length
+    + (mostrada.length
       ? '<table class="tabla"><thead><tr><th>Familia</th><th>Niños</th><th>Visitas</th><th>Última vez</th><th>Puntos</th><th>Bono</th></tr></thead>'
-        + `<tbody>${lista.map(filaFamilia).join('')}</tbody></table>`
+        + `<tbody class="filas-familias">${mostrada.slice(0, dibujadas).map(filaFamilia).join('')}${marcaMas()}</tbody></table>`
       : '<p class="vacio">No hay ninguna familia así.</p>');
+}
+
+// Adds the next rows of the table when its end comes near the bottom of the
+// view; true when it added some. Rows already drawn are never touched.
+export function masFilas() {
+  const marca = document.querySelector('#vista .filas-familias > .mas-filas');
+  const vista = document.querySelector('#vista');
+  if (!marca || !vista) return false;
+  if (marca.getBoundingClientRect().top - vista.getBoundingClientRect().bottom > CERCA) return false;
+  const desde = dibujadas;
+  dibujadas = Math.min(mostrada.length, dibujadas + FILAS_MAS);
+  marca.insertAdjacentHTML('beforebegin', mostrada.slice(desde, dibujadas).map(filaFamilia).join(''));
+  if (dibujadas >= mostrada.length) marca.remove();
+  return true;
+}
+
+// Scrolling the view by wheel, bar or keys (Page Down, End) brings the rows in.
+if (typeof document !== 'undefined' && typeof document.addEventListener === 'function') {
+  document.addEventListener('scroll', (e) => {
+    if (e.target instanceof Element && e.target.id === 'vista') masFilas();
+  }, { capture: true, passive: true });
 }
 
 // The children with allergy and birthday, who may pick them up, and the photo consent.

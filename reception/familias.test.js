@@ -2,7 +2,7 @@ import { test, describe, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { E, D, CAT, V } from '../data/estado.js';
 import { ACCIONES } from '../frame/acciones.js';
-import { vFamilias, abrirFamilia, editarFamilia } from './familias.js';
+import { vFamilias, abrirFamilia, editarFamilia, FILAS_PRIMERAS } from './familias.js';
 import { cargar, AHORA, HOSTIL, texto, panelFalso } from './fixtura.test-helper.js';
 
 beforeEach(() => {
@@ -22,6 +22,22 @@ test('the table: header counts, children pills, allergy warning, voucher or dash
   V.qFamilias = 'zzz';
   assert.match(vFamilias(), /No hay ninguna familia así\./);
   assert.match(vFamilias(), /Cumpleaños de este mes · cada uno es una fiesta que puedes ofrecer/);
+});
+
+test('a large park draws its first rows; a search draws its first matches', () => {
+  for (let i = 0; i < 300; i++) D.familias.push({ id: `g${i}`, tutor: `Familia ${i}`, tel: '', ninos: [], visitas: 1, ultima: 'hoy' });
+  const filas = (h) => [...h.matchAll(/data-accion="familia" data-f="([^"]+)"/g)].map((m) => m[1]);
+  const CASOS = [
+    ['', D.familias.slice(0, FILAS_PRIMERAS).map((f) => f.id), true],
+    ['familia 29', ['g29', 'g290', 'g291', 'g292', 'g293', 'g294', 'g295', 'g296', 'g297', 'g298', 'g299'], false],
+  ];
+  for (const [q, ids, mas] of CASOS) {
+    V.qFamilias = q;
+    const h = vFamilias();
+    assert.deepEqual(filas(h), ids, q);
+    assert.equal(h.includes('class="mas-filas"'), mas, q + ': rows still to come');
+    assert.match(texto(h), /^Familias 304 familias · 8 niños con ficha/);
+  }
 });
 
 test('hostile names on the families screen stay text', () => {

@@ -5,8 +5,29 @@ import { D, E } from '../data/estado.js';
 import { sinAcentos } from '../frame/util.js';
 import { numerosLibres, estaDentro } from './estancias.js';
 
-const claveFamilia = (f) =>
-  sinAcentos(`${f.tutor || ''} ${String(f.tel || '').replace(/\s/g, '')} ${(f.ninos || []).map((n) => n.n).join(' ')}`);
+// Each family's search texts, kept with what they were made from: a search
+// compares a few fields per family instead of making 2,000 texts per key,
+// and a family changed anywhere (a form, a sync, an import) gets new texts.
+const claves = new WeakMap();
+
+function clavesDe(f) {
+  const ninos = f.ninos || [];
+  const c = claves.get(f);
+  if (c && c.tutor === f.tutor && c.tel === f.tel && c.nombres.length === ninos.length
+    && c.nombres.every((n, i) => n === ninos[i]?.n)) return c;
+  const nombres = ninos.map((n) => n?.n);
+  const nueva = {
+    tutor: f.tutor,
+    tel: f.tel,
+    nombres,
+    clave: sinAcentos(`${f.tutor || ''} ${String(f.tel || '').replace(/\s/g, '')} ${nombres.join(' ')}`),
+    soloTutor: sinAcentos(f.tutor || ''),
+  };
+  claves.set(f, nueva);
+  return nueva;
+}
+
+const claveFamilia = (f) => clavesDe(f).clave;
 
 // Entry desk: digits lose their spaces (a phone typed in groups), other
 // queries keep single spaces; the first `max` matches in list order.
@@ -30,7 +51,10 @@ export function filtrarFamilias(texto, familias = D.familias) {
   const q = sinAcentos(String(texto || '').trim());
   if (!q) return [...familias];
   const junto = q.replace(/\s/g, '');
-  return familias.filter((f) => claveFamilia(f).includes(junto) || sinAcentos(f.tutor || '').includes(q));
+  return familias.filter((f) => {
+    const c = clavesDe(f);
+    return c.clave.includes(junto) || c.soloTutor.includes(q);
+  });
 }
 
 // The selected children of a family who are not inside yet, in the family's

@@ -38,6 +38,26 @@ describe('family search at the entry desk', () => {
   });
 });
 
+test('a family changed in place after a search is found by what it holds now', () => {
+  // Searched once, so whatever is kept of the old record is in use.
+  assert.deepEqual(tutores(buscarFamilias('marta')), ['Marta Ríos']);
+  assert.deepEqual(tutores(filtrarFamilias('eva')), ['Marta Ríos']);
+  const f = D.familias[2];
+  const CAMBIOS = [
+    ['the tutor', () => { f.tutor = 'Carmen Soler'; }, 'carmen', 'marta'],
+    ['the phone', () => { f.tel = '655 000 111'; }, '655 000', '600123'],
+    ['a child renamed in its record', () => { f.ninos[0].n = 'Olga'; }, 'olga', 'eva'],
+    ['a child added', () => { f.ninos.push({ n: 'Quique' }); }, 'quique', null],
+    ['the children replaced', () => { f.ninos = [{ n: 'Ruth' }]; }, 'ruth', 'hugo'],
+  ];
+  for (const [que, cambiar, nuevo, viejo] of CAMBIOS) {
+    cambiar();
+    assert.deepEqual(tutores(buscarFamilias(nuevo)), [f.tutor], que);
+    assert.deepEqual(tutores(filtrarFamilias(nuevo)), [f.tutor], que);
+    if (viejo) assert.deepEqual(tutores(buscarFamilias(viejo)), [], que + ': the old text');
+  }
+});
+
 test('families screen: the whole key without spaces, or the tutor as typed', () => {
   const CASOS = [
     ['', ['Lucía Ferrando', 'Ángel Núñez', 'Marta Ríos', 'Pedro Gil']],

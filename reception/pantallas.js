@@ -3,7 +3,6 @@
 // stays' clock and badge, the wristbands read by the barcode reader, and its
 // palette entries.
 import { D, E, V } from '../data/estado.js';
-import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { repintar } from '../frame/rutas.js';
 import { hhmm } from '../frame/util.js';
@@ -68,8 +67,9 @@ registrar({
   vistas: { hoy: vHoy, mostrador: vMostrador, entradas: vEntradas, familias: vFamilias },
   alEscribir: [
     // The entries screen redraws only its form: the cards of the children inside
-    // stay as they are, so a keystroke does not rebuild 150 of them.
-    [(el) => el.id === 'q-fam', (el) => { buscarEntrada(el); guardar(); }],
+    // stay as they are, so a keystroke does not rebuild 150 of them. The search
+    // lives in the screens' passing state: nothing to save.
+    [(el) => el.id === 'q-fam', (el) => buscarEntrada(el)],
     [(el) => el.id === 'q-familias', (el) => { V.qFamilias = el.value; repintar(); }],
   ],
   teclas: { entradas: teclasEntradas },

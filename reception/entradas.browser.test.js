@@ -1,0 +1,160 @@
+// The entries screen changes only what changed: a checkout takes away the
+// cards of those leaving and leaves the other cards' nodes alone, typing in
+// the entry search never touches the cards, the clock writes only what
+// moved, and the save writes only the records the checkout changed, which a
+// reload reads back.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { abrirPrueba, navegadorConArnes } from '../frame/arnes.test-helper.js';
+
+const nav = navegadorConArnes();
+
+// The wristband numbers of the cards, in order, and whether each one is
+// still the node it was when `marcar` ran.
+const tarjetas = (page) => page.evaluate(() => [...document.querySelectorAll('#vista .pulseras > .pulsera')]
+  .map((el) => [Number(el.dataset.pulsera), el.dataset.marcada === '1' && window.nodos.includes(el)]));
+const marcar = (page) => page.evaluate(() => {
+  window.nodos = [...document.querySelectorAll('#vista .pulseras > .pulsera')];
+  for (const el of window.nodos) el.dataset.marcada = '1';
+});
+
+async function cobrarConTarjeta(page, num) {
+  await page.click(`#vista .pulsera[data-pulsera="${num}"]`);
+  await page.click('#panel [data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.click('#panel [data-cobrar]');
+  await page.locator('#panel.abierto', { hasText: 'Cobrado' }).waitFor();
+}
+
+test('a checkout takes away exactly the cards of those leaving; the others stay the same nodes', async () => {
+  // Demo park: #27 is alone, #14 and #15 are siblings who leave together.
+  const casos = [
+    { pulsera: 27, salen: [27] },
+    { pulsera: 14, salen: [14, 15] },
+  ];
+  const page = await abrirPrueba(nav.n, '#/entradas');
+  await page.locator('#vista .pulsera').first().waitFor();
+  for (const c of casos) {
+    await marcar(page);
+    const antes = await tarjetas(page);
+    assert.ok(c.salen.every((n) => antes.some(([x]) => x === n)), `#${c.pulsera} is inside`);
+    await cobrarConTarjeta(page, c.pulsera);
+    const despues = await tarjetas(page);
+    assert.deepEqual(despues, antes.filter(([n]) => !c.salen.includes(n)).map(([n]) => [n, true]), `#${c.pulsera}`);
+    assert.match(await page.locator('#vista .cabeza p').innerText(), new RegExp(`^${despues.length} niños dentro`));
+    assert.match(await page.locator('#vista [data-accion="filtro"][data-k="todos"]').innerText(), new RegExp(`${despues.length}$`));
+    await page.keyboard.press('Escape');
+  }
+  assert.deepEqual(page.errores, []);
+});
+
+test('the last card leaving shows that nobody is inside', async () => {
+  const page = await abrirPrueba(nav.n, '#/entradas');
+  await page.evaluate(() => {
+    const { estado, rutas } = window.prueba;
+    estado.E.dentro = estado.E.dentro.filter((p) => p.pulsera === 27);
+    rutas.pintar();
+  });
+  await cobrarConTarjeta(page, 27);
+  assert.equal(await page.locator('#vista .pulsera').count(), 0);
+  assert.equal(await page.locator('#vista .en-dentro .vacio').innerText(), 'Nadie en este grupo ahora mismo.');
+  assert.deepEqual(page.errores, []);
+});
+
+test('typing in the entry search redraws the form and never touches the cards', async () => {
+  const page = await abrirPrueba(nav.n, '#/entradas', { reloj: true });
+  await page.locator('#vista .pulsera').first().waitFor();
+  await marcar(page);
+  const antes = await tarjetas(page);
+  await page.evaluate(() => {
+    window.cambios = 0;
+    new MutationObserver((l) => { window.cambios += l.length; })
+      .observe(document.querySelector('#vista .en-dentro'), { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+  await page.locator('#q-fam').pressSequentially('Lucía');
+  await page.locator('#vista .resultado').first().waitFor();
+  assert.equal(await page.evaluate(() => window.cambios), 0);
+  assert.deepEqual(await tarjetas(page), antes);
+  assert.equal(await page.inputValue('#q-fam'), 'Lucía');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'q-fam');
+  assert.deepEqual(page.errores, []);
+});
+
+test('the clock moves the minutes and the bars, and writes nothing when nothing moved', async () => {
+  const page = await abrirPrueba(nav.n, '#/entradas', { reloj: true });
+  await page.locator('#vista .pulsera').first().waitFor();
+  const leer = () => page.evaluate(() => {
+    const t = document.querySelector('#vista .pulsera[data-pulsera="27"]');
+    return { reloj: t.querySelector('[data-reloj]').textContent, barra: Number(t.querySelector('[data-barra]').style.getPropertyValue('--v')) };
+  });
+  await page.clock.runFor(1000);
+  const antes = await leer();
+  const cambios = await page.evaluate(() => {
+    const o = new MutationObserver(() => {});
+    o.observe(document.querySelector('#vista .pulseras'), { subtree: true, childList: true, attributes: true, characterData: true });
+    window.prueba.reloj.tic();
+    return o.takeRecords().length;
+  });
+  assert.equal(cambios, 0, 'a pass at the same moment writes nothing');
+  await page.clock.runFor(5 * 60000);
+  const despues = await leer();
+  const minutos = (r) => Number(r.split(':')[0]) * 60 + Number(r.split(':')[1]);
+  assert.equal(minutos(despues.reloj) - minutos(antes.reloj), 5);
+  assert.ok(despues.barra > antes.barra, `${despues.barra} > ${antes.barra}`);
+  assert.deepEqual(page.errores, []);
+});
+
+test('a checkout writes exactly the records it changed, and a reload reads them back', async () => {
+  const page = await abrirPrueba(nav.n, '#/entradas');
+  await page.locator('#vista .pulsera').first().waitFor();
+  await page.evaluate(async () => {
+    await window.prueba.almacen.terminarEscrituras();
+    window.escritas = [];
+    const { put, delete: quitar } = IDBObjectStore.prototype;
+    IDBObjectStore.prototype.put = function (v, k) { window.escritas.push('put ' + k); return put.call(this, v, k); };
+    IDBObjectStore.prototype.delete = function (k) { window.escritas.push('delete ' + k); return quitar.call(this, k); };
+  });
+  const { fam, puntos } = await page.evaluate(() => {
+    const { E, D } = window.prueba.estado;
+    const f = D.familias.find((x) => x.id === E.dentro.find((p) => p.pulsera === 27).familia);
+    return { fam: f.id, puntos: f.puntos };
+  });
+  await cobrarConTarjeta(page, 27);
+  const escritas = await page.evaluate(async () => {
+    await window.prueba.almacen.terminarEscrituras();
+    return window.escritas.filter((k) => k !== 'put dueno').sort();
+  });
+  const venta = escritas.find((k) => k.startsWith('put r:ventas:'));
+  assert.ok(venta, escritas.join(', '));
+  assert.deepEqual(escritas, [
+    'delete r:dentro:27', 'put numTicket', 'put o:dentro', `put r:familias:${fam}`, venta,
+  ].sort());
+
+  // A nested field of a family changed by some other part of the program is
+  // found and written alone.
+  const otra = await page.evaluate(async () => {
+    const { estado, almacen } = window.prueba;
+    const f = estado.D.familias.at(-1);
+    f.ninos[0].alergia = 'Gluten';
+    window.escritas = [];
+    await almacen.guardarYa();
+    return { id: f.id, escritas: window.escritas.filter((k) => k !== 'put dueno') };
+  });
+  assert.deepEqual(otra.escritas, [`put r:familias:${otra.id}`]);
+
+  await page.reload();
+  await page.waitForFunction(() => window.prueba && document.querySelector('#vista .pulsera'));
+  const tras = await page.evaluate(({ fam, otra }) => {
+    const { E, D } = window.prueba.estado;
+    return {
+      dentro: E.dentro.some((p) => p.pulsera === 27),
+      puntos: D.familias.find((f) => f.id === fam).puntos,
+      venta: E.ventas.some((v) => v.quien === E.ventas.at(-1).quien && v.metodo === 'tarjeta'),
+      alergia: D.familias.find((f) => f.id === otra).ninos[0].alergia,
+    };
+  }, { fam, otra: otra.id });
+  assert.equal(tras.dentro, false);
+  assert.ok(tras.puntos > puntos, `${tras.puntos} > ${puntos}`);
+  assert.equal(tras.venta, true);
+  assert.equal(tras.alergia, 'Gluten');
+  assert.deepEqual(page.errores, []);
+});
