@@ -70,6 +70,8 @@ test('entry by phone, prices follow the clock, checkout in cash with change', as
   await page.locator('#pg-entregado').fill('25');
   assert.equal(await texto(page, '#pg-info'), 'Cambio: 2,00 €');
   await panel.locator('[data-cobrar]').click();
+  // «Cobrado» shows once the sale is on disk, a moment after the press.
+  await panel.getByText('Cobrado', { exact: false }).first().waitFor();
   assert.match(await panel.innerText(), /Cobrado/);
   assert.match(await panel.innerText(), /Irene y Bruno ya han salido/);
   assert.match(await panel.locator('.ticket').innerText(), /Estancia Irene[\s\S]*Estancia Bruno[\s\S]*Cambio/);
@@ -161,6 +163,7 @@ test('a price step passed after drawing the checkout: redrawn, charged at the ne
   assert.equal(await texto(page, '#aviso'), 'El importe ha cambiado: revisa el total y vuelve a cobrar');
   assert.equal(await page.locator('.pulsera[data-pulsera="1"]').count(), 1);
   await cobrar.click();
+  await page.locator('#panel').getByText('Cobrado', { exact: false }).first().waitFor();
   assert.match(await page.locator('#panel').innerText(), /Cobrado[\s\S]*18,00 €/);
   assert.equal(await page.locator('.pulsera[data-pulsera="1"]').count(), 0);
   assert.equal(page.errores.length, 0, page.errores.join('\n'));
