@@ -70,7 +70,7 @@ function memoria(pid) {
 
 // ---- the desktop ----------------------------------------------------------------
 
-async function escritorio(casa, { memoria = false, extra = {} } = {}) {
+async function escritorio(casa, { medirMemoria = false, extra = {} } = {}) {
   const { arrancar } = await import('../shell/pruebas/sonda.mjs');
   const t0 = performance.now();
   const p = await arrancar(SONDA, casa, extra);
@@ -78,7 +78,7 @@ async function escritorio(casa, { memoria = false, extra = {} } = {}) {
     await p.cargada();
     const ms = performance.now() - t0;
     let mb = null;
-    if (memoria) {
+    if (medirMemoria) {
       await esperar(REPOSO_MS);
       mb = memoria(p.proc.pid);
     }
@@ -93,7 +93,7 @@ async function escritorio(casa, { memoria = false, extra = {} } = {}) {
 const BANDERAS = ['--no-sandbox', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', `--window-size=${ANCHO},${ALTO}`];
 
-async function chromiumCon(perfil, url, { memoria = false } = {}) {
+async function chromiumCon(perfil, url, { medirMemoria = false } = {}) {
   const { chromium } = await import('playwright-core');
   const t0 = performance.now();
   const antes = new Set(hijosPorPadre().get(process.pid) ?? []);
@@ -108,7 +108,7 @@ async function chromiumCon(perfil, url, { memoria = false } = {}) {
     await page.goto(url, { waitUntil: 'load' });
     const ms = performance.now() - t0;
     let mb = null;
-    if (memoria) {
+    if (medirMemoria) {
       await esperar(REPOSO_MS);
       const navegador = (hijosPorPadre().get(process.pid) ?? []).filter((p) => !antes.has(p));
       mb = navegador.map(memoria).reduce((a, b) => ({ pss: a.pss + b.pss, uss: a.uss + b.uss }), { pss: 0, uss: 0 });
@@ -142,9 +142,9 @@ async function medir() {
     await escritorio(casaGl, { extra: { GSK_RENDERER: 'gl' } });
     await chromiumCon(perfil, url);
     for (let i = 0; i < VUELTAS; i++) {
-      const e = await escritorio(casa, { memoria: true });
-      const c = await chromiumCon(perfil, url, { memoria: true });
-      const g = await escritorio(casaGl, { memoria: true, extra: { GSK_RENDERER: 'gl' } });
+      const e = await escritorio(casa, { medirMemoria: true });
+      const c = await chromiumCon(perfil, url, { medirMemoria: true });
+      const g = await escritorio(casaGl, { medirMemoria: true, extra: { GSK_RENDERER: 'gl' } });
       r.templado.escritorio.push(e.ms); r.memoria.escritorio.push(e.mb);
       r.templado.chromium.push(c.ms); r.memoria.chromium.push(c.mb);
       r.templado.gl.push(g.ms); r.memoria.gl.push(g.mb);
