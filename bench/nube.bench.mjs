@@ -5,7 +5,7 @@
 //   backend) from a warm cache: from the navigation until the park is drawn
 //   (goal: p95 ≤ 300 ms), and until the backend has confirmed it.
 // Both pages and the backend share one clock (performance.timeOrigin).
-import { chromium } from 'playwright-core';
+import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { prepararArnes } from '../frame/arnes.test-helper.js';
 import { parqueGrande, cargarParque, fila } from './parque-grande.mjs';
@@ -15,8 +15,6 @@ const CARGAS = Number(process.env.NUBE_CARGAS) || 15;
 const ESPERA = 120_000;
 const POR_LOTE = 400;
 
-const BANDERAS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 const reloj = () => performance.timeOrigin + performance.now();
 
@@ -203,7 +201,7 @@ async function cargaEjemplo(browser, url) {
 export default async function () {
   const arnes = await prepararArnes();
   const s = await arrancar({ env: { OB_APP: arnes.raiz } });
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+  const browser = await lanzarChromium();
   try {
     const t0 = reloj();
     const cambio = process.env.NUBE_SOLO_CARGA ? [] : await cambioEntreDispositivos(s, browser, s.url);

@@ -5,12 +5,10 @@
 // uploads on reconnect, and the help badge's toasts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { prepararArnes } from '../frame/arnes.test-helper.js';
 
-const BANDERAS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 // Waits, not timings: a loaded machine may take long to draw the demo park.
 const ESPERA = 60_000;
 
@@ -20,7 +18,7 @@ let browser;
 before(async () => {
   arnes = await prepararArnes();
   s = await arrancar({ env: { OB_APP: arnes.raiz } });
-  browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+  browser = await lanzarChromium();
 });
 after(async () => {
   await browser?.close();

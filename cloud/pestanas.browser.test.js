@@ -4,7 +4,7 @@
 // exactly one batch; when the writing tab closes, the other takes over.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { prepararArnes } from '../frame/arnes.test-helper.js';
 
@@ -17,11 +17,7 @@ let browser;
 before(async () => {
   arnes = await prepararArnes();
   s = await arrancar({ env: { OB_APP: arnes.raiz } });
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await lanzarChromium();
 });
 after(async () => {
   await browser?.close();

@@ -4,10 +4,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { chromium } from 'playwright-core';
 import { arrancarConOrigen } from '../server/ayuda-pruebas.js';
 import { altaCreador } from '../server/creador.js';
-import { APP } from '../tools/navegador.mjs';
+import { APP, lanzarChromium } from '../tools/navegador.mjs';
 
 const MALO = '<img src=x onerror="window.__roto=1">"\'><b>x</b>';
 
@@ -30,11 +29,7 @@ addEventListener('message', (e) => {
 </script>`));
   await new Promise((r) => { sitio.listen(0, 'localhost', r); });
   SITIO = `http://localhost:${sitio.address().port}`;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
-  });
+  browser = await lanzarChromium();
 });
 after(async () => {
   await browser?.close();

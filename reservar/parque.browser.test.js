@@ -4,7 +4,7 @@
 // one toast and one beep, and the badge on "Fiestas".
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chromium } from 'playwright-core';
+import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancarConOrigen } from '../server/ayuda-pruebas.js';
 import { prepararArnes } from '../frame/arnes.test-helper.js';
 
@@ -17,11 +17,7 @@ let browser;
 before(async () => {
   arnes = await prepararArnes();
   s = await arrancarConOrigen({ OB_APP: arnes.raiz });
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await lanzarChromium();
 });
 after(async () => {
   await browser?.close();

@@ -5,9 +5,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { chromium } from 'playwright-core';
 import { arrancarConOrigen, leerFeed } from '../server/ayuda-pruebas.js';
-import { APP } from '../tools/navegador.mjs';
+import { APP, lanzarChromium } from '../tools/navegador.mjs';
 
 const CATALOGO = {
   id: 'catalogo',
@@ -29,11 +28,7 @@ before(async () => {
   sitio = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(paginaSitio));
   await new Promise((r) => { sitio.listen(0, 'localhost', r); });
   SITIO = `http://localhost:${sitio.address().port}`;
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
-  });
+  browser = await lanzarChromium();
 });
 after(async () => {
   await browser?.close();

@@ -12,15 +12,16 @@ const BANDERAS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
+// Debian's Chromium, headless, with the flags this closed network needs.
+export function lanzarChromium() {
+  return chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+}
+
 // Starts the host and the browser once per test file.
 // Returns { url, browser, pagina(opciones), cerrar }.
 export async function abrirNavegador({ raiz = APP } = {}) {
   const host = await servir(raiz);
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: BANDERAS,
-  });
+  const browser = await lanzarChromium();
   return {
     url: host.url,
     browser,
