@@ -3,31 +3,18 @@
 // from the login overlay and seeded once, a second device that follows it,
 // a device that goes offline, keeps selling, restarts with its queue and
 // uploads on reconnect, and the help badge's toasts.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancar } from '../server/ayuda-pruebas.js';
-import { prepararArnes } from '../frame/arnes.test-helper.js';
+import { servidorConArnes } from '../frame/arnes.test-helper.js';
 
 // Waits, not timings: a loaded machine may take long to draw the demo park.
 const ESPERA = 60_000;
 
-let s;
-let arnes;
-let browser;
-before(async () => {
-  arnes = await prepararArnes();
-  s = await arrancar({ env: { OB_APP: arnes.raiz } });
-  browser = await lanzarChromium();
-});
-after(async () => {
-  await browser?.close();
-  await s?.cerrar();
-  await arnes?.borrar();
-});
+const h = servidorConArnes((raiz) => arrancar({ env: { OB_APP: raiz } }));
 
 async function dispositivo() {
-  const contexto = await browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
+  const contexto = await h.browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
   const page = await contexto.newPage();
   page.errores = [];
   page.on('pageerror', (e) => page.errores.push(String(e)));
@@ -35,12 +22,12 @@ async function dispositivo() {
 }
 
 const insignia = (page) => page.evaluate(() => document.querySelector('.bt-estado').textContent);
-const docs = async (cuenta, col) => (await s.pedir('GET', `/parques/${cuenta.uid}/docs/${col}`, { token: cuenta.token })).json.docs;
+const docs = async (cuenta, col) => (await h.s.pedir('GET', `/parques/${cuenta.uid}/docs/${col}`, { token: cuenta.token })).json.docs;
 let n = 0;
 
 async function crearParque(page, { ejemplo = true } = {}) {
   const correo = `parque${++n}.${Date.now()}@prueba.es`;
-  await page.goto(s.url + '/prueba.html');
+  await page.goto(h.s.url + '/prueba.html');
   await page.waitForSelector('#entrada:not([hidden]) #f-entrar');
   await page.click('[data-accion="entrada"][data-vista="crear"]');
   await page.fill('#f-crear [name="parque"]', 'Pequeños Saltos');
@@ -52,12 +39,12 @@ async function crearParque(page, { ejemplo = true } = {}) {
   if (!ejemplo) await page.uncheck('#f-crear [name="ejemplo"]');
   await page.click('#f-crear [type="submit"]');
   await page.waitForFunction(() => document.querySelector('#bt-parque')?.textContent === 'Pequeños Saltos', null, { timeout: ESPERA });
-  const cuenta = (await s.pedir('POST', '/cuentas/entrar', { body: { correo, clave: 'secreta1' } })).json;
+  const cuenta = (await h.s.pedir('POST', '/cuentas/entrar', { body: { correo, clave: 'secreta1' } })).json;
   return { correo, cuenta };
 }
 
 async function entrar(page, correo) {
-  await page.goto(s.url + '/prueba.html');
+  await page.goto(h.s.url + '/prueba.html');
   await page.waitForSelector('#entrada:not([hidden]) #f-entrar');
   await page.fill('#f-entrar [name="correo"]', correo);
   await page.fill('#f-entrar [name="clave"]', 'secreta1');
@@ -151,11 +138,11 @@ test('la chapa de ayuda: el aviso solo cuando sube la cuenta de respuestas sin l
   await a.page.clock.install();
   const { cuenta } = await crearParque(a.page, { ejemplo: false });
   for (const asunto of ['Impresora', 'Cajón']) {
-    const r = await s.llamar('soporteEnviar', { asunto, mensaje: 'No va bien' }, cuenta.token);
+    const r = await h.s.llamar('soporteEnviar', { asunto, mensaje: 'No va bien' }, cuenta.token);
     assert.equal(r.status, 200);
   }
-  const hilos = await s.almacen.registros('consulta', { parque: cuenta.uid });
-  const contestar = (id) => s.almacen.cambiarRegistro('consulta', id, (r) => ({
+  const hilos = await h.s.almacen.registros('consulta', { parque: cuenta.uid });
+  const contestar = (id) => h.s.almacen.cambiarRegistro('consulta', id, (r) => ({
     valor: { ...r.valor, estado: 'respondido', noLeido: true, mensajes: [...r.valor.mensajes, { de: 'ostrel', en: Date.now(), texto: 'Mira el cable' }] },
   }));
   // Every toast shown is recorded: the toast itself goes away on a timer.

@@ -2,28 +2,15 @@
 // loopback: one tab holds the park's lock and sends the shared queue, the
 // other hands its writes over and follows; each sale reaches the backend in
 // exactly one batch; when the writing tab closes, the other takes over.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancar } from '../server/ayuda-pruebas.js';
-import { prepararArnes } from '../frame/arnes.test-helper.js';
+import { servidorConArnes } from '../frame/arnes.test-helper.js';
 
 // Waits, not timings: a loaded machine may take long to draw a park.
 const ESPERA = 60_000;
 
-let s;
-let arnes;
-let browser;
-before(async () => {
-  arnes = await prepararArnes();
-  s = await arrancar({ env: { OB_APP: arnes.raiz } });
-  browser = await lanzarChromium();
-});
-after(async () => {
-  await browser?.close();
-  await s?.cerrar();
-  await arnes?.borrar();
-});
+const h = servidorConArnes((raiz) => arrancar({ env: { OB_APP: raiz } }));
 
 // Every operation each tab sends up, by the tab that sent it.
 function vigilarLotes(page, nombre, lotes) {
@@ -44,11 +31,11 @@ const sincronizada = (page) => page.waitForFunction(() => document.querySelector
 
 test('dos pestañas de un parque: una escribe, la otra le pasa sus ventas y la sigue; al cerrar la que escribe, la otra toma el relevo', async () => {
   const correo = `pestanas.${Date.now()}@prueba.es`;
-  const cuenta = (await s.pedir('POST', '/cuentas/crear', { body: { correo, clave: 'secreta1', nombre: 'Ana' } })).json;
+  const cuenta = (await h.s.pedir('POST', '/cuentas/crear', { body: { correo, clave: 'secreta1', nombre: 'Ana' } })).json;
   const parque = { id: 'parque', nombre: 'Saltos', ciudad: 'Sevilla', aforo: 40, slug: 'saltos', persona: 'Ana', ejemplo: false };
-  await s.escribir(cuenta.uid, cuenta.token, [{ op: 'set', col: 'config', id: 'parque', d: JSON.stringify(parque), t: 0 }]);
+  await h.s.escribir(cuenta.uid, cuenta.token, [{ op: 'set', col: 'config', id: 'parque', d: JSON.stringify(parque), t: 0 }]);
 
-  const ctx = await browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
+  const ctx = await h.browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
   await ctx.addInitScript(() => { try { localStorage.setItem('ostrel-brin:guia', 'no'); } catch { /* the tour then shows */ } });
   const errores = [];
   const lotes = [];
@@ -56,7 +43,7 @@ test('dos pestañas de un parque: una escribe, la otra le pasa sus ventas y la s
     const page = await ctx.newPage();
     page.on('pageerror', (e) => errores.push(`${nombre}: ${e}`));
     vigilarLotes(page, nombre, lotes);
-    await page.goto(s.url + '/prueba.html');
+    await page.goto(h.s.url + '/prueba.html');
     return page;
   };
 
@@ -80,7 +67,7 @@ test('dos pestañas de un parque: una escribe, la otra le pasa sus ventas y la s
   await sincronizada(a);
   // B's sale was confirmed by A's upload: B stops showing it as pending.
   await sincronizada(b);
-  const enServidor = async () => (await s.pedir('GET', `/parques/${cuenta.uid}/docs/ventas`, { token: cuenta.token })).json.docs.map((d) => d.id).sort();
+  const enServidor = async () => (await h.s.pedir('GET', `/parques/${cuenta.uid}/docs/ventas`, { token: cuenta.token })).json.docs.map((d) => d.id).sort();
   assert.deepEqual(await enServidor(), [enA, enB].sort());
   const subidas = (id) => lotes.filter((l) => l.col === 'ventas' && l.id === id).map((l) => l.pestana);
   assert.deepEqual([subidas(enA), subidas(enB)], [['A'], ['A']], 'one tab writes, each sale once');

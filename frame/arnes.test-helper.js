@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { before, after } from 'node:test';
-import { APP, abrirNavegador } from '../tools/navegador.mjs';
+import { APP, abrirNavegador, lanzarChromium } from '../tools/navegador.mjs';
 
 const aqui = path.dirname(fileURLToPath(import.meta.url));
 
@@ -56,6 +56,21 @@ export function navegadorConArnes() {
     h.n = await abrirNavegador({ raiz: arnes.raiz });
   });
   after(async () => { await h.n?.cerrar(); await arnes?.borrar(); });
+  return h;
+}
+
+// The prepared copy served by the real backend on loopback, and a browser,
+// for one test file. `arrancar(raiz)` starts the backend serving `raiz`. Read
+// `.s` (the backend) and `.browser` inside the tests.
+export function servidorConArnes(arrancar) {
+  const h = { s: null, browser: null };
+  let arnes;
+  before(async () => {
+    arnes = await prepararArnes();
+    h.s = await arrancar(arnes.raiz);
+    h.browser = await lanzarChromium();
+  });
+  after(async () => { await h.browser?.close(); await h.s?.cerrar(); await arnes?.borrar(); });
   return h;
 }
 

@@ -2,31 +2,18 @@
 // the public page (local payments) while one of the park's devices is signed
 // in; the device gets the party through its cloud client, with its payment,
 // one toast and one beep, and the badge on "Fiestas".
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancarConOrigen } from '../server/ayuda-pruebas.js';
-import { prepararArnes } from '../frame/arnes.test-helper.js';
+import { servidorConArnes } from '../frame/arnes.test-helper.js';
 
 // Waits, not timings: a loaded machine may take long to draw a park.
 const ESPERA = 60_000;
 
-let s;
-let arnes;
-let browser;
-before(async () => {
-  arnes = await prepararArnes();
-  s = await arrancarConOrigen({ OB_APP: arnes.raiz });
-  browser = await lanzarChromium();
-});
-after(async () => {
-  await browser?.close();
-  await s?.cerrar();
-  await arnes?.borrar();
-});
+const h = servidorConArnes((raiz) => arrancarConOrigen({ OB_APP: raiz }));
 
 async function contexto(ancho) {
-  const ctx = await browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: ancho, height: 900 } });
+  const ctx = await h.browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: ancho, height: 900 } });
   const page = await ctx.newPage();
   page.errores = [];
   page.on('pageerror', (e) => page.errores.push(String(e)));
@@ -35,7 +22,7 @@ async function contexto(ancho) {
 
 test('una reserva web pagada llega al dispositivo del parque con su pago, un aviso, un pitido y la chapa', async () => {
   const correo = `saltos.${Date.now()}@prueba.es`;
-  const cuenta = (await s.pedir('POST', '/cuentas/crear', { body: { correo, clave: 'secreta1', nombre: 'Ana' } })).json;
+  const cuenta = (await h.s.pedir('POST', '/cuentas/crear', { body: { correo, clave: 'secreta1', nombre: 'Ana' } })).json;
   const config = [
     { id: 'parque', nombre: 'Saltos', ciudad: 'Sevilla', aforo: 40, slug: 'saltos', persona: 'Ana', ejemplo: false },
     { id: 'ajustes', canales: { fiestas: true }, webColor: '#00a878', web: { franjas: [['11:00', '13:00'], ['17:00', '19:00']], senal: 5000, antelacion: 2, hasta: 60 } },
@@ -44,12 +31,12 @@ test('una reserva web pagada llega al dispositivo del parque con su pago, un avi
   // A party the park already had: the first list a device receives is never
   // announced, so without one the new booking would come in silently.
   const antes = { id: 'f1', cumple: 'Hugo', dia: '2026-01-10', inicio: '17:00', ninos: 8, sala: 's1', paquete: 'p1', pagos: [], pagado: 0 };
-  await s.escribir(cuenta.uid, cuenta.token, [
+  await h.s.escribir(cuenta.uid, cuenta.token, [
     ...config.map((d) => ({ op: 'set', col: 'config', id: d.id, d: JSON.stringify(d), t: 0 })),
     { op: 'set', col: 'fiestas', id: 'f1', d: JSON.stringify(antes), t: 0 },
   ]);
-  const alta = new URL((await s.llamar('conectarStripe', {}, cuenta.token)).json.result.url);
-  await s.pedir('POST', alta.pathname);
+  const alta = new URL((await h.s.llamar('conectarStripe', {}, cuenta.token)).json.result.url);
+  await h.s.pedir('POST', alta.pathname);
 
   const parque = await contexto(1440);
   await parque.ctx.addInitScript(() => {
@@ -59,7 +46,7 @@ test('una reserva web pagada llega al dispositivo del parque con su pago, un avi
     AudioContext.prototype.createOscillator = function contado() { window.pitidos += 1; return crear.call(this); };
   });
   const p = parque.page;
-  await p.goto(s.url + '/prueba.html');
+  await p.goto(h.s.url + '/prueba.html');
   await p.waitForSelector('#entrada:not([hidden]) #f-entrar', { timeout: ESPERA });
   await p.fill('#f-entrar [name="correo"]', correo);
   await p.fill('#f-entrar [name="clave"]', 'secreta1');
@@ -76,7 +63,7 @@ test('una reserva web pagada llega al dispositivo del parque con su pago, un avi
 
   const familia = await contexto(420);
   const f = familia.page;
-  await f.goto(`${s.url}/reservar/?p=${cuenta.uid}`);
+  await f.goto(`${h.s.url}/reservar/?p=${cuenta.uid}`);
   await f.getByRole('heading', { name: 'Reserva tu fiesta en Saltos' }).waitFor({ timeout: ESPERA });
   await f.locator('.dia.libre').first().click();
   await f.locator('#nino-0').fill('Lucía');
