@@ -3,16 +3,7 @@
 // closed or it is asked to end (SIGTERM), before the web view goes.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { arrancar, casaNueva, hayPantalla, conPlazoDe, ESPERA } from './sonda.mjs';
-
-const PROGRAMA = process.env.OSTREL_SONDA;
-const PAGINAS = process.env.OSTREL_PAGINAS;
-const falta = !hayPantalla ? 'hace falta DISPLAY'
-  : !PROGRAMA ? 'hace falta OSTREL_SONDA'
-  : !existsSync(path.join(PAGINAS ?? '', 'index.html')) ? 'aún no hay página principal'
-  : false;
+import { arrancar, casaNueva, conPlazoDe, ESPERA, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
 
 // In the page: until `cond()` holds (the page's own time, bounded).
 const ESPERAR = `const esperar = async (cond) => {

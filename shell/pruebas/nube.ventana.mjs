@@ -5,13 +5,11 @@
 // elsewhere shows in the window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { arrancar as arrancarPrograma, casaNueva, hayPantalla, ESPERA } from './sonda.mjs';
+import { arrancar as arrancarPrograma, casaNueva, ESPERA, PROGRAMA, PAGINAS, faltaPrincipal } from './sonda.mjs';
 import { arrancar as arrancarServidor } from '../../server/ayuda-pruebas.js';
 
-const PROGRAMA = process.env.OSTREL_SONDA;
-const PAGINAS = process.env.OSTREL_PAGINAS;
 const NUBE = process.env.OSTREL_NUBE;
 
 // The origin the pages were built to call: it must be the build's one, or
@@ -26,11 +24,7 @@ function origenDePaginas() {
   }
 }
 
-const falta = !hayPantalla ? 'hace falta DISPLAY'
-  : !PROGRAMA ? 'hace falta OSTREL_SONDA'
-  : !NUBE ? 'hace falta OSTREL_NUBE'
-  : !existsSync(path.join(PAGINAS ?? '', 'index.html')) ? 'aún no hay página principal'
-  : false;
+const falta = faltaPrincipal || (!NUBE && 'hace falta OSTREL_NUBE');
 
 // Until the page expression `cond` holds; on giving up, what the page shows.
 async function esperar(cond, que) {

@@ -3,17 +3,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
 import { promisify } from 'node:util';
-import { arrancar, casaNueva, hayPantalla, ventanas, xdotool, conPlazoDe, ESPERA } from './sonda.mjs';
+import { arrancar, casaNueva, ventanas, xdotool, conPlazoDe, ESPERA, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
 
-const PROGRAMA = process.env.OSTREL_SONDA;
-const PAGINAS = process.env.OSTREL_PAGINAS;
-const falta = !hayPantalla ? 'hace falta DISPLAY'
-  : !PROGRAMA ? 'hace falta OSTREL_SONDA'
-  : !existsSync(path.join(PAGINAS ?? '', 'index.html')) ? 'aún no hay página principal'
-  : false;
 
 const ejecutar = promisify(execFile);
 let gestor;

@@ -1,7 +1,7 @@
 // Drives a build of the shell that carries the test channel: starts it in a
 // home folder of its own, waits for its events and runs code in its page.
 import { spawn, execFile } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { existsSync, rmSync } from 'node:fs';
 import { chmod, mkdtemp, mkdir, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -12,6 +12,16 @@ const ejecutar = promisify(execFile);
 export const ESPERA = 60_000;
 
 export const hayPantalla = Boolean(process.env.DISPLAY);
+
+// The build under test and its pages, as ctest hands them in.
+export const PROGRAMA = process.env.OSTREL_SONDA;
+export const PAGINAS = process.env.OSTREL_PAGINAS;
+
+// Why a window test of the main page cannot run here, or false.
+export const faltaPrincipal = !hayPantalla ? 'hace falta DISPLAY'
+  : !PROGRAMA ? 'hace falta OSTREL_SONDA'
+  : !existsSync(path.join(PAGINAS ?? '', 'index.html')) ? 'aún no hay página principal'
+  : false;
 
 // A fresh home with its data, cache and download folders, and a default
 // handler for web and mail links that notes each address in enlaces.txt.
