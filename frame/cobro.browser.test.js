@@ -150,6 +150,9 @@ test('printing: the paper goes to the print zone, then the zone empties', async 
   });
   await cobrar(page, 'tarjeta');
   await page.click('[data-accion="imprimir-ticket"]');
+  // A second press within the 60 ms before printing replaces the first paper
+  // instead of printing twice, so the reprint waits for the first print.
+  await page.waitForFunction(() => window.impreso.length === 1);
   await page.click('[data-accion="imprimir-ticket"]');
   await page.waitForFunction(() => window.impreso.length === 2);
   const [uno, dos] = await page.evaluate(() => window.impreso);
