@@ -2,7 +2,7 @@
 // home folder of its own, waits for its events and runs code in its page.
 import { spawn, execFile } from 'node:child_process';
 import { existsSync, rmSync } from 'node:fs';
-import { chmod, mkdtemp, mkdir, writeFile } from 'node:fs/promises';
+import { chmod, mkdtemp, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -69,6 +69,26 @@ function conPlazo(promesa, ms, que) {
   return Promise.race([promesa, plazo]).finally(() => clearTimeout(t));
 }
 
+// Whether any process runs with `casa` as its home.
+async function hayProcesosDe(casa) {
+  const propia = `HOME=${casa}\0`;
+  for (const pid of await readdir('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if ((await readFile(`/proc/${pid}/environ`, 'latin1')).includes(propia)) return true;
+    } catch { /* ended meanwhile, or not ours to read */ }
+  }
+  return false;
+}
+
+// WebKit's network and web processes outlive the program by a moment and
+// commit local storage as they end; a start in the same home before that
+// would read what was there before. Waits for them, within a bound.
+async function helpersAcabados(casa) {
+  const limite = Date.now() + 20_000;
+  while (Date.now() < limite && await hayProcesosDe(casa)) await new Promise((r) => setTimeout(r, 50));
+}
+
 export async function arrancar(programa, casa, extra = {}) {
   const proc = spawn(programa, [], { env: entorno(casa, extra), stdio: ['pipe', 'pipe', 'pipe'] });
   const eventos = [];
@@ -77,7 +97,10 @@ export async function arrancar(programa, casa, extra = {}) {
   let siguiente = 1;
   let errores = '';
   proc.stderr.on('data', (d) => { errores += d; });
-  const fin = new Promise((resolve) => proc.on('exit', (codigo, senal) => resolve({ codigo, senal })));
+  // The program's end, once its helper processes have ended too.
+  const fin = new Promise((resolve) => proc.on('exit', (codigo, senal) => {
+    helpersAcabados(casa).then(() => resolve({ codigo, senal }));
+  }));
 
   createInterface({ input: proc.stdout }).on('line', (linea) => {
     let m;
