@@ -207,9 +207,24 @@ test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y 
   for (const f of paginas) await f.evaluate(() => { window.arriba = window.parent; window.parent = window; });
   const marco = paginas[0];
   const alturas = () => marcos.evaluateAll((fs) => fs.map((f) => f.style.height));
-  const desdeMarco = (datos) => marco.evaluate((d) => window.arriba.postMessage(d, '*'), datos);
-  const desdeSitio = (datos) => page.evaluate((d) => window.postMessage(d, '*'), datos);
-  const pausa = () => page.waitForTimeout(150);
+  // Each message is followed by a mark from the same sender: messages from one
+  // sender arrive in order, so once the site has seen the mark it has handled
+  // the message, whether or not it moved anything.
+  await page.evaluate(() => {
+    window.marcas = 0;
+    addEventListener('message', (e) => { if (e.data === 'marca-de-prueba') window.marcas++; });
+  });
+  let marcas = 0;
+  const enviar = (quien) => async (datos) => {
+    await quien.evaluate((d) => {
+      const destino = window.arriba ?? window;
+      destino.postMessage(d, '*');
+      destino.postMessage('marca-de-prueba', '*');
+    }, datos);
+    await page.waitForFunction((n) => window.marcas === n, ++marcas);
+  };
+  const desdeMarco = enviar(marco);
+  const desdeSitio = enviar(page.mainFrame());
 
   const casos = [
     // [who sends, data, heights of the two frames after it]
@@ -225,11 +240,9 @@ test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y 
   ];
   for (const [quien, datos, esperado] of casos) {
     await quien(datos);
-    await pausa();
     assert.deepEqual(await alturas(), esperado, JSON.stringify(datos));
   }
   await desdeMarco({ tipo: 'ostrel-reservas-altura', alto: 300 });
-  await pausa();
   assert.equal(await m.evaluate((f) => f.getBoundingClientRect().height), 720, 'la altura mínima sigue en pie');
 
   for (const f of paginas) await f.evaluate(() => { window.parent = window.arriba; });
