@@ -108,7 +108,16 @@ test('sin conexión sigue vendiendo, vuelve a arrancar con su cola y al volver l
     window.prueba.almacen.guardar();
   });
   assert.equal(await insignia(a.page), 'Sin conexión · sigue funcionando y se sube al volver');
-  await new Promise((r) => setTimeout(r, 300));
+  // The restart comes once the three sales are in the device's queue on disk.
+  await a.page.waitForFunction(() => new Promise((bien) => {
+    const pet = indexedDB.open('ostrel-brin-nube');
+    pet.onsuccess = () => {
+      const todo = pet.result.transaction('cola').objectStore('cola').getAll();
+      todo.onsuccess = () => { pet.result.close(); bien(JSON.stringify(todo.result).includes('Sin red 2')); };
+      todo.onerror = () => { pet.result.close(); bien(false); };
+    };
+    pet.onerror = () => bien(false);
+  }), null, { timeout: ESPERA, polling: 100 });
 
   // Restart with the backend out of reach: the page comes from the same host,
   // so only the backend's calls are cut.
