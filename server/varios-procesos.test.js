@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { arrancarPostgres } from './almacen/pg-pruebas.js';
 import { abrirPostgres } from './almacen/postgres.js';
-import { leerFeed } from './ayuda-pruebas.js';
+import { arrancar, leerFeed } from './ayuda-pruebas.js';
 import { relojParque } from '../reservar/reservas.js';
 
 const cluster = await arrancarPostgres();
@@ -205,5 +205,24 @@ describe('dos procesos del servidor sobre un PostgreSQL', { skip: cluster.motivo
     assert.deepEqual(vuelta.cambios().map((e) => e.id), [visto + 1, visto + 2, visto + 3]);
     await pedir(urlA, 'POST', `/parques/${parque.uid}/lote`, { token: parque.token, body: { ops: [venta('luego')] } });
     await vuelta.esperar(() => vuelta.cambios().some((e) => e.data.id === 'luego'), PLAZO);
+  });
+});
+
+describe('límites por dirección con dos procesos sobre un PostgreSQL', { skip: cluster.motivo ?? false }, () => {
+  it('cuentan entre los dos procesos una sola vez, cada función por su lado', async () => {
+    const env = { OB_BD: await cluster.nuevaBase(), OB_LIMITE_RESERVAR: '3', OB_LIMITE_PUBLICO: '4' };
+    const [a, b] = await Promise.all([arrancar({ env }), arrancar({ env })]);
+    try {
+      const clave = (r) => r.json?.error?.message ?? r.status;
+      const turnos = [a, b, a, b, a];
+      const reservas = [];
+      for (const s of turnos) reservas.push(clave(await s.llamar('webReservar', { p: 'nadie', clave: 'clave0001' })));
+      assert.deepEqual(reservas, ['no_existe', 'no_existe', 'no_existe', 'demasiados', 'demasiados']);
+      const datos = [];
+      for (const s of turnos) datos.push(clave(await s.llamar('webDatos', { p: 'nadie' })));
+      assert.deepEqual(datos, ['no_existe', 'no_existe', 'no_existe', 'no_existe', 'demasiados']);
+    } finally {
+      await Promise.all([a.cerrar(), b.cerrar()]);
+    }
   });
 });

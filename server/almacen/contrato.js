@@ -207,6 +207,27 @@ export function contratoAlmacen(nombre, abrir) {
       assert.equal((await a.registro('consulta', 'q1')).en, 40);
     }));
 
+    it('límites por dirección: cuenta en su ventana, empieza otra al acabar, suma lo contado a la vez desde varios sitios y barre lo caducado', () => con(async (a, _reabrir, otro) => {
+      const b = otro ? await otro() : a;
+      try {
+        const casos = [
+          // [key, now, expected { n, hasta }]
+          ['POST /fn/webReservar\n1.2.3.4', 1000, { n: 1, hasta: 61_000 }],
+          ['POST /fn/webReservar\n1.2.3.4', 30_000, { n: 2, hasta: 61_000 }],
+          ['POST /fn/webDatos\n1.2.3.4', 30_000, { n: 1, hasta: 90_000 }],
+          ['POST /fn/webReservar\n1.2.3.4', 60_999, { n: 3, hasta: 61_000 }],
+          ['POST /fn/webReservar\n1.2.3.4', 61_000, { n: 1, hasta: 121_000 }],
+        ];
+        for (const [clave, ahora, esperado] of casos) assert.deepEqual({ ...(await a.contarLimite(clave, 60_000, ahora)) }, esperado, `${clave} ${ahora}`);
+        const rs = await Promise.all(Array.from({ length: 10 }, (_, i) => (i % 2 ? b : a).contarLimite('x', 60_000, 5000)));
+        assert.deepEqual(rs.map((r) => r.n).sort((x, y) => x - y), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+        assert.equal(await a.borrarLimitesCaducados(90_000), 2, 'caducados: x y webDatos');
+        assert.deepEqual({ ...(await b.contarLimite('POST /fn/webReservar\n1.2.3.4', 60_000, 90_000)) }, { n: 2, hasta: 121_000 });
+      } finally {
+        if (b !== a) await b.cerrar();
+      }
+    }));
+
     it('lo guardado sigue ahí al abrir de nuevo', async () => {
       const { almacen, reabrir } = await abrir();
       await almacen.escribir('p', [poner('config', 'parque', { nombre: 'Saltos' })]);
