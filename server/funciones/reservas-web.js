@@ -100,7 +100,9 @@ function respuesta(f, pago) {
 export function registrar(app, ctx) {
   const { almacen, ajustes } = ctx;
   const lector = (p) => ({ consultar: (col) => almacen.consultar(p, col), documento: (col, id) => almacen.documento(p, col, id) });
-  // A repeated key waits for the request it repeats, so it finds its checkout.
+  // A repeated key waits for the request it repeats in this process, so it
+  // finds its checkout recorded; in another process it asks for the same
+  // checkout under its attempt's idempotency key and gets that one.
   const enCurso = new Map();
 
   registrarLlamable(app, ctx, {
@@ -170,14 +172,15 @@ export function registrar(app, ctx) {
     const senal = senalReserva(d.web, precioFiesta(r.fiesta, paquete), d.pagoOnline);
     const id = nuevoId();
     let hecha = null;
-    let repetida = false;
+    let repetida = null;
     // Check and insert under the park's write turn (across processes, the
     // park's row): nobody can take the room between the look and the write,
     // and the key, its deposit and its checkout's terms are stored in the
     // same transaction as the booking, so whoever sees the key sees them.
     await almacen.escribir(p, async (lec) => {
       const k = leer(await lec.documento(COL_PRIVADA, claveDoc(clave)));
-      if (k && leer(await lec.documento('fiestas', k.id))) { repetida = true; return null; }
+      const suya = k && leer(await lec.documento('fiestas', k.id));
+      if (suya) { repetida = { k, f: suya }; return null; }
       const sala = salaLibre(await fiestasDe(lec), d.salas, r.fiesta.dia, r.fiesta.inicio, r.fiesta.fin, r.fiesta.ninos, t);
       if (sala === null) return null;
       const fiesta = {
@@ -191,7 +194,7 @@ export function registrar(app, ctx) {
         { col: COL_PRIVADA, id: claveDoc(clave), d: JSON.stringify(llave), t: 0 },
       ];
     }, { ahora: t });
-    if (repetida) return repetir(d, p, clave, await anterior(p, clave), t, pagos);
+    if (repetida) return repetir(d, p, clave, repetida, t, pagos);
     if (!hecha) throw fallo('ocupado', 'already-exists');
     if (senal === 0) return respuesta(hecha.f);
     return respuesta(hecha.f, await cobrar(p, clave, hecha.k, pagos));
