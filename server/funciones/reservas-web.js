@@ -39,11 +39,18 @@ function nuevoId() {
 
 const claveDoc = (clave) => `reserva-${clave}`;
 
-// Whether the key's checkout still takes payment, or is being made for an
-// attempt that is still open (its record has the terms but no address yet).
+// The checkout of an attempt with no address recorded yet is being asked
+// for, here or in another process, for this long; after that its request
+// failed, and a new attempt (with a fresh closing time: the provider wants
+// at least 30 minutes ahead) replaces it.
+const PIDIENDO_COBRO = 2 * 60 * 1000;
+
+// Whether the key's checkout still takes payment, or is still being made.
 function cobroAbierto(k, t) {
   const caduca = k.cobro?.caduca ?? k.caducaPago;
-  return Number.isFinite(caduca) && t < caduca && Boolean(k.pago || (k.cobro && Number.isInteger(k.intento)));
+  if (!Number.isFinite(caduca) || t >= caduca) return false;
+  if (k.pago) return true;
+  return Boolean(k.cobro) && Number.isInteger(k.intento) && t < caduca - CADUCA_PAGO + PIDIENDO_COBRO;
 }
 
 // Milliseconds of a day and time on the park's clock: the party's order

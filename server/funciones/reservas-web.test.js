@@ -47,7 +47,7 @@ const pagosApuntados = ({ almacen, ajustes, ahora: reloj }) => {
   return {
     ...local,
     async crearCobro(datos) {
-      cobrosPedidos.push(datos.importe);
+      cobrosPedidos.push({ importe: datos.importe, abierto: datos.caduca - reloj() });
       if (fallos > 0) { fallos -= 1; throw new Error('el proveedor no contesta'); }
       return local.crearCobro(datos);
     },
@@ -200,6 +200,7 @@ describe('reservas web en el servidor', () => {
       // [case, first checkout fails, key stored before deposits were kept with it, minutes later, deposit now, deposit answered]
       ['el primer pago falló; señal ahora 0', true, false, 1, 0, 5000],
       ['el primer pago falló; señal ahora bajo el mínimo', true, false, 1, 30, 5000],
+      ['el primer pago falló hace rato; señal ahora 0', true, false, 12, 0, 5000],
       ['el pago cerró; señal ahora 0', false, false, 41, 0, 5000],
       ['clave antigua sin señal guardada, primer pago fallido; señal ahora 0', true, true, 1, 0, undefined],
       ['clave antigua sin señal guardada, primer pago fallido; señal ahora 20 €', true, true, 1, 2000, 2000],
@@ -223,7 +224,9 @@ describe('reservas web en el servidor', () => {
       assert.equal(r2.status, 200, caso);
       assert.deepEqual([r2.json.result.id, r2.json.result.senal], [f.id, esperada], caso);
       assert.equal(typeof r2.json.result.pago === 'string', esperada !== undefined, caso);
-      assert.ok(cobrosPedidos.every((x) => x >= SENAL_MINIMA), `${caso}: ${cobrosPedidos}`);
+      assert.ok(cobrosPedidos.every((x) => x.importe >= SENAL_MINIMA), `${caso}: ${JSON.stringify(cobrosPedidos)}`);
+      // The provider takes no checkout that closes sooner than 30 minutes ahead.
+      assert.ok(cobrosPedidos.every((x) => x.abierto >= 30 * MIN && x.abierto <= CADUCA_PAGO), `${caso}: ${JSON.stringify(cobrosPedidos)}`);
       const [despues] = await fiestas(s, a.uid);
       assert.equal(despues.estadoWeb, esperada ? 'esperando-pago' : undefined, caso);
       if (esperada) assert.equal((await s.pedir('GET', new URL(r2.json.result.pago).pathname)).status, 200, caso);
@@ -243,7 +246,7 @@ describe('reservas web en el servidor', () => {
     assert.equal((await pedir()).status, 500);
     const [r2, r3] = [(await pedir()).json.result, (await pedir()).json.result];
     assert.equal(r3.pago, r2.pago);
-    assert.deepEqual(cobrosPedidos, [5000, 5000], 'el segundo intento pide el mismo pago; el tercero lo encuentra apuntado');
+    assert.deepEqual(cobrosPedidos.map((x) => x.importe), [5000, 5000], 'el segundo intento pide el mismo pago; el tercero lo encuentra apuntado');
     assert.equal((await s.almacen.registros('pago-local', { parque: a.uid })).length, 1);
   });
 
