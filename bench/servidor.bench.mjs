@@ -25,7 +25,7 @@ const ESCRITORES = 16;
 
 function arrancarServidor(datos, bd = '') {
   const hijo = spawn(process.execPath, [path.join(raiz, 'server/main.js')], {
-    env: { ...process.env, OB_BD: bd, OB_PUERTO: '0', OB_HOST: '127.0.0.1', OB_DATOS: datos, OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '100000', OB_APP: path.join(datos, 'sin-app') },
+    env: { ...process.env, OB_BD: bd, OB_PUERTO: '0', OB_HOST: '127.0.0.1', OB_DATOS: datos, OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '100000', OB_LIMITE_PUBLICO: '1000000', OB_APP: path.join(datos, 'sin-app') },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   return new Promise((resolve, reject) => {
@@ -138,6 +138,26 @@ async function sostenidas(urls, parques) {
   return hechas / SEGUNDOS_ESCRITURA;
 }
 
+// The public booking page's data call, which counts against the per-address
+// limit (in the database when processes share PostgreSQL).
+async function publicas(urls, p) {
+  const config = [
+    { id: 'ajustes', canales: { fiestas: true }, web: { franjas: [['11:00', '13:00'], ['17:00', '19:00']], antelacion: 2, hasta: 90 } },
+    { id: 'catalogo', salas: [{ id: 's1', nombre: 'Luna', capacidad: 20 }], paquetes: [{ id: 'p1', nombre: 'Despegue', precio: 1200 }] },
+  ];
+  await pedir(`${urls[0]}/parques/${p.uid}/lote`, { ops: config.map((d) => ({ op: 'set', col: 'config', id: d.id, d: JSON.stringify(d), t: 0 })) }, p.token);
+  let hechas = 0;
+  const fin = performance.now() + SEGUNDOS_ESCRITURA * 1000;
+  await Promise.all(Array.from({ length: ESCRITORES }, async (_, w) => {
+    const url = urls[w % urls.length];
+    while (performance.now() < fin) {
+      await pedir(`${url}/fn/webDatos`, { data: { p: p.uid, ninos: 12 } });
+      hechas++;
+    }
+  }));
+  return hechas / SEGUNDOS_ESCRITURA;
+}
+
 async function almacenSolo(a) {
   try {
     let hechas = 0;
@@ -161,11 +181,13 @@ async function motor(nombre, servidores, abrirSolo) {
     const { ms, perdidos, parques } = await feed([urls[0], urls.at(-1)]);
     if (perdidos > 0) throw new Error(`${nombre}: ${perdidos} escrituras no llegaron al otro dispositivo`);
     const http = await sostenidas(urls, parques);
+    const datos = await publicas(urls, parques[0]);
     const solo = await almacenSolo(await abrirSolo());
     const donde = `${nombre}, ${urls.length === 1 ? 'un proceso' : `${urls.length} procesos`}`;
     return [
       fila(`${donde} · feed: escritura → otro dispositivo (${PARQUES} parques × 2, 1 venta/s cada uno)`, ms),
       { accion: `${donde} · escrituras sostenidas por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(http * SEGUNDOS_ESCRITURA), p50: http, p95: null },
+      { accion: `${donde} · webDatos por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(datos * SEGUNDOS_ESCRITURA), p50: datos, p95: null },
       { accion: `${nombre} · escrituras sostenidas en el almacén, sin HTTP (por segundo)`, n: Math.round(solo * SEGUNDOS_ESCRITURA), p50: solo, p95: null },
     ];
   } finally {

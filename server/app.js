@@ -9,6 +9,7 @@ import { Fallo } from './fallo.js';
 import { crearCuentas } from './cuentas.js';
 import { anotarIncidencia } from './incidencias.js';
 import { lineaRegistro } from './registro.js';
+import { limitesEnAlmacen } from './limites.js';
 import { registrarOrigenes } from './origenes.js';
 import * as rutasCuentas from './rutas/cuentas.js';
 import * as rutasDocumentos from './rutas/documentos.js';
@@ -74,7 +75,11 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   });
   app.setNotFoundHandler((req, reply) => reply.code(404).send({ error: { status: 'not-found', message: 'no_encontrado' } }));
 
-  await app.register(rateLimit, { global: false, errorResponseBuilder: (_req, ctxLimite) => Object.assign(new Error('demasiados'), { statusCode: ctxLimite.statusCode }) });
+  // One process (SQLite) counts in memory; processes sharing PostgreSQL count
+  // there together. A database that cannot answer lets the request through:
+  // the request itself then fails or not on its own.
+  const compartidos = almacen.motor === 'postgres' ? { store: limitesEnAlmacen(almacen, ahora), skipOnError: true } : {};
+  await app.register(rateLimit, { global: false, ...compartidos, errorResponseBuilder: (_req, ctxLimite) => Object.assign(new Error('demasiados'), { statusCode: ctxLimite.statusCode }) });
 
   rutasCuentas.registrar(app, ctx);
   rutasDocumentos.registrar(app, ctx);
@@ -88,8 +93,12 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
     if (existsSync(path.join(ajustes.app, 'w.js'))) app.get('/w', (_req, reply) => reply.sendFile('w.js'));
   }
 
-  // Ended sessions are swept hourly; a lookup refuses them anyway.
-  const barrido = setInterval(() => { almacen.borrarCaducadas(ahora()).catch(() => {}); }, 3_600_000);
+  // Ended sessions and finished limit windows are swept hourly; a lookup
+  // refuses an ended session anyway, and a finished window starts afresh.
+  const barrido = setInterval(() => {
+    almacen.borrarCaducadas(ahora()).catch(() => {});
+    almacen.borrarLimitesCaducados(ahora()).catch(() => {});
+  }, 3_600_000);
   barrido.unref();
   app.addHook('onClose', async () => {
     clearInterval(barrido);

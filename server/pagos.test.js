@@ -95,6 +95,19 @@ describe('pago local de principio a fin', () => {
     assert.deepEqual([f.estadoWeb, f.pagado, f.pagos[0].quien, f.pagos[0].nota, f.pagos[0].metodo], ['pagada', 5000, 'Reserva web', 'Señal', 'online']);
   });
 
+  it('el mismo cobro pedido otra vez con su clave es el mismo pago, también después de pagado; sin clave, uno nuevo', async () => {
+    const { cuenta } = JSON.parse((await s.almacen.documento(ana.uid, 'privado', 'pagos')).d);
+    const datos = { cuenta, parque: ana.uid, fiesta: 'w2', importe: 5000, concepto: 'Señal', exito: 'http://ob.prueba/?hecha=w2', cancelado: '' };
+    const [a, b] = await Promise.all([1, 2].map(() => s.adaptador.crearCobro({ ...datos, clave: 'reserva-w2-1' })));
+    assert.equal(b.url, a.url);
+    assert.equal((await s.pedir('POST', `${new URL(a.url).pathname}/pagar`)).status, 303);
+    const luego = await s.adaptador.crearCobro({ ...datos, clave: 'reserva-w2-1' });
+    assert.equal(luego.url, a.url);
+    assert.equal((await s.pedir('POST', `${new URL(a.url).pathname}/pagar`)).status, 409, 'pedirlo otra vez no lo reabre');
+    assert.notEqual((await s.adaptador.crearCobro({ ...datos, clave: 'reserva-w2-2' })).url, a.url);
+    assert.notEqual((await s.adaptador.crearCobro(datos)).url, (await s.adaptador.crearCobro(datos)).url);
+  });
+
   it('un pago de una fiesta ya borrada deja la venta (el dinero entró) sin inventar la fiesta', async () => {
     const cuerpo = evento({ id: 'evt_borrada', fiesta: 'c-borrada', importe: 2500 });
     await enviar(cuerpo, firmar(cuerpo, FIRMA_PRUEBAS));
@@ -125,6 +138,16 @@ describe('adaptador stripe: eventos firmados', () => {
   for (const [nombre, c, esperado] of casos) {
     it(nombre, () => assert.deepEqual(stripe.leerEvento(Buffer.from(c), { 'stripe-signature': firma(c) }), esperado));
   }
+
+  it('la clave de un cobro va al proveedor como clave de idempotencia, en la cuenta del parque', async () => {
+    const pedidos = [];
+    const falso = { checkout: { sessions: { create: async (cuerpo, opciones) => { pedidos.push(opciones); return { id: 'cs_1', url: 'https://checkout.stripe.com/c/cs_1' }; } } } };
+    const conFalso = pagosStripe({ secretoWebhook: secreto, cliente: falso });
+    const datos = { cuenta: 'acct_1', parque: 'p1', fiesta: 'w1', importe: 5000, concepto: 'Señal', exito: 'x', cancelado: 'y' };
+    await conFalso.crearCobro({ ...datos, clave: 'reserva-w1-1' });
+    await conFalso.crearCobro(datos);
+    assert.deepEqual(pedidos, [{ stripeAccount: 'acct_1', idempotencyKey: 'reserva-w1-1' }, { stripeAccount: 'acct_1' }]);
+  });
 
   it('sin firma, con otra clave o con el cuerpo cambiado: firma', () => {
     const c = casos[0][1];

@@ -8,7 +8,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { arrancarPostgres } from './almacen/pg-pruebas.js';
-import { leerFeed } from './ayuda-pruebas.js';
+import { abrirPostgres } from './almacen/postgres.js';
+import { arrancar, leerFeed } from './ayuda-pruebas.js';
 import { relojParque } from '../reservar/reservas.js';
 
 const cluster = await arrancarPostgres();
@@ -22,7 +23,7 @@ function proceso(bd) {
   const hijo = spawn(process.execPath, [main], {
     env: {
       ...process.env, OB_BD: bd, OB_PUERTO: '0', OB_HOST: '127.0.0.1', OB_DATOS: carpeta, OB_APP: path.join(carpeta, 'sin-app'),
-      OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000', OB_LIMITE_RESERVAR: '10000',
+      OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024', OB_FIRMA_LOCAL: 'firma-de-pruebas', OB_LIMITE_ENTRAR: '10000', OB_LIMITE_PUBLICO: '10000', OB_LIMITE_RESERVAR: '10000',
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -130,6 +131,61 @@ describe('dos procesos del servidor sobre un PostgreSQL', { skip: cluster.motivo
     assert.equal(JSON.parse(docs[0].d).sala, 's1');
   });
 
+  it('la misma clave a los dos procesos a la vez: una reserva y un solo pago, y las dos respuestas nombran la misma', async () => {
+    const otro = (await pedir(urlA, 'POST', '/cuentas/crear', { body: { correo: 'brincos@prueba.es', clave: 'secreta1', nombre: 'Brincos' } })).json;
+    const config = [
+      { id: 'parque', nombre: 'Brincos', ciudad: 'Cádiz' },
+      { id: 'ajustes', canales: { fiestas: true }, web: { franjas: [['17:00', '19:00']], senal: 5000, antelacion: 2, hasta: 30 } },
+      { id: 'catalogo', salas: [{ id: 's1', nombre: 'Sol', capacidad: 20 }], paquetes: [{ id: 'p1', nombre: 'Despegue', precio: 1200 }] },
+    ];
+    const ponerConfig = (docs) => pedir(urlA, 'POST', `/parques/${otro.uid}/lote`, {
+      token: otro.token, body: { ops: docs.map((d) => ({ op: 'set', col: 'config', id: d.id, d: JSON.stringify(d), t: 0 })) },
+    });
+    await ponerConfig(config);
+    const alta = new URL((await pedir(urlB, 'POST', '/fn/conectarStripe', { token: otro.token, body: { data: {} } })).json.result.url);
+    assert.equal((await fetch(urlB + alta.pathname, { method: 'POST', redirect: 'manual' })).status, 303);
+    assert.equal((await pedir(urlA, 'POST', '/fn/webDatos', { body: { data: { p: otro.uid } } })).json.result.pagoOnline, true);
+
+    const hoy = relojParque(Date.now(), 'Europe/Madrid').dia;
+    const dia = (n) => new Date(Date.parse(`${hoy}T12:00:00Z`) + n * 86_400_000).toISOString().slice(0, 10);
+    const solicitud = (i) => ({
+      p: otro.uid, clave: `doble${String(i).padStart(4, '0')}`, cumpleaneros: [{ nombre: 'Hugo', edad: '6' }], dia: dia(3 + i), inicio: '17:00',
+      ninos: 12, paquete: 'p1', tutor: 'Eva Gil', tel: '600 123 456', email: '', alergias: '', notas: '',
+    });
+    // Several keys, each sent to both processes at the same moment.
+    const N = 8;
+    const pares = await Promise.all(Array.from({ length: N }, (_, i) => Promise.all([urlA, urlB].map((u) => pedir(u, 'POST', '/fn/webReservar', { body: { data: solicitud(i) } })))));
+    for (const [ra, rb] of pares) {
+      assert.deepEqual([ra.status, rb.status], [200, 200], JSON.stringify([ra.json, rb.json]));
+      assert.deepEqual(rb.json.result, ra.json.result);
+      assert.match(ra.json.result.pago, /\/pago-local\/cs_local_/);
+      assert.equal(ra.json.result.senal, 5000);
+    }
+    const almacen = await abrirPostgres(bd, { conexiones: 2 });
+    try {
+      const guardadas = (await almacen.consultar(otro.uid, 'fiestas')).map((d) => JSON.parse(d.d));
+      assert.equal(guardadas.length, N);
+      assert.deepEqual(new Set(guardadas.map((f) => f.id)), new Set(pares.map(([ra]) => ra.json.result.id)));
+      const cobros = await almacen.registros('pago-local', { parque: otro.uid });
+      assert.equal(cobros.length, N, 'un pago por reserva');
+
+      // A first request whose checkout failed before it was recorded, and a
+      // park that lowered its deposit to 0 since: the repeat, through the
+      // other process, asks for the deposit of the booking, never for 0.
+      const k = solicitud(0).clave;
+      const doc = JSON.parse((await almacen.documento(otro.uid, 'privado', `reserva-${k}`)).d);
+      const { pago: _sinApuntar, ...antes } = doc;
+      await almacen.escribir(otro.uid, [{ col: 'privado', id: `reserva-${k}`, d: JSON.stringify(antes), t: 0 }]);
+      await ponerConfig([{ ...config[1], web: { ...config[1].web, senal: 0 } }]);
+      const r = await pedir(urlB, 'POST', '/fn/webReservar', { body: { data: solicitud(0) } });
+      assert.deepEqual([r.json.result.id, r.json.result.senal, r.json.result.pago], [pares[0][0].json.result.id, 5000, pares[0][0].json.result.pago]);
+      const pedidos = (await almacen.registros('pago-local', { parque: otro.uid })).map((x) => x.valor.importe);
+      assert.deepEqual(pedidos, Array(N).fill(5000));
+    } finally {
+      await almacen.cerrar();
+    }
+  });
+
   it('tras matar un proceso, el dispositivo vuelve por otro arrancado de nuevo y recibe lo que se perdió, sin huecos', async () => {
     const enB = feed(urlB);
     await aldia(enB);
@@ -149,5 +205,24 @@ describe('dos procesos del servidor sobre un PostgreSQL', { skip: cluster.motivo
     assert.deepEqual(vuelta.cambios().map((e) => e.id), [visto + 1, visto + 2, visto + 3]);
     await pedir(urlA, 'POST', `/parques/${parque.uid}/lote`, { token: parque.token, body: { ops: [venta('luego')] } });
     await vuelta.esperar(() => vuelta.cambios().some((e) => e.data.id === 'luego'), PLAZO);
+  });
+});
+
+describe('límites por dirección con dos procesos sobre un PostgreSQL', { skip: cluster.motivo ?? false }, () => {
+  it('cuentan entre los dos procesos una sola vez, cada función por su lado', async () => {
+    const env = { OB_BD: await cluster.nuevaBase(), OB_LIMITE_RESERVAR: '3', OB_LIMITE_PUBLICO: '4' };
+    const [a, b] = await Promise.all([arrancar({ env }), arrancar({ env })]);
+    try {
+      const clave = (r) => r.json?.error?.message ?? r.status;
+      const turnos = [a, b, a, b, a];
+      const reservas = [];
+      for (const s of turnos) reservas.push(clave(await s.llamar('webReservar', { p: 'nadie', clave: 'clave0001' })));
+      assert.deepEqual(reservas, ['no_existe', 'no_existe', 'no_existe', 'demasiados', 'demasiados']);
+      const datos = [];
+      for (const s of turnos) datos.push(clave(await s.llamar('webDatos', { p: 'nadie' })));
+      assert.deepEqual(datos, ['no_existe', 'no_existe', 'no_existe', 'no_existe', 'demasiados']);
+    } finally {
+      await Promise.all([a.cerrar(), b.cerrar()]);
+    }
   });
 });

@@ -4,8 +4,9 @@
 // an async function given a reader of the park that returns that list, run
 // with no other write of the park in between. Run it against an engine
 // with contratoAlmacen('nombre', abrir), where abrir() resolves to
-// { almacen, reabrir } over a fresh, empty store and reabrir() opens the
-// same store again after almacen.cerrar().
+// { almacen, reabrir, otro? } over a fresh, empty store; reabrir() opens the
+// same store again after almacen.cerrar(), and otro(), for an engine shared
+// by several processes, opens a second one on it while the first is open.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -14,9 +15,9 @@ const poner = (col, id, d, t = 0) => ({ col, id, d: JSON.stringify(d), t });
 export function contratoAlmacen(nombre, abrir) {
   describe(`almacén ${nombre}`, () => {
     async function con(fn) {
-      const { almacen, reabrir } = await abrir();
+      const { almacen, reabrir, otro } = await abrir();
       try {
-        await fn(almacen, reabrir);
+        await fn(almacen, reabrir, otro);
       } finally {
         await almacen.cerrar();
       }
@@ -97,6 +98,45 @@ export function contratoAlmacen(nombre, abrir) {
       assert.equal((await a.escribir('p', [poner('ventas', 'w', 1)])).escritos, 1, 'un plan roto no bloquea el parque');
     }));
 
+    // A booking's idempotency key: whoever stores it stores its booking and
+    // its deposit in the same write, and any other request (another process
+    // too) that comes with the key finds that record, never a second one.
+    it('una clave de reserva: de varias escrituras a la vez con la misma clave, una la guarda con su reserva y las demás ven esa', () => con(async (a, _reabrir, otro) => {
+      const b = otro ? await otro() : a;
+      try {
+        const guardar = (almacen, n) => almacen.escribir('p', async (lector) => {
+          if (await lector.documento('privado', 'reserva-k')) return null;
+          await new Promise((r) => setTimeout(r, 5));
+          return [poner('fiestas', `w${n}`, { n }), poner('privado', 'reserva-k', { id: `w${n}`, senal: 5000 })];
+        });
+        const rs = await Promise.all([0, 1, 2, 3, 4, 5].map((n) => guardar(n % 2 ? b : a, n)));
+        assert.deepEqual(rs.map((r) => r.escritos).sort(), [0, 0, 0, 0, 0, 2]);
+        const k = JSON.parse((await b.documento('p', 'privado', 'reserva-k')).d);
+        assert.deepEqual((await a.consultar('p', 'fiestas')).map((x) => x.id), [k.id]);
+        assert.equal(k.senal, 5000);
+
+        await assert.rejects(a.escribir('p', async (lector) => {
+          assert.equal(await lector.documento('privado', 'reserva-otra'), null);
+          throw new Error('sin sala');
+        }), /sin sala/);
+        assert.equal(await b.documento('p', 'privado', 'reserva-otra'), null, 'un plan que falla no deja la clave');
+      } finally {
+        if (b !== a) await b.cerrar();
+      }
+    }));
+
+    it('un registro creado solo si falta: pedido a la vez desde varios sitios, se crea uno y todos reciben ese', () => con(async (a, _reabrir, otro) => {
+      const b = otro ? await otro() : a;
+      try {
+        const crear = (almacen, n) => almacen.cambiarRegistro('pago-local', 'cs_k', (x) => (x ? undefined : { parque: 'p', en: n, valor: { n } }));
+        const rs = await Promise.all([0, 1, 2, 3, 4, 5].map((n) => crear(n % 2 ? b : a, n)));
+        assert.ok(rs.every((r) => r.en === rs[0].en && r.valor.n === rs[0].en), JSON.stringify(rs));
+        assert.equal(await b.contarRegistros('pago-local', { parque: 'p' }), 1);
+      } finally {
+        if (b !== a) await b.cerrar();
+      }
+    }));
+
     it('un evento ya aplicado no vuelve a escribir nada', () => con(async (a) => {
       const ev = { tipo: 'evento', id: 'evt_1', valor: { tipo: 'pago' } };
       assert.equal((await a.escribir('p', [poner('ventas', 'v1', 1)], { evento: ev })).repetido, false);
@@ -165,6 +205,27 @@ export function contratoAlmacen(nombre, abrir) {
       assert.equal(await a.registro('consulta', 'q2'), null);
       await assert.rejects(a.cambiarRegistro('consulta', 'q1', () => { throw new Error('no'); }), /no/);
       assert.equal((await a.registro('consulta', 'q1')).en, 40);
+    }));
+
+    it('límites por dirección: cuenta en su ventana, empieza otra al acabar, suma lo contado a la vez desde varios sitios y barre lo caducado', () => con(async (a, _reabrir, otro) => {
+      const b = otro ? await otro() : a;
+      try {
+        const casos = [
+          // [key, now, expected { n, hasta }]
+          ['POST /fn/webReservar\n1.2.3.4', 1000, { n: 1, hasta: 61_000 }],
+          ['POST /fn/webReservar\n1.2.3.4', 30_000, { n: 2, hasta: 61_000 }],
+          ['POST /fn/webDatos\n1.2.3.4', 30_000, { n: 1, hasta: 90_000 }],
+          ['POST /fn/webReservar\n1.2.3.4', 60_999, { n: 3, hasta: 61_000 }],
+          ['POST /fn/webReservar\n1.2.3.4', 61_000, { n: 1, hasta: 121_000 }],
+        ];
+        for (const [clave, ahora, esperado] of casos) assert.deepEqual({ ...(await a.contarLimite(clave, 60_000, ahora)) }, esperado, `${clave} ${ahora}`);
+        const rs = await Promise.all(Array.from({ length: 10 }, (_, i) => (i % 2 ? b : a).contarLimite('x', 60_000, 5000)));
+        assert.deepEqual(rs.map((r) => r.n).sort((x, y) => x - y), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
+        assert.equal(await a.borrarLimitesCaducados(90_000), 2, 'caducados: x y webDatos');
+        assert.deepEqual({ ...(await b.contarLimite('POST /fn/webReservar\n1.2.3.4', 60_000, 90_000)) }, { n: 2, hasta: 121_000 });
+      } finally {
+        if (b !== a) await b.cerrar();
+      }
     }));
 
     it('lo guardado sigue ahí al abrir de nuevo', async () => {

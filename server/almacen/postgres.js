@@ -64,6 +64,13 @@ export const MIGRACIONES = [
     PRIMARY KEY (tipo, id)
   );
   CREATE INDEX registros_en ON registros (tipo, parque, en);`,
+  // Requests per address and window, counted for every process at once.
+  `CREATE TABLE limites (
+    clave TEXT COLLATE "C" PRIMARY KEY,
+    n BIGINT NOT NULL,
+    hasta BIGINT NOT NULL
+  );
+  CREATE INDEX limites_hasta ON limites (hasta);`,
 ];
 
 // Any fixed number: two servers starting at once take turns migrating.
@@ -332,6 +339,12 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     values: [parque, cols, ids, ds, ts, acts, pasos, borrados, n] });
     return { seq: r.seq, escritos: n };
   }
+  // One statement: the row's lock makes concurrent counts (any process) add up.
+  const LIMITE = preparada('ob_limite', `INSERT INTO limites (clave, n, hasta) VALUES ($1, 1, $2::int8 + $3::int8)
+      ON CONFLICT (clave) DO UPDATE SET
+        n = CASE WHEN limites.hasta <= $2::int8 THEN 1 ELSE limites.n + 1 END,
+        hasta = CASE WHEN limites.hasta <= $2::int8 THEN $2::int8 + $3::int8 ELSE limites.hasta END
+      RETURNING n, hasta`);
   const CAMBIOS = preparada('ob_cambios', 'SELECT * FROM documentos WHERE parque = $1 AND seq > $2 ORDER BY seq LIMIT $3');
   const ULTIMO = preparada('ob_ultimo', 'SELECT seq FROM parques WHERE uid = $1');
   const SESION = preparada('ob_sesion', 'SELECT * FROM sesiones WHERE hash = $1');
@@ -460,6 +473,9 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
       const { donde, args } = filtroRegistros(tipo, filtro);
       return (await pool.query(`SELECT COUNT(*) AS n FROM registros WHERE ${donde}`, args)).rows[0].n;
     },
+
+    async contarLimite(clave, ventana, ahora) { return (await pool.query(LIMITE([clave, ahora, ventana]))).rows[0]; },
+    async borrarLimitesCaducados(ahora) { return (await pool.query('DELETE FROM limites WHERE hasta <= $1', [ahora])).rowCount; },
 
     async cerrar() {
       if (cerrado) return;

@@ -27,7 +27,7 @@ if (sinPg) {
 } else {
   contratoAlmacen('postgres', async () => {
     const url = await cluster.nuevaBase();
-    return { almacen: await abrirPostgres(url), reabrir: () => abrirPostgres(url) };
+    return { almacen: await abrirPostgres(url), reabrir: () => abrirPostgres(url), otro: () => abrirPostgres(url) };
   });
 }
 

@@ -51,6 +51,12 @@ CREATE TABLE IF NOT EXISTS registros (
   PRIMARY KEY (tipo, id)
 );
 CREATE INDEX IF NOT EXISTS registros_en ON registros (tipo, parque, en);
+CREATE TABLE IF NOT EXISTS limites (
+  clave TEXT PRIMARY KEY,
+  n INTEGER NOT NULL,
+  hasta INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS limites_hasta ON limites (hasta);
 `;
 
 const CAMPOS_CUENTA = ['nombre', 'sal', 'hash', 'papel', 'activo'];
@@ -104,6 +110,12 @@ export function abrirSqlite(carpeta) {
     ponerRegistro: db.prepare(`INSERT INTO registros (tipo, id, parque, en, valor) VALUES (@tipo, @id, @parque, @en, @valor)
       ON CONFLICT (tipo, id) DO UPDATE SET parque = excluded.parque, en = excluded.en, valor = excluded.valor`),
     borrarRegistro: db.prepare('DELETE FROM registros WHERE tipo = ? AND id = ?'),
+    contarLimite: db.prepare(`INSERT INTO limites (clave, n, hasta) VALUES (@clave, 1, @ahora + @ventana)
+      ON CONFLICT (clave) DO UPDATE SET
+        n = CASE WHEN limites.hasta <= @ahora THEN 1 ELSE limites.n + 1 END,
+        hasta = CASE WHEN limites.hasta <= @ahora THEN @ahora + @ventana ELSE limites.hasta END
+      RETURNING n, hasta`),
+    limitesCaducados: db.prepare('DELETE FROM limites WHERE hasta <= ?'),
   };
 
   const escribirTx = db.transaction((parque, ops, ahora, evento) => {
@@ -246,6 +258,9 @@ export function abrirSqlite(carpeta) {
       const { donde, args } = filtroRegistros(tipo, filtro);
       return db.prepare(`SELECT COUNT(*) AS n FROM registros WHERE ${donde}`).get(...args).n;
     },
+
+    async contarLimite(clave, ventana, ahora) { return q.contarLimite.get({ clave, ventana, ahora }); },
+    async borrarLimitesCaducados(ahora) { return q.limitesCaducados.run(ahora).changes; },
 
     async cerrar() {
       avisos.cerrar();

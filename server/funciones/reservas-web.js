@@ -9,7 +9,7 @@ import { leerCobros, leerPrivado } from '../documentos.js';
 import { registrarLlamable } from './llamable.js';
 import {
   COLOR_WEB_POR_DEFECTO, ajustesWeb, diasReservables, huecos, leerEntero, numeroReserva,
-  relojParque, reservasAbiertas, revisarReserva, salaLibre, senalReserva,
+  relojParque, reservasAbiertas, revisarReserva, salaLibre, senalReserva, SENAL_MINIMA,
 } from '../../reservar/reservas.js';
 import { precioFiesta } from '../../parties/fiestas.js';
 
@@ -38,6 +38,20 @@ function nuevoId() {
 }
 
 const claveDoc = (clave) => `reserva-${clave}`;
+
+// The checkout of an attempt with no address recorded yet is being asked
+// for, here or in another process, for this long; after that its request
+// failed, and a new attempt (with a fresh closing time: the provider wants
+// at least 30 minutes ahead) replaces it.
+const PIDIENDO_COBRO = 2 * 60 * 1000;
+
+// Whether the key's checkout still takes payment, or is still being made.
+function cobroAbierto(k, t) {
+  const caduca = k.cobro?.caduca ?? k.caducaPago;
+  if (!Number.isFinite(caduca) || t >= caduca) return false;
+  if (k.pago) return true;
+  return Boolean(k.cobro) && Number.isInteger(k.intento) && t < caduca - CADUCA_PAGO + PIDIENDO_COBRO;
+}
 
 // Milliseconds of a day and time on the park's clock: the party's order
 // value, as a device of the park would compute it.
@@ -93,7 +107,9 @@ function respuesta(f, pago) {
 export function registrar(app, ctx) {
   const { almacen, ajustes } = ctx;
   const lector = (p) => ({ consultar: (col) => almacen.consultar(p, col), documento: (col, id) => almacen.documento(p, col, id) });
-  // A repeated key waits for the request it repeats, so it finds its checkout.
+  // A repeated key waits for the request it repeats in this process, so it
+  // finds its checkout recorded; in another process it asks for the same
+  // checkout under its attempt's idempotency key and gets that one.
   const enCurso = new Map();
 
   registrarLlamable(app, ctx, {
@@ -155,35 +171,40 @@ export function registrar(app, ctx) {
     const reloj = relojParque(t, ajustes.zona);
 
     const previa = await anterior(p, clave);
-    if (previa) return repetir(d, p, clave, previa, t);
+    if (previa) return repetir(d, p, clave, previa, t, pagos);
 
     const r = revisarReserva(data, { web: d.web, paquetes: d.paquetes, salas: d.salas }, reloj.dia, reloj.hora);
     if (r.error) throw fallo(r.error);
     const paquete = d.paquetes.find((x) => x && x.id === r.fiesta.paquete);
     const senal = senalReserva(d.web, precioFiesta(r.fiesta, paquete), d.pagoOnline);
     const id = nuevoId();
-    let fiesta = null;
+    let hecha = null;
     let repetida = null;
-    // Check and insert under the park's write turn: nobody can take the room
-    // between the look and the write.
+    // Check and insert under the park's write turn (across processes, the
+    // park's row): nobody can take the room between the look and the write,
+    // and the key, its deposit and its checkout's terms are stored in the
+    // same transaction as the booking, so whoever sees the key sees them.
     await almacen.escribir(p, async (lec) => {
       const k = leer(await lec.documento(COL_PRIVADA, claveDoc(clave)));
-      if (k && leer(await lec.documento('fiestas', k.id))) { repetida = k; return null; }
+      const suya = k && leer(await lec.documento('fiestas', k.id));
+      if (suya) { repetida = { k, f: suya }; return null; }
       const sala = salaLibre(await fiestasDe(lec), d.salas, r.fiesta.dia, r.fiesta.inicio, r.fiesta.fin, r.fiesta.ninos, t);
       if (sala === null) return null;
-      fiesta = {
+      const fiesta = {
         id, ...r.fiesta, sala, numero: numeroReserva(id, r.fiesta.dia), creada: t,
         ...(senal > 0 ? { estadoWeb: 'esperando-pago' } : {}),
       };
+      const llave = { id, senal, ...(senal > 0 ? { intento: 1, cobro: terminosCobro(d, p, fiesta, senal) } : {}) };
+      hecha = { f: fiesta, k: llave };
       return [
         { col: 'fiestas', id, d: JSON.stringify(fiesta), t: instanteEnZona(fiesta.dia, fiesta.inicio, ajustes.zona) },
-        { col: COL_PRIVADA, id: claveDoc(clave), d: JSON.stringify({ id }), t: 0 },
+        { col: COL_PRIVADA, id: claveDoc(clave), d: JSON.stringify(llave), t: 0 },
       ];
     }, { ahora: t });
-    if (repetida) return repetir(d, p, clave, await anterior(p, clave), t);
-    if (!fiesta) throw fallo('ocupado', 'already-exists');
-    if (senal === 0) return respuesta(fiesta);
-    return respuesta(fiesta, await cobrar(d, p, clave, fiesta, senal, t, pagos));
+    if (repetida) return repetir(d, p, clave, repetida, t, pagos);
+    if (!hecha) throw fallo('ocupado', 'already-exists');
+    if (senal === 0) return respuesta(hecha.f);
+    return respuesta(hecha.f, await cobrar(p, clave, hecha.k, pagos));
   }
 
   // { k, f }: the key's record and its booking, while the booking exists.
@@ -193,40 +214,80 @@ export function registrar(app, ctx) {
     return f ? { k, f } : null;
   }
 
-  // The same key again: the first booking. An unpaid one whose checkout is
-  // gone (never made, or closed) takes its room again, if still free, with a
-  // fresh checkout; it never gets a second room.
-  async function repetir(d, p, clave, { k, f }, t) {
+  // The same key again: the first booking, with its own deposit. While its
+  // checkout is open (or being made by another request, here or in another
+  // process) it answers that checkout. An unpaid one whose checkout closed,
+  // or was never made, takes its room again, if still free, with a fresh
+  // checkout; it never gets a second room.
+  async function repetir(d, p, clave, { k, f }, t, pagos) {
     if (f.estadoWeb !== 'esperando-pago') return respuesta(f);
-    if (k.pago && t < k.caducaPago) return respuesta(f, { url: k.pago, senal: k.senal });
-    let renovada = null;
+    if (cobroAbierto(k, t)) {
+      if (k.pago) return respuesta(f, { url: k.pago, senal: k.senal });
+      return respuesta(f, await cobrar(p, clave, k, pagos));
+    }
+    let hecha = null;
     await almacen.escribir(p, async (lec) => {
       const actual = leer(await lec.documento('fiestas', f.id));
-      if (!actual || actual.estadoWeb !== 'esperando-pago') { renovada = actual; return null; }
+      if (!actual || actual.estadoWeb !== 'esperando-pago') { hecha = actual && { f: actual }; return null; }
+      const llave = leer(await lec.documento(COL_PRIVADA, claveDoc(clave))) ?? k;
+      // Another request renewed it first: its checkout is the one.
+      if (llave.id === f.id && cobroAbierto(llave, t)) { hecha = { f: actual, k: llave }; return null; }
       const otras = (await fiestasDe(lec)).filter((x) => x.id !== f.id);
       const sala = salaLibre(otras, d.salas, actual.dia, actual.inicio, actual.fin, actual.ninos, t);
       if (sala === null) return null;
-      renovada = { ...actual, sala, creada: t };
-      return [{ col: 'fiestas', id: f.id, d: JSON.stringify(renovada), t: instanteEnZona(actual.dia, actual.inicio, ajustes.zona) }];
+      const senal = senalGuardada(llave, actual, d);
+      // Nothing left to charge: it holds its room as a booking without a deposit does.
+      const { estadoWeb: _e, ...sinSenal } = actual;
+      const renovada = senal > 0 ? { ...actual, sala, creada: t } : { ...sinSenal, sala, creada: t };
+      const nueva = senal > 0
+        ? { id: f.id, senal, intento: (Number.isInteger(llave.intento) ? llave.intento : 0) + 1, cobro: terminosCobro(d, p, renovada, senal) }
+        : { id: f.id, senal: 0 };
+      hecha = { f: renovada, k: nueva };
+      return [
+        { col: 'fiestas', id: f.id, d: JSON.stringify(renovada), t: instanteEnZona(actual.dia, actual.inicio, ajustes.zona) },
+        { col: COL_PRIVADA, id: claveDoc(clave), d: JSON.stringify(nueva), t: 0 },
+      ];
     }, { ahora: t });
-    if (!renovada) throw fallo('ocupado', 'already-exists');
-    if (renovada.estadoWeb !== 'esperando-pago') return respuesta(renovada);
-    const paquete = d.paquetes.find((x) => x && x.id === renovada.paquete);
-    const senal = Number.isInteger(k.senal) && k.senal > 0 ? k.senal : senalReserva(d.web, precioFiesta(renovada, paquete), true);
-    return respuesta(renovada, await cobrar(d, p, clave, renovada, senal, t, ctx.pagos));
+    if (!hecha) throw fallo('ocupado', 'already-exists');
+    if (hecha.f.estadoWeb !== 'esperando-pago') return respuesta(hecha.f);
+    if (hecha.k.pago) return respuesta(hecha.f, { url: hecha.k.pago, senal: hecha.k.senal });
+    return respuesta(hecha.f, await cobrar(p, clave, hecha.k, pagos));
   }
 
-  async function cobrar(d, p, clave, f, senal, t, pagos) {
+  // The deposit recorded with the booking, never the park's setting of now;
+  // a key stored before deposits were recorded with it falls back on the
+  // setting, and one under the minimum charge is nothing to charge.
+  function senalGuardada(k, f, d) {
+    if (!d.pagoOnline) return 0;
+    if (Number.isInteger(k.senal)) return k.senal >= SENAL_MINIMA ? k.senal : 0;
+    const paquete = d.paquetes.find((x) => x && x.id === f.paquete);
+    return senalReserva(d.web, precioFiesta(f, paquete), true);
+  }
+
+  // Everything the checkout is made of, fixed when its attempt is stored:
+  // any request that makes it (again) asks the provider for the same one.
+  function terminosCobro(d, p, f, senal) {
     const vuelta = `${ajustes.base}/reservar/?p=${encodeURIComponent(p)}`;
-    const caducaPago = t + CADUCA_PAGO;
-    const { url } = await pagos.crearCobro({
+    return {
       cuenta: d.cuenta, parque: p, fiesta: f.id, importe: senal, uso: 'senal',
       concepto: `Señal de la fiesta de ${f.cumple}${d.nombre ? ` · ${d.nombre}` : ''}`,
-      exito: `${vuelta}&hecha=${f.id}`, cancelado: `${vuelta}&sinpagar=${f.id}`, caduca: caducaPago,
-    });
+      exito: `${vuelta}&hecha=${f.id}`, cancelado: `${vuelta}&sinpagar=${f.id}`, caduca: f.creada + CADUCA_PAGO,
+    };
+  }
+
+  // The checkout of the key's attempt, under an idempotency key of that
+  // attempt: two requests (two processes) making it at once get one checkout.
+  async function cobrar(p, clave, k, pagos) {
+    const { url } = await pagos.crearCobro({ ...k.cobro, clave: `reserva-${k.id}-${k.intento}` });
     await almacen.escribir(p, [{
-      col: COL_PRIVADA, id: claveDoc(clave), d: JSON.stringify({ id: f.id, pago: url, senal, caducaPago }), t: 0,
-    }], { ahora: t });
-    return { url, senal };
+      col: COL_PRIVADA, id: claveDoc(clave),
+      cambiar(actual) {
+        const x = leer(actual);
+        // A later attempt already replaced this one: its record stays.
+        if (!x || x.id !== k.id || x.intento !== k.intento) return null;
+        return { d: JSON.stringify({ ...x, pago: url }), t: 0 };
+      },
+    }], { ahora: ctx.ahora() });
+    return { url, senal: k.cobro.importe };
   }
 }

@@ -1,7 +1,9 @@
 import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { arrancar, leerFeed } from '../ayuda-pruebas.js';
+import { pagosLocal } from '../pagos/local.js';
 import { CADUCA_PAGO, instanteEnZona } from './reservas-web.js';
+import { SENAL_MINIMA } from '../../reservar/reservas.js';
 
 const MIN = 60_000;
 // 19 Nov 2026, 10:00 in Madrid.
@@ -36,14 +38,30 @@ async function parque(s, { ajustes = AJUSTES, cobros = true } = {}) {
   return a;
 }
 
+// The local payment adapter, recording every charge it is asked for; the
+// next `fallos` checkouts fail as a provider that cannot be reached would.
+const cobrosPedidos = [];
+let fallos = 0;
+const pagosApuntados = ({ almacen, ajustes, ahora: reloj }) => {
+  const local = pagosLocal({ almacen, base: ajustes.base, secreto: ajustes.firmaLocal, ahora: reloj });
+  return {
+    ...local,
+    async crearCobro(datos) {
+      cobrosPedidos.push({ importe: datos.importe, abierto: datos.caduca - reloj() });
+      if (fallos > 0) { fallos -= 1; throw new Error('el proveedor no contesta'); }
+      return local.crearCobro(datos);
+    },
+  };
+};
+
 const reservar = (s, p, cambio = {}) => s.llamar('webReservar', { p, clave: nuevaClave(), ...SOLICITUD, ...cambio });
 const fiestas = async (s, p) => (await s.almacen.consultar(p, 'fiestas')).map((d) => JSON.parse(d.d));
 
 describe('reservas web en el servidor', () => {
   let s;
-  before(async () => { s = await arrancar({ ahora }); });
+  before(async () => { s = await arrancar({ ahora, pagos: pagosApuntados }); });
   after(() => s.cerrar());
-  beforeEach(() => { reloj = INICIO; });
+  beforeEach(() => { reloj = INICIO; fallos = 0; cobrosPedidos.length = 0; });
 
   it('webDatos: los datos públicos del parque, sus huecos, y los parques que no existen o están cerrados', async () => {
     const a = await parque(s);
@@ -175,6 +193,61 @@ describe('reservas web en el servidor', () => {
     const [f] = await fiestas(s, a.uid);
     assert.equal(f.creada, reloj);
     assert.equal((await s.pedir('GET', new URL(r2.pago).pathname)).status, 200);
+  });
+
+  it('la misma clave otra vez cobra la señal guardada con la reserva, nunca 0, aunque el parque haya bajado la suya', async () => {
+    const casos = [
+      // [case, first checkout fails, key stored before deposits were kept with it, minutes later, deposit now, deposit answered]
+      ['el primer pago falló; señal ahora 0', true, false, 1, 0, 5000],
+      ['el primer pago falló; señal ahora bajo el mínimo', true, false, 1, 30, 5000],
+      ['el primer pago falló hace rato; señal ahora 0', true, false, 12, 0, 5000],
+      ['el pago cerró; señal ahora 0', false, false, 41, 0, 5000],
+      ['clave antigua sin señal guardada, primer pago fallido; señal ahora 0', true, true, 1, 0, undefined],
+      ['clave antigua sin señal guardada, primer pago fallido; señal ahora 20 €', true, true, 1, 2000, 2000],
+    ];
+    for (const [caso, falla, antigua, minutos, senalAhora, esperada] of casos) {
+      reloj = INICIO;
+      cobrosPedidos.length = 0;
+      fallos = falla ? 1 : 0;
+      const a = await parque(s);
+      const k = nuevaClave();
+      const pedir = () => s.llamar('webReservar', { p: a.uid, clave: k, ...SOLICITUD });
+      const r1 = await pedir();
+      assert.equal(r1.status, falla ? 500 : 200, caso);
+      const [f] = await fiestas(s, a.uid);
+      if (antigua) await s.almacen.escribir(a.uid, [{ col: 'privado', id: `reserva-${k}`, d: JSON.stringify({ id: f.id }), t: 0 }]);
+      const ajustes = { ...AJUSTES, web: { ...AJUSTES.web, senal: senalAhora } };
+      await s.escribir(a.uid, a.token, [{ op: 'set', col: 'config', id: 'ajustes', d: JSON.stringify(ajustes), t: 0 }]);
+
+      reloj = INICIO + minutos * MIN;
+      const r2 = await pedir();
+      assert.equal(r2.status, 200, caso);
+      assert.deepEqual([r2.json.result.id, r2.json.result.senal], [f.id, esperada], caso);
+      assert.equal(typeof r2.json.result.pago === 'string', esperada !== undefined, caso);
+      assert.ok(cobrosPedidos.every((x) => x.importe >= SENAL_MINIMA), `${caso}: ${JSON.stringify(cobrosPedidos)}`);
+      // The provider takes no checkout that closes sooner than 30 minutes ahead.
+      assert.ok(cobrosPedidos.every((x) => x.abierto >= 30 * MIN && x.abierto <= CADUCA_PAGO), `${caso}: ${JSON.stringify(cobrosPedidos)}`);
+      const [despues] = await fiestas(s, a.uid);
+      assert.equal(despues.estadoWeb, esperada ? 'esperando-pago' : undefined, caso);
+      if (esperada) assert.equal((await s.pedir('GET', new URL(r2.json.result.pago).pathname)).status, 200, caso);
+      else {
+        reloj += 46 * MIN;
+        assert.deepEqual((await s.llamar('webDatos', { p: a.uid })).json.result.libres['2026-11-21'], ['11:00'],
+          `${caso}: sin nada que cobrar guarda su sala como una reserva sin señal`);
+      }
+    }
+  });
+
+  it('un pago que falló antes de apuntarse se vuelve a pedir igual: la misma clave da un solo pago', async () => {
+    const a = await parque(s);
+    const k = nuevaClave();
+    const pedir = () => s.llamar('webReservar', { p: a.uid, clave: k, ...SOLICITUD });
+    fallos = 1;
+    assert.equal((await pedir()).status, 500);
+    const [r2, r3] = [(await pedir()).json.result, (await pedir()).json.result];
+    assert.equal(r3.pago, r2.pago);
+    assert.deepEqual(cobrosPedidos.map((x) => x.importe), [5000, 5000], 'el segundo intento pide el mismo pago; el tercero lo encuentra apuntado');
+    assert.equal((await s.almacen.registros('pago-local', { parque: a.uid })).length, 1);
   });
 
   it('pagar la señal: la fiesta pasa a pagada con su pago online y su venta, por el feed, y webEstado lo dice', async () => {

@@ -2,7 +2,7 @@
 // onboarding and checkout pages on this backend, which a person (or a test)
 // can pay or abandon. Paying sends a signed event to the same webhook
 // handler the provider's events go to.
-import { randomBytes } from 'node:crypto';
+import { createHash, randomBytes } from 'node:crypto';
 import { firmar, firmaValida } from './firma.js';
 import { fallo } from '../fallo.js';
 import { esc, pagina, euros } from '../html.js';
@@ -21,9 +21,12 @@ export function pagosLocal({ almacen, base, secreto, ahora = Date.now }) {
   // Like the provider's checkout: once closed it takes no payment.
   const caducado = (v) => Number.isFinite(v.caduca) && ahora() > v.caduca;
 
+  // With an idempotency key (`clave`), like the provider's: the same key
+  // gives the same checkout, whichever process asks, and however often.
   async function crearCobro(datos, tipo) {
-    const id = nuevo(tipo === 'enlace' ? 'plink_local' : 'cs_local');
-    await almacen.ponerRegistro('pago-local', id, {
+    const prefijo = tipo === 'enlace' ? 'plink_local' : 'cs_local';
+    const id = datos.clave ? `${prefijo}_${createHash('sha256').update(String(datos.clave)).digest('hex').slice(0, 24)}` : nuevo(prefijo);
+    const registro = {
       parque: datos.parque, en: ahora(),
       valor: {
         tipo, cuenta: datos.cuenta, fiesta: datos.fiesta, importe: datos.importe, concepto: String(datos.concepto ?? ''),
@@ -31,7 +34,8 @@ export function pagosLocal({ almacen, base, secreto, ahora = Date.now }) {
         exito: datos.exito ?? datos.vuelta ?? '', cancelado: datos.cancelado ?? '', estado: 'abierto',
         caduca: datos.caduca ?? null,
       },
-    });
+    };
+    await almacen.cambiarRegistro('pago-local', id, (actual) => (actual ? undefined : registro));
     return { id, url: `${base}/pago-local/${id}` };
   }
 

@@ -40,7 +40,9 @@ export function pagosStripe({ clave, secretoWebhook, cliente }) {
       }, { stripeAccount: cuenta });
       return { id: l.id, url: l.url };
     },
-    async crearCobro({ cuenta, parque, fiesta, importe, concepto, exito, cancelado, caduca, uso = 'senal' }) {
+    // `clave`: the provider's idempotency key, so that two processes asking
+    // for one booking's checkout at once get the same session.
+    async crearCobro({ cuenta, parque, fiesta, importe, concepto, exito, cancelado, caduca, uso = 'senal', clave }) {
       const metadata = { parque, fiesta, uso };
       const s = await stripe.checkout.sessions.create({
         mode: 'payment',
@@ -50,7 +52,7 @@ export function pagosStripe({ clave, secretoWebhook, cliente }) {
         success_url: exito,
         cancel_url: cancelado,
         ...(caduca ? { expires_at: Math.floor(caduca / 1000) } : {}),
-      }, { stripeAccount: cuenta });
+      }, { stripeAccount: cuenta, ...(clave ? { idempotencyKey: clave } : {}) });
       return { id: s.id, url: s.url };
     },
     async comprobar() {
