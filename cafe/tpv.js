@@ -133,7 +133,7 @@ function selectorDestino(lista) {
   const antes = destinosHechos;
   if (antes.destino === V.destino && mismaLista(lista, antes.lista)) return antes.h;
   let h = '<label class="campo"><span>¿A quién se lo apuntamos?</span><select id="destino">';
-  for (const [v, t] of lista) h += `<option value="${esc(v)}"${V.destino === v ? ' selected' : ''}>${esc(t)}</option>`;
+  for (const [v, t] of lista) h += `<option value="${esc(v)}"${V.destino === v ? ' selected=""' : ''}>${esc(t)}</option>`;
   h += '</select></label>';
   destinosHechos = { lista, destino: V.destino, h };
   return h;
