@@ -328,14 +328,16 @@ function vaciarCola() {
   return enCurso;
 }
 
-// Saves once the page has drawn. An action and the drawing it ends with each
-// ask for a save; the asks share one write. In demo mode the comparison of the
-// whole state waits until the action's drawing is on the screen instead of
-// holding it back; the next step of input writes it first (`guardarPendiente`),
-// so no other step's changes mix into it. Elsewhere (the cloud's upload) it
-// runs in a microtask, before any other event.
+// Saves once the running task is done. An action and the drawing it ends with
+// each ask for a save; the asks of one task share one write. A microtask runs
+// before any other event, so nothing can happen in between.
 let programado = false;
 let cancelado = false;
+// A charge's save compared the whole state in this task: the save asked for
+// after the same action only catches what changed after the charge (its
+// drawing changes nothing), so it waits until the page has drawn instead of
+// doubling the charge's work. It is a write of its own either way.
+let cobroEnTarea = false;
 const trasPintar = (f) => {
   if (typeof requestAnimationFrame === 'function' && !globalThis.document?.hidden) requestAnimationFrame(() => setTimeout(f, 0));
   else setTimeout(f, 0);
@@ -343,18 +345,12 @@ const trasPintar = (f) => {
 export function guardar() {
   if (programado) return;
   programado = true;
-  (modo === 'ejemplo' ? trasPintar : queueMicrotask)(() => {
+  (cobroEnTarea ? trasPintar : queueMicrotask)(() => {
     if (!programado) return;
-    guardarPendiente();
+    programado = false;
+    if (cancelado) { cancelado = false; return; }
+    guardarYa();
   });
-}
-
-// Writes now the save still waiting for the page to draw, if any.
-export function guardarPendiente() {
-  if (!programado) return;
-  programado = false;
-  if (cancelado) { cancelado = false; return; }
-  guardarYa();
 }
 
 // Drops the save this task asked for: a step that failed halfway must not
@@ -392,6 +388,10 @@ export function guardarCobro() {
   if (modo !== 'ejemplo' || !guardarActivo || !hayTienda()) return true;
   if (!escribe()) return Promise.resolve(false);
   const cambios = tomarCambios();
+  if (!cobroEnTarea) {
+    cobroEnTarea = true;
+    queueMicrotask(() => { cobroEnTarea = false; });
+  }
   return vaciarCola().then((bien) => {
     if (!bien) deshacer(cambios);
     return bien;

@@ -3,7 +3,7 @@
 // reader. Every step of input runs through `correr`: a refusal is shown, a
 // throw is caught, told and reported, and nothing is saved after it.
 import { E } from '../data/estado.js';
-import { guardar, guardarPendiente, cancelarGuardado } from '../data/almacen.js';
+import { guardar, cancelarGuardado } from '../data/almacen.js';
 import { papel } from '../data/turno.js';
 import { puedeVer } from '../rules/negocio.js';
 import { $, avisar, cerrarPanel } from './util.js';
@@ -57,9 +57,6 @@ function rehusar(r) {
 // FALLO when it threw. A step that waits (a server call) has its refusal or
 // failure handled when the wait ends.
 export function correr(paso, donde) {
-  // The save of the step before, still waiting for the page to draw, goes
-  // first: a step that fails then drops only what it changed itself.
-  guardarPendiente();
   let r;
   try {
     r = paso();
