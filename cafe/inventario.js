@@ -85,9 +85,15 @@ const apartadas = new WeakMap();
 // is still shown with the same markup keeps its element, the others go, and
 // only new or changed rows are made.
 export function ponerFilas(cuerpo, lista) {
+  const quedan = new Map(lista);
+  // Two products under one identifier: the table is simply made again.
+  if (quedan.size < lista.length) {
+    cuerpo.innerHTML = lista.map(([, h]) => h).join('');
+    apartadas.delete(cuerpo);
+    return;
+  }
   let aparte = apartadas.get(cuerpo);
   if (!aparte) apartadas.set(cuerpo, aparte = new Map());
-  const quedan = new Map(lista);
   const antes = new Map();
   for (const tr of [...cuerpo.children]) {
     const k = tr.dataset.id ?? '';
