@@ -44,11 +44,11 @@ test('the table lists products in list order, marks low rows and disables the mi
   const h = inventario();
   const nombres = [...h.matchAll(/data-inv="nombre" data-id="[^"]+" value="([^"]*)"/g)].map((m) => m[1]);
   assert.deepEqual(nombres, ['Agua', 'Café con leche', 'Refresco', 'Croissant', 'Globo']);
-  assert.match(h, /<tr class="baja"><td><input class="celda" data-inv="nombre" data-id="a"/);
+  assert.match(h, /<tr data-id="a" class="baja"><td><input class="celda" data-inv="nombre" data-id="a"/);
   assert.match(h, /data-inv="stock" data-id="c" value="" [^>]*placeholder="—"/);
   assert.match(h, /data-inv="minimo" data-id="c" value=""[^>]*disabled/);
   assert.match(h, /data-inv="precio" data-id="a" value="1,50"/);
-  assert.match(h, /<option value="21" selected>21 %<\/option>/);
+  assert.match(h, /<option value="21" selected(="")?>21 %<\/option>/);
   assert.match(textoVista(), /4 productos están en el mínimo Agua: 3 · Refresco: 9 · Croissant: 2 · Globo: 1 Preparar pedido/);
   for (const p of D.productos) if (p.id !== 'a') p.stock = null;
   inventario();

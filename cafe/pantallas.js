@@ -3,10 +3,9 @@
 // grid and the café and kitchen badges.
 import { E, V } from '../data/estado.js';
 import { registrar } from '../frame/registro.js';
-import { repintar } from '../frame/rutas.js';
 import { nuevoPago, ponerRepintarBarra } from '../frame/pago.js';
 import { vCafeteria, pintarCafe, anadir, productosVisibles, bajoMinimo } from './tpv.js';
-import { cambioCelda, cambioProveedor } from './inventario.js';
+import { cambioCelda, cambioProveedor, buscarInventario } from './inventario.js';
 import { escribirCantidad } from './pedidos.js';
 import { vCocina } from './cocina.js';
 
@@ -26,7 +25,7 @@ ponerRepintarBarra(pintarCafe);
 registrar({
   vistas: { cafeteria: vCafeteria, cocina: vCocina },
   alEscribir: [
-    [(el) => el.id === 'q-inv', (el) => { V.qInv = el.value; repintar(); }],
+    [(el) => el.id === 'q-inv', buscarInventario],
     [(el) => el.dataset?.ped != null, escribirCantidad],
   ],
   alCambiar: [

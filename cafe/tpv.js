@@ -123,10 +123,20 @@ function vaACocina(l) {
   return esCocina(l.base ?? l.nombre) || (Array.isArray(l.partes) && l.partes.some(esCocina));
 }
 
+// The list of destinations holds every child inside: each line added would
+// write and escape it all again, so the markup is kept while the list and
+// the choice are the same.
+let destinosHechos = { lista: [], destino: null, h: '' };
+const mismaLista = (a, b) => a.length === b.length && a.every(([v, t], i) => v === b[i][0] && t === b[i][1]);
+
 function selectorDestino(lista) {
+  const antes = destinosHechos;
+  if (antes.destino === V.destino && mismaLista(lista, antes.lista)) return antes.h;
   let h = '<label class="campo"><span>¿A quién se lo apuntamos?</span><select id="destino">';
-  for (const [v, t] of lista) h += `<option value="${esc(v)}"${V.destino === v ? ' selected' : ''}>${esc(t)}</option>`;
-  return h + '</select></label>';
+  for (const [v, t] of lista) h += `<option value="${esc(v)}"${V.destino === v ? ' selected=""' : ''}>${esc(t)}</option>`;
+  h += '</select></label>';
+  destinosHechos = { lista, destino: V.destino, h };
+  return h;
 }
 
 function textoApuntar() {

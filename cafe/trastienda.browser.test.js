@@ -105,3 +105,52 @@ test('inventory: the search keeps focus while typing, a price cell is stored on 
   assert.match(await page.locator('#panel').innerText(), /Café con leche[\s\S]*Bebidas · 1,95 €[\s\S]*Es un menú/);
   assert.deepEqual(page.errores, []);
 });
+
+test('inventory search: only the rows follow the text; the field, its caret and the rows still shown stay', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  await page.click('[data-accion="cafe-tab"][data-t="inventario"]');
+  // A name the browser writes back otherwise than the screen does.
+  const nombre = page.locator('#vista [data-inv="nombre"][value="Agua"]');
+  await nombre.fill("Agua d'Or");
+  await nombre.press('Tab');
+  await page.locator('#vista [data-inv="nombre"][value="Agua d\'Or"]').waitFor();
+  const filas = () => page.locator('#inv-filas tr').evaluateAll((trs) => trs.map((tr) => tr.querySelector('[data-inv="nombre"]')?.value ?? tr.innerText));
+  const todas = await filas();
+  await page.evaluate(() => {
+    window.marcas = { campo: document.getElementById('q-inv'), fila: document.querySelector('#inv-filas tr:has([value="Café con leche"])') };
+  });
+  const mismos = () => page.evaluate(() => ({
+    campo: document.getElementById('q-inv') === window.marcas.campo,
+    fila: document.querySelector('#inv-filas tr:has([value="Café con leche"])') === window.marcas.fila,
+    foco: document.activeElement === window.marcas.campo,
+    caret: window.marcas.campo.selectionStart,
+  }));
+
+  await page.locator('#q-inv').click();
+  await page.keyboard.type('cfe');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('a');
+  assert.equal(await page.inputValue('#q-inv'), 'cafe');
+  assert.deepEqual(await mismos(), { campo: true, fila: true, foco: true, caret: 2 });
+  const casos = [
+    ['cafe', ['Café', 'Café con leche']],
+    ["d'or", ["Agua d'Or"]],
+    ['zz', ['Ningún producto así.']],
+    ['', todas],
+  ];
+  for (const [q, esperado] of casos) {
+    await page.fill('#q-inv', q);
+    assert.deepEqual(await filas(), esperado, q);
+  }
+  assert.deepEqual(await mismos(), { campo: true, fila: true, foco: true, caret: 0 });
+  // A row brought back by the search is still the product as it is now.
+  const precio = page.locator('#vista [data-inv="precio"]').first();
+  await precio.fill('1,75');
+  await precio.press('Tab');
+  await page.fill('#q-inv', 'zz');
+  await page.fill('#q-inv', '');
+  assert.equal(await page.locator('#vista [data-inv="precio"]').first().inputValue(), '1,75');
+  assert.deepEqual(page.errores, []);
+});

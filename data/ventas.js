@@ -41,10 +41,24 @@ export function inicioDias(n) {
   return inicioHoy() - n * DIA;
 }
 
-// Today's sales in stored order.
+// Today's sales in stored order. A sale is only ever added (or the whole
+// list replaced), so today's are kept from the last call and only the sales
+// added since are looked at: the till and the dashboard ask at every drawing,
+// and a park's list holds weeks of sales.
+let delDia = { lista: null, n: 0, ultima: undefined, desde: NaN, hoy: [] };
 export function ventasHoy() {
   const desde = inicioHoy();
-  return E.ventas.filter((v) => v && v.hora >= desde);
+  const lista = E.ventas;
+  const m = delDia;
+  let hoy;
+  if (m.lista === lista && m.desde === desde && m.n <= lista.length && lista[m.n - 1] === m.ultima) {
+    hoy = m.hoy;
+    for (let i = m.n; i < lista.length; i++) if (lista[i] && lista[i].hora >= desde) hoy.push(lista[i]);
+  } else {
+    hoy = lista.filter((v) => v && v.hora >= desde);
+  }
+  delDia = { lista, n: lista.length, ultima: lista[lista.length - 1], desde, hoy };
+  return hoy.slice();
 }
 
 // Where cloud mode reads the sales of any range: the cloud start plugs its

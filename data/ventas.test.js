@@ -97,6 +97,30 @@ test('today starts at local midnight: one millisecond before is yesterday', () =
   assert.deepEqual(ventasHoy().map((v) => v.id), ['b', 'c', 'd']);
 });
 
+test('today\'s sales follow the list through additions, a list replaced or emptied, and midnight', () => {
+  const medianoche = local(2026, 10, 25);
+  const ids = () => ventasHoy().map((v) => v.id);
+  E.ventas = [{ id: 'ayer', hora: medianoche - 1 }, { id: 'a', hora: medianoche + 1 }];
+  assert.deepEqual(ids(), ['a']);
+  const pasos = [
+    ['a sale added', () => E.ventas.push({ id: 'n', hora: AHORA }), ['a', 'n']],
+    ['one from yesterday added', () => E.ventas.push({ id: 'tarde', hora: medianoche - 5 }), ['a', 'n']],
+    ['the list emptied in place and refilled', () => { E.ventas.length = 0; E.ventas.push({ id: 'b', hora: AHORA }); }, ['b']],
+    ['the last one swapped in place', () => { E.ventas[0] = { id: 'c', hora: AHORA }; }, ['c']],
+    ['the list replaced', () => { E.ventas = [{ id: 'd', hora: AHORA }, { id: 'e', hora: medianoche - 9 }]; }, ['d']],
+  ];
+  for (const [que, paso, esperado] of pasos) {
+    paso();
+    assert.deepEqual(ids(), esperado, que);
+  }
+  // What the caller does with the answer is its own.
+  ventasHoy().push({ id: 'intrusa', hora: AHORA });
+  assert.deepEqual(ids(), ['d']);
+  // Past midnight yesterday's sales are gone from today.
+  mock.timers.setTime(local(2026, 10, 26, 0, 1));
+  assert.deepEqual(ids(), []);
+});
+
 test('inicioDias counts exact 24-hour days back from midnight, across a change of time', () => {
   // 25 Oct 2026 is 25 hours long in Madrid.
   mock.timers.setTime(local(2026, 10, 26, 10));

@@ -153,5 +153,12 @@ test('typing the counted cash changes the cash-up in place, both fields kept as 
   assert.equal(await page.locator('[data-accion="cerrar-caja"]').isDisabled(), true);
   const marcados = await page.$$eval(quieto, (els) => els.map((e) => e.marcado === true));
   assert.ok(marcados.every(Boolean), 'the rest of the till and both fields are the same elements');
+
+  // The tab drawn again keeps the count being typed as it is.
+  await page.fill('#contado', '600');
+  await page.click('[data-accion="caja-tab"][data-t="hoy"]');
+  assert.equal(await page.locator('#contado').evaluate((el) => el.marcado === true), true);
+  assert.equal(await page.inputValue('#contado'), '600');
+  assert.match(await texto(page, '.descuadre'), /12,50 €\s+Falta/);
   assert.deepEqual(page.errores, []);
 });

@@ -44,7 +44,7 @@ export function pintarCaja() {
     pintar();
     return;
   }
-  ponerPartes(vista, partesHoy());
+  ponerPartes(vista, partesHoy('sitio'));
   pintarMenu();
   guardar();
 }
@@ -59,7 +59,7 @@ export function escribirContado(el) {
     repintar();
     return;
   }
-  ponerPartes(seccion, cierreDeCaja(false).hijos);
+  ponerPartes(seccion, cierreDeCaja('no').hijos);
 }
 
 const METODOS = [
@@ -102,24 +102,33 @@ function diferencia(contado) {
     : `<div class="descuadre no">${euros(-d)}<small>Falta</small></div>`;
 }
 
-// The cash-up as parts; without its fields (null: left as they are) for the
-// update while one of them is typed in.
-function cierreDeCaja(conCampos = true) {
+// Whether the field `id` is on the page holding `texto` already.
+const muestraCampo = (id, texto) => $(`#vista #${id}`)?.value === texto;
+
+// The cash-up as parts. Its fields (`campos`): 'todos' drawn; 'no' left as
+// they are (null) for the update while one of them is typed in; 'sitio' left
+// as they are where they already hold what the state holds, so a redraw of
+// the tab keeps a typed count and its caret instead of making the field again.
+function cierreDeCaja(campos = 'todos') {
   const hoy = cierresHoy();
   const contado = V.contado === '' ? NaN : importeEn(V.contado);
   const efectivo = efectivoTurno();
   const { esperado } = cuadre(0);
   const listo = Number.isFinite(contado) && puedeCobrar();
-  const campo = (html) => (conCampos ? html : null);
+  const fondo = importeCsv(E.fondo);
+  const campo = (id, texto, html) => {
+    if (campos === 'no' || (campos === 'sitio' && muestraCampo(id, texto))) return null;
+    return html;
+  };
   return {
     abre: '<section class="tarjeta cierre-caja">',
     hijos: [
       '<h2>Cierre de caja' + (hoy.length ? ` <span class="pill pill-gris">desde las ${hhmm(hoy[0].hora)}</span>` : '') + '</h2>',
-      campo(`<label class="campo"><span>Fondo al abrir (€)</span><input id="fondo" inputmode="decimal" autocomplete="off" value="${importeCsv(E.fondo)}"></label>`),
+      campo('fondo', fondo, `<label class="campo"><span>Fondo al abrir (€)</span><input id="fondo" inputmode="decimal" autocomplete="off" value="${fondo}"></label>`),
       '<div class="filas">'
         + `<div><span>Ventas en efectivo</span><b class="num">${euros(efectivo)}</b></div>`
         + `<div><span>Debería haber en el cajón</span><b class="num">${euros(esperado)}</b></div></div>`,
-      campo(`<label class="campo"><span>Efectivo contado en el cajón (€)</span><input id="contado" inputmode="decimal" autocomplete="off" placeholder="Cuenta y escribe el total" value="${esc(V.contado)}"></label>`),
+      campo('contado', V.contado, `<label class="campo"><span>Efectivo contado en el cajón (€)</span><input id="contado" inputmode="decimal" autocomplete="off" placeholder="Cuenta y escribe el total" value="${esc(V.contado)}"></label>`),
       diferencia(contado),
       `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-caja"${listo ? '' : ' disabled'}>Cerrar caja e imprimir</button>`,
     ],
@@ -150,8 +159,8 @@ function cierresDeHoy() {
   return h + '</div></section>';
 }
 
-// Today's tab as parts of the view, the tabs first.
-function partesHoy() {
+// Today's tab as parts of the view, the tabs first; `campos` as for the cash-up.
+function partesHoy(campos = 'todos') {
   const nombre = nombreTurno();
   const sub = `Caja 1${nombre ? ' · ' + esc(nombre) : ''} · ${ticketsHoy()} tickets hoy`;
   const botones = `<button type="button" class="boton boton-linea" data-accion="abrir-cajon">${I.efectivo}<span>Abrir cajón</span></button>`
@@ -161,7 +170,7 @@ function partesHoy() {
     pestanasCaja(),
     cabeza('Caja', sub, botones),
     cifras(t),
-    { abre: '<div class="rejilla-caja">', hijos: [formasDePago(t), cierreDeCaja(), ultimos()], cierra: '</div>' },
+    { abre: '<div class="rejilla-caja">', hijos: [formasDePago(t), cierreDeCaja(campos), ultimos()], cierra: '</div>' },
     cierresDeHoy(),
     `<div class="alerta">${I.aviso}<div><b>VeriFactu</b><br>El envío de tickets a Hacienda llegará con una actualización antes de que sea obligatorio (2027).</div></div>`,
   ];

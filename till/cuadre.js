@@ -14,9 +14,10 @@ export function desdeCierre() {
   return (E.cierres ?? []).reduce((m, c) => Math.max(m, Number(c.hora) || 0), inicioHoy());
 }
 
+// The period starts today at the earliest, so today's sales are enough.
 export function ventasTurno() {
   const desde = desdeCierre();
-  return E.ventas.filter((v) => v && v.hora >= desde);
+  return ventasHoy().filter((v) => v.hora >= desde);
 }
 
 export function totalesCaja() {
