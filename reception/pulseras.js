@@ -7,7 +7,8 @@ import { familia, ninoDe } from '../data/consultas.js';
 // The family's colour square with the initials of a name.
 export const avatar = (famId, nombre) => `<span class="avatar" style="--c:${esc(colorFamilia(famId))}">${esc(iniciales(nombre))}</span>`;
 
-// One wristband card; `i` is its place in the list (staggered entrance).
+// One wristband card; `i` is its place in the list (staggered entrance), and
+// data-k its key among the cards drawn again in place.
 // Clock and price are left empty: the one-second clock fills them in place.
 export function tarjetaPulsera(p, i = 0, t = tarifaHoy()) {
   const fam = familia(p.familia);
@@ -20,7 +21,7 @@ export function tarjetaPulsera(p, i = 0, t = tarifaHoy()) {
   let pie = '';
   if (nino.alergia) pie = `<span class="pu-alergia">${I.alerta} ${esc(nino.alergia)}</span>`;
   else if (consumo) pie = `<span class="pu-consumo">${consumo} consumo${consumo > 1 ? 's' : ''}</span>`;
-  return `<button type="button" class="pulsera estado-${estado}" data-pulsera="${num}" data-accion="salida" data-p="${num}" style="--i:${i}">
+  return `<button type="button" class="pulsera estado-${estado}" data-pulsera="${num}" data-k="${num}" data-accion="salida" data-p="${num}" style="--i:${i}">
   <div class="pu-cabeza">
     ${avatar(p.familia, p.nino)}
     <span class="pu-quien"><b class="pu-nombre">${esc(p.nino)}</b><small>${edad}${tutor}</small></span>
