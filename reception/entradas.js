@@ -102,7 +102,9 @@ export function redibujarEntradas() {
   vista.classList.add('quieto');
   ponerPartes(vista, partesEntradas(true));
   pintarMenu();
-  tic();
+  // Only a card made now has its clock still empty; the others were filled
+  // by the clock's last pass and a whole pass more would cost the action.
+  if ($('#vista [data-reloj]:empty')) tic();
   guardar();
   if (!id || document.activeElement === a) return;
   const b = document.getElementById(id);
