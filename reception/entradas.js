@@ -40,7 +40,7 @@ function partesTarjetas(visibles, t, enSitio) {
   const hijos = [];
   const claves = [];
   visibles.forEach((p, i) => {
-    const k = String(Number(p.pulsera));
+    const k = String(p.pulsera);
     if (!lugares.has(k)) lugares.set(k, i);
     hijos.push(tarjetaPulsera(p, lugares.get(k), t));
     claves.push(k);
