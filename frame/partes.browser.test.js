@@ -81,3 +81,42 @@ test('a list drawn again keeps its scroll, a null part keeps a field as typed', 
   assert.deepEqual(await dibujar(page, [boton]), ['Cobrar']);
   assert.deepEqual(page.errores, []);
 });
+
+test('keyed children: one leaving or coming in is the only one made or removed', async () => {
+  const page = await pagina();
+  const tarjeta = (k, texto = k) => `<li data-k="${k}">${texto}</li>`;
+  const lista = (...ks) => ({
+    abre: '<ul id="lista">', hijos: ks.map((k) => (Array.isArray(k) ? tarjeta(...k) : tarjeta(k))), cierra: '</ul>', claves: ks.map((k) => (Array.isArray(k) ? k[0] : k)),
+  });
+  // Drawn whole first, as a view drawn by its parts is.
+  await page.evaluate((p) => {
+    window.partes.dibujarPartes(document.getElementById('vista'), p);
+    for (const e of document.querySelectorAll('#vista *')) e.viejo = true;
+  }, ['<h1>Dentro 4</h1>', lista('1', '2', '3', '4')]);
+
+  const pasos = [
+    // [parts, what the page shows: * marks an element made again]
+    [['<h1>Dentro 3</h1>', lista('1', '3', '4')], ['Dentro 3*', ['1', '3', '4']]],
+    [['<h1>Dentro 4</h1>', lista('1', '3', '4', '9')], ['Dentro 4*', ['1', '3', '4', '9*']]],
+    [['<h1>Dentro 4</h1>', lista('9', '1', '4', '3')], ['Dentro 4', ['9', '1', '4', '3']]],
+    [['<h1>Dentro 4</h1>', lista('9', ['1', 'uno'], '4', '3')], ['Dentro 4', ['9', 'uno*', '4', '3']]],
+    [['<h1>Dentro 2</h1>', lista('2', '3')], ['Dentro 2*', ['2*', '3']]],
+    // A key twice keeps one element and makes the other.
+    [['<h1>Dentro 2</h1>', lista('3', '3')], ['Dentro 2', ['3', '3*']]],
+    [['<h1>Nadie</h1>', '<p>Vacío</p>'], ['Nadie*', 'Vacío*']],
+  ];
+  for (const [partes, esperado] of pasos) assert.deepEqual(await dibujar(page, partes), esperado);
+  assert.deepEqual(page.errores, []);
+});
+
+test('keyed children drawn by innerHTML are matched by key and compared once by their markup', async () => {
+  const page = await pagina();
+  const li = (k) => `<li data-k="${k}">${k}</li>`;
+  await page.evaluate((h) => {
+    document.getElementById('vista').innerHTML = h;
+    for (const e of document.querySelectorAll('#vista *')) e.viejo = true;
+  }, `<ul id="lista">${li('a')}${li('b')}<li>sin clave</li>${li('c')}</ul>`);
+  const lista = { abre: '<ul id="lista">', hijos: [li('a'), li('c'), li('d')], cierra: '</ul>', claves: ['a', 'c', 'd'] };
+  assert.deepEqual(await dibujar(page, [lista]), [['a', 'c', 'd*']]);
+  assert.deepEqual(page.errores, []);
+});

@@ -8,6 +8,11 @@
 // are compared one by one. A container's children must all be elements. In
 // ponerPartes a part may also be null: the element there stays as it is (a
 // field being typed in, whose text is already what the state holds).
+//
+// A container with `claves` (one text per child, in order) matches its
+// children by key instead of by place: each child's markup carries its key as
+// data-k, so one child leaving or coming in makes or removes just that one,
+// and the others keep their elements wherever they now stand.
 
 // Element → the markup it was made from (a container: its opening tag).
 const dibujado = new WeakMap();
@@ -39,14 +44,27 @@ function muestra(el, p) {
   return true;
 }
 
-function anotar(el, p) {
+// Notes that `el` shows part `p`. Also for a field whose typed text is now
+// what the state holds: compared later with the markup of that state, it stays.
+export function anotar(el, p) {
   if (!compuesta(p)) {
     dibujado.set(el, { html: p });
     return;
   }
   dibujado.set(el, { abre: p.abre });
   const hijos = p.hijos.filter((x) => x !== '');
-  for (let i = 0; i < hijos.length && i < el.children.length; i++) anotar(el.children[i], hijos[i]);
+  const ya = el.children ?? [];
+  for (let i = 0; i < hijos.length && i < ya.length; i++) anotar(ya[i], hijos[i]);
+}
+
+// A view given as parts, drawn whole: its markup at once, each element noted
+// with the part it came from, so the next drawing in place compares with what
+// was drawn and not with what the page shows since (a clock's texts).
+export function dibujarPartes(el, partes) {
+  el.innerHTML = partes.map(marcado).join('');
+  const hijos = partes.filter((x) => x !== '');
+  const ya = el.children ?? [];
+  for (let i = 0; i < hijos.length && i < ya.length; i++) anotar(ya[i], hijos[i]);
 }
 
 function crear(p) {
@@ -70,7 +88,7 @@ export function ponerPartes(el, partes) {
       continue;
     }
     if (hijo && muestra(hijo, p)) {
-      if (compuesta(p)) ponerPartes(hijo, p.hijos);
+      if (compuesta(p)) ponerHijos(hijo, p);
     } else if (hijo) {
       el.replaceChild(crear(p), hijo);
     } else {
@@ -79,4 +97,44 @@ export function ponerPartes(el, partes) {
     i++;
   }
   while (el.children.length > i) el.lastElementChild.remove();
+}
+
+function ponerHijos(el, p) {
+  if (p.claves) ponerPorClave(el, p.hijos, p.claves);
+  else ponerPartes(el, p.hijos);
+}
+
+// The children of `el` matched by their data-k: those whose key is gone are
+// removed, a kept one that shows another markup is made again, new ones are
+// made, and all are put in the order of `claves` (moving only what moved).
+function ponerPorClave(el, hijos, claves) {
+  const quedan = new Set(claves.map(String));
+  const previos = new Map();
+  for (const h of [...el.children]) {
+    const k = h.getAttribute('data-k');
+    if (k !== null && quedan.has(k) && !previos.has(k)) previos.set(k, h);
+    else h.remove();
+  }
+  let sitio = el.firstElementChild;
+  hijos.forEach((p, i) => {
+    const k = String(claves[i]);
+    let h = previos.get(k);
+    previos.delete(k);
+    if (h && muestra(h, p)) {
+      if (compuesta(p)) ponerHijos(h, p);
+    } else {
+      if (h) {
+        if (h === sitio) sitio = sitio.nextElementSibling;
+        h.remove();
+      }
+      h = crear(p);
+    }
+    if (h === sitio) sitio = sitio.nextElementSibling;
+    else el.insertBefore(h, sitio);
+  });
+  while (sitio) {
+    const siguiente = sitio.nextElementSibling;
+    sitio.remove();
+    sitio = siguiente;
+  }
 }

@@ -7,7 +7,8 @@
 // or a list, never a plain object. A name registered twice is refused at load:
 // a silent overwrite would leave a button running another screen's code.
 
-// Section id → view: () => markup.
+// Section id → view: () => markup, or its parts (frame/partes.js) for a view
+// that draws itself again in place.
 export const VISTAS = new Map();
 // Action name → handler(datos, elemento); returns nothing, a promise, or a
 // refusal `{ error, foco? }` that the dispatcher shows.

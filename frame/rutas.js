@@ -6,10 +6,12 @@ import { VISTAS } from './registro.js';
 import { SECCIONES, ruta, rutaVisible } from './secciones.js';
 import { pintarMenu } from './menu.js';
 import { tic } from './reloj.js';
+import { dibujarPartes } from './partes.js';
 
 export { SECCIONES, ruta, rutaVisible, pintarMenu };
 
-// A section whose screen is not built yet shows only its header.
+// A section whose screen is not built yet shows only its header. A view gives
+// its markup, or its parts (frame/partes.js) when it draws itself again in place.
 function vista(id) {
   const v = VISTAS.get(id);
   if (v) return v();
@@ -21,7 +23,9 @@ export function pintar(animar = false) {
   const el = $('#vista');
   if (!el) return;
   el.classList.toggle('quieto', !animar);
-  el.innerHTML = vista(rutaVisible());
+  const v = vista(rutaVisible());
+  if (Array.isArray(v)) dibujarPartes(el, v);
+  else el.innerHTML = v;
   pintarMenu();
   tic();
   guardar();

@@ -3,6 +3,7 @@
 // downloads and the beep. Nothing here touches the page at import time, so
 // Node tests can import it.
 import { D, diaPagina } from '../data/estado.js';
+import { sitioFamilia } from '../data/consultas.js';
 import { diaLocal } from '../rules/tarifas.js';
 import { telWa } from '../rules/negocio.js';
 
@@ -73,7 +74,7 @@ export const colorHex = (color, reserva) => (typeof color === 'string' && HEX.te
 export const colores = ['#ff9a7a', '#9fb3ff', '#7fd1a1', '#f0b85a', '#d9a8ff', '#7fd6e0', '#ffb3c7', '#c9e07f'];
 
 export function colorFamilia(id) {
-  const i = D.familias.findIndex((f) => f.id === id);
+  const i = sitioFamilia(id);
   return i < 0 ? '#ccc' : colores[i % colores.length];
 }
 

@@ -67,15 +67,44 @@ test('typing in the entry search redraws the form and never touches the cards', 
   const antes = await tarjetas(page);
   await page.evaluate(() => {
     window.cambios = 0;
+    window.campo = document.getElementById('q-fam');
     new MutationObserver((l) => { window.cambios += l.length; })
       .observe(document.querySelector('#vista .en-dentro'), { subtree: true, childList: true, attributes: true, characterData: true });
   });
-  await page.locator('#q-fam').pressSequentially('Lucía');
+  await page.locator('#q-fam').pressSequentially('Lcía');
+  // A letter typed in the middle: the caret stays after it.
+  await page.locator('#q-fam').press('Home');
+  await page.locator('#q-fam').press('ArrowRight');
+  await page.locator('#q-fam').press('u');
   await page.locator('#vista .resultado').first().waitFor();
   assert.equal(await page.evaluate(() => window.cambios), 0);
   assert.deepEqual(await tarjetas(page), antes);
   assert.equal(await page.inputValue('#q-fam'), 'Lucía');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'q-fam');
+  assert.deepEqual(await page.evaluate(() => {
+    const q = document.getElementById('q-fam');
+    return [document.activeElement === q, q === window.campo, q.selectionStart];
+  }), [true, true, 2]);
+  assert.match(await page.locator('#vista .resultado').first().innerText(), /Lucía/);
+  assert.deepEqual(page.errores, []);
+});
+
+test('an entry adds the cards of those coming in and keeps every other card', async () => {
+  const page = await abrirPrueba(nav.n, '#/entradas', { reloj: true });
+  await page.locator('#vista .pulsera').first().waitFor();
+  await marcar(page);
+  const antes = await tarjetas(page);
+  // Raquel Moll's Irene and Bruno are not inside in the demo park.
+  await page.locator('#q-fam').pressSequentially('688 50');
+  await page.locator('#q-fam').press('Enter');
+  await page.locator('.ninos-entrada [data-accion="toggle-nino"]').first().waitFor();
+  await page.locator('[data-accion="dar-entrada"]').click();
+  await page.locator('#vista .pulsera[data-pulsera="2"]').waitFor();
+  const despues = await tarjetas(page);
+  assert.deepEqual(despues, [...antes, [1, false], [2, false]]);
+  assert.match(await page.locator('#vista .cabeza p').innerText(), new RegExp(`^${despues.length} niños dentro`));
+  // The new cards have their clock filled like the others.
+  assert.match(await page.locator('[data-reloj="2"]').innerText(), /^0:00:0\d$/);
+  assert.equal(await page.inputValue('#q-fam'), '');
   assert.deepEqual(page.errores, []);
 });
 

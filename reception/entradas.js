@@ -6,7 +6,10 @@ import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
 import { $, esc, avisar, conRaton, cerrarPanel, I } from '../frame/util.js';
-import { pintar, repintar, cabeza, pintarMenu } from '../frame/rutas.js';
+import { repintar, cabeza, pintarMenu, rutaVisible } from '../frame/rutas.js';
+import { marcado, ponerPartes, anotar } from '../frame/partes.js';
+import { tic } from '../frame/reloj.js';
+import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { imprimir, pieTicket, tituloTicket } from '../frame/cobrado.js';
 import { tarjetaPulsera, avatar } from './pulseras.js';
@@ -23,14 +26,31 @@ const FILTROS = [
   ['pasados', 'En tiempo extra', 'mal'],
 ];
 
-// The parts of the screen around the cards, as last drawn, and the mark of
-// that drawing: a change that only takes cards away redraws only the parts
-// whose markup changed, and leaves every other card's nodes as they are.
-let dibujado = null;
-let dibujos = 0;
+// Each card's place in its list when the screen was last drawn whole, for
+// its staggered entrance. Drawn again in place a card keeps its place, so a
+// child leaving does not remake every card after it; a new card takes the
+// place where it comes in.
+let lugares = new Map();
 
-// The screen's parts besides the cards: header, filter chips and entry form.
-function partesEntradas() {
+// The wristband cards, keyed by wristband number: a child leaving or coming
+// in removes or adds that one card and the others keep their elements.
+function partesTarjetas(visibles, t, enSitio) {
+  if (!visibles.length) return '<p class="vacio">Nadie en este grupo ahora mismo.</p>';
+  if (!enSitio) lugares = new Map();
+  const hijos = [];
+  const claves = [];
+  visibles.forEach((p, i) => {
+    const k = String(p.pulsera);
+    if (!lugares.has(k)) lugares.set(k, i);
+    hijos.push(tarjetaPulsera(p, lugares.get(k), t));
+    claves.push(k);
+  });
+  return { abre: '<div class="pulseras">', hijos, cierra: '</div>', claves };
+}
+
+// The screen as parts (frame/partes.js): header, then the cards with their
+// filter chips beside the entry form. `enSitio` when drawn again over itself.
+export function partesEntradas(enSitio = false) {
   const t = tarifaHoy();
   const dentro = porEntrada(E.dentro);
   const estados = new Map(dentro.map((p) => [p.pulsera, estadoPulsera(p, t)]));
@@ -48,64 +68,46 @@ function partesEntradas() {
     return `<button type="button" class="chip" data-accion="filtro" data-k="${k}" aria-pressed="${filtro[0] === k}">${nombre} <b>${n}</b></button>`;
   }).join('');
 
-  return {
-    t,
-    visibles,
-    cabeza: cabeza('Entradas', `${dentro.length} niños dentro · tarifa de hoy: ${esc(t.nombre)}`, derecha),
-    chips: `${chips}<span class="pista">Toca una pulsera o pasa su ticket por el lector para cobrar la salida</span>`,
-    form: formEntrada(),
+  const izquierda = {
+    abre: '<section class="en-dentro">',
+    hijos: [
+      `<div class="chips">${chips}<span class="pista">Toca una pulsera o pasa su ticket por el lector para cobrar la salida</span></div>`,
+      partesTarjetas(visibles, t, enSitio),
+    ],
+    cierra: '</section>',
   };
+  const derechaForm = { abre: '<aside class="tarjeta nueva-entrada">', hijos: partesFormulario(), cierra: '</aside>' };
+  return [
+    cabeza('Entradas', `${dentro.length} niños dentro · tarifa de hoy: ${esc(t.nombre)}`, derecha),
+    { abre: '<div class="rejilla-entradas">', hijos: [izquierda, derechaForm], cierra: '</div>' },
+  ];
 }
 
-export function vEntradas() {
-  const partes = partesEntradas();
-  const { t, visibles } = partes;
-  const tarjetas = visibles.length
-    ? `<div class="pulseras">${visibles.map((p, i) => tarjetaPulsera(p, i, t)).join('')}</div>`
-    : '<p class="vacio">Nadie en este grupo ahora mismo.</p>';
-  dibujado = { ...partes, marca: String(++dibujos) };
-  return partes.cabeza
-    + `<div class="rejilla-entradas" data-dibujo="${dibujado.marca}"><section class="en-dentro">`
-    + `<div class="chips">${partes.chips}</div>`
-    + tarjetas
-    + `</section><aside class="tarjeta nueva-entrada">${partes.form}</aside></div>`;
-}
+export const vEntradas = () => partesEntradas().map(marcado).join('');
 
-// The children of wristbands `nums` have left: their cards go, and the header,
-// chips and form are drawn again only when their markup changed. False when
-// the entries screen is not what the page shows as last drawn, or no card is
-// left to show: then the caller draws the whole view.
-export function salenDeEntradas(nums) {
-  const raiz = $('#vista .rejilla-entradas');
-  const lista = $('#vista .en-dentro > .pulseras');
-  if (!dibujado || !raiz || !lista || raiz.dataset.dibujo !== dibujado.marca) return false;
-  const fuera = new Set(nums.map(Number));
-  for (const tarjeta of [...lista.children]) {
-    if (fuera.has(Number(tarjeta.dataset.pulsera))) tarjeta.remove();
+// The entries screen drawn again over itself: only the parts that changed are
+// made again (one card for a child leaving or coming in), keeping the focused
+// field and its caret. Anywhere else the view is drawn whole.
+export function redibujarEntradas() {
+  const vista = $('#vista');
+  if (!vista || rutaVisible() !== 'entradas' || !$('#vista .rejilla-entradas')) {
+    repintar();
+    return;
   }
-  const partes = partesEntradas();
-  if (!partes.visibles.length || lista.children.length !== partes.visibles.length) return false;
-  const cab = $('#vista > .cabeza');
-  if (partes.cabeza !== dibujado.cabeza) {
-    if (!cab) return false;
-    cab.outerHTML = partes.cabeza;
-  }
-  if (partes.chips !== dibujado.chips) $('#vista .en-dentro > .chips').innerHTML = partes.chips;
-  if (partes.form !== dibujado.form) ponerFormulario(partes.form);
-  Object.assign(dibujado, partes);
-  pintarMenu();
-  return true;
-}
-
-// The entry form drawn again, keeping the focus and caret of its search field.
-function ponerFormulario(html) {
-  const caja = $('#vista .nueva-entrada');
   const a = document.activeElement;
-  const enCaja = a && caja.contains(a) ? a.id : '';
+  const id = a && a !== document.body ? a.id : '';
   let caret = null;
   try { caret = a?.selectionStart ?? null; } catch { caret = null; }
-  caja.innerHTML = html;
-  const b = enCaja ? document.getElementById(enCaja) : null;
+  // As a whole drawing does: nothing drawn in place plays its entrance.
+  vista.classList.add('quieto');
+  ponerPartes(vista, partesEntradas(true));
+  pintarMenu();
+  // Only a card made now has its clock still empty; the others were filled
+  // by the clock's last pass and a whole pass more would cost the action.
+  if ($('#vista [data-reloj]:empty')) tic();
+  guardar();
+  if (!id || document.activeElement === a) return;
+  const b = document.getElementById(id);
   if (!b) return;
   b.focus();
   if (caret !== null) {
@@ -131,17 +133,17 @@ function resumenTarifa(fam) {
   return h + '</div>';
 }
 
-function formNuevaFamilia() {
-  return '<h2>Familia nueva</h2>'
-    + '<p class="nota">Se crea la ficha en 20 segundos y queda guardada para la próxima vez.</p>'
-    + '<label class="campo"><span>Nombre de la madre, padre o tutor</span><input id="nf-tutor" autocomplete="off" placeholder="Laura Martínez Soler"></label>'
-    + '<label class="campo"><span>Teléfono (para avisos por WhatsApp)</span><input id="nf-tel" type="tel" inputmode="tel" autocomplete="off" placeholder="6XX XXX XXX"></label>'
-    + '<label class="campo"><span>Nombre del niño o niña</span><input id="nf-nino" autocomplete="off"></label>'
-    + '<label class="campo"><span>Edad</span><input id="nf-edad" inputmode="numeric" autocomplete="off"></label>'
-    + '<label class="campo"><span>Alergias (si tiene)</span><input id="nf-alergia" autocomplete="off" placeholder="Ninguna"></label>'
-    + '<button type="button" class="boton boton-acento boton-ancho" data-accion="crear-familia">Crear ficha y dar entrada</button>'
-    + '<button type="button" class="boton boton-linea boton-ancho" data-accion="cancelar-familia">Cancelar</button>';
-}
+const NUEVA_FAMILIA = [
+  '<h2>Familia nueva</h2>',
+  '<p class="nota">Se crea la ficha en 20 segundos y queda guardada para la próxima vez.</p>',
+  '<label class="campo"><span>Nombre de la madre, padre o tutor</span><input id="nf-tutor" autocomplete="off" placeholder="Laura Martínez Soler"></label>',
+  '<label class="campo"><span>Teléfono (para avisos por WhatsApp)</span><input id="nf-tel" type="tel" inputmode="tel" autocomplete="off" placeholder="6XX XXX XXX"></label>',
+  '<label class="campo"><span>Nombre del niño o niña</span><input id="nf-nino" autocomplete="off"></label>',
+  '<label class="campo"><span>Edad</span><input id="nf-edad" inputmode="numeric" autocomplete="off"></label>',
+  '<label class="campo"><span>Alergias (si tiene)</span><input id="nf-alergia" autocomplete="off" placeholder="Ninguna"></label>',
+  '<button type="button" class="boton boton-acento boton-ancho" data-accion="crear-familia">Crear ficha y dar entrada</button>',
+  '<button type="button" class="boton boton-linea boton-ancho" data-accion="cancelar-familia">Cancelar</button>',
+];
 
 // The results of the family search; nothing while the field is empty.
 function resultadosBusqueda() {
@@ -170,42 +172,50 @@ function familiaElegida(fam, prevista) {
       + (numero.has(n.n) ? `<span class="pill pill-acento">Pulsera #${numero.get(n.n)}</span>` : '')
       + '</button>';
   });
-  return '<div class="familia-elegida">' + avatar(fam.id, fam.tutor)
-    + `<span class="mini-lista"><b>${esc(fam.tutor)}</b><small>${esc(fam.tel)} · ${esc(fam.visitas ?? 0)} visitas · ${esc(fam.puntos ?? 0)} puntos</small></span>`
-    + '<button type="button" class="boton boton-linea mini" data-accion="quitar-familia">Cambiar</button></div>'
-    + `<div class="ninos-entrada">${ninos.join('')}</div>`;
+  return [
+    '<div class="familia-elegida">' + avatar(fam.id, fam.tutor)
+      + `<span class="mini-lista"><b>${esc(fam.tutor)}</b><small>${esc(fam.tel)} · ${esc(fam.visitas ?? 0)} visitas · ${esc(fam.puntos ?? 0)} puntos</small></span>`
+      + '<button type="button" class="boton boton-linea mini" data-accion="quitar-familia">Cambiar</button></div>',
+    `<div class="ninos-entrada">${ninos.join('')}</div>`,
+  ];
 }
 
-export function formEntrada() {
-  if (V.nuevaFam) return formNuevaFamilia();
+// The search field's part: the second of the form.
+const campoBusqueda = () => `<label class="campo"><span>Busca por teléfono, madre, padre o niño</span><input id="q-fam" autocomplete="off" placeholder="612 48… o Lucía" value="${esc(V.qFam)}"></label>`;
+
+// The entry form as parts, one element each.
+function partesFormulario() {
+  if (V.nuevaFam) return NUEVA_FAMILIA;
   const fam = V.famSel ? familia(V.famSel) : null;
   const prevista = entradaPrevista(fam, V.ninosSel);
-  return '<h2>Nueva entrada</h2>'
-    + `<label class="campo"><span>Busca por teléfono, madre, padre o niño</span><input id="q-fam" autocomplete="off" placeholder="612 48… o Lucía" value="${esc(V.qFam)}"></label>`
-    + (fam ? familiaElegida(fam, prevista) : resultadosBusqueda())
-    + resumenTarifa(fam)
-    + '<div class="fila-interruptor"><span><b>Avisar por WhatsApp</b><small>5 min antes de que suba el precio</small></span>'
-    + `<button type="button" class="interruptor" data-accion="toggle-wa" aria-pressed="${!!V.avisoWa}" aria-label="Avisar por WhatsApp"></button></div>`
-    + `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="dar-entrada"${prevista.length ? '' : ' disabled'}>Dar entrada <kbd>Enter</kbd></button>`
-    + '<button type="button" class="boton boton-linea boton-ancho" data-accion="nueva-familia">Familia nueva</button>';
+  return [
+    '<h2>Nueva entrada</h2>',
+    campoBusqueda(),
+    ...(fam ? familiaElegida(fam, prevista) : [resultadosBusqueda()]),
+    resumenTarifa(fam),
+    '<div class="fila-interruptor"><span><b>Avisar por WhatsApp</b><small>5 min antes de que suba el precio</small></span>'
+      + `<button type="button" class="interruptor" data-accion="toggle-wa" aria-pressed="${!!V.avisoWa}" aria-label="Avisar por WhatsApp"></button></div>`,
+    `<button type="button" class="boton boton-acento boton-grande boton-ancho" data-accion="dar-entrada"${prevista.length ? '' : ' disabled'}>Dar entrada <kbd>Enter</kbd></button>`,
+    '<button type="button" class="boton boton-linea boton-ancho" data-accion="nueva-familia">Familia nueva</button>',
+  ];
 }
 
+export const formEntrada = () => partesFormulario().join('');
+
 // Typing in the family search (field `q-fam`): back to searching. Only the
-// entry form is drawn again, keeping focus and caret: the cards beside it do
-// not change while typing, and redrawing 150 of them per key would lag.
+// form's parts that changed are made again (the results, usually); the field
+// stays the element being typed in, with its focus and caret, and the cards
+// beside the form are not looked at.
 export function buscarEntrada(el) {
   V.qFam = el.value;
   V.famSel = null;
   V.ninosSel = new Set();
   const caja = $('#vista .nueva-entrada');
-  if (!caja) { repintar(); return; }
-  const caret = el.selectionStart;
-  const form = formEntrada();
-  caja.innerHTML = form;
-  if (dibujado) dibujado.form = form;
-  const q = $('#q-fam');
-  q.focus();
-  q.setSelectionRange(caret, caret);
+  const campo = el.closest?.('.campo');
+  if (!caja || !campo || campo.parentElement !== caja) { repintar(); return; }
+  // The field already shows the text typed, which is now the state's.
+  anotar(campo, campoBusqueda());
+  ponerPartes(caja, partesFormulario());
 }
 
 // Chooses a family with every child who is not inside selected.
@@ -214,7 +224,7 @@ function elegirFamilia(id) {
   if (!fam) return;
   V.famSel = fam.id;
   V.ninosSel = new Set((fam.ninos || []).filter((n) => !estaDentro(fam.id, n.n)).map((n) => n.n));
-  repintar();
+  redibujarEntradas();
 }
 
 // Enter in the search field without a chosen family.
@@ -260,14 +270,14 @@ export function darEntrada() {
   V.famSel = null;
   V.ninosSel = new Set();
   V.qFam = '';
-  repintar();
+  redibujarEntradas();
   if (conRaton()) setTimeout(() => $('#q-fam')?.focus(), 30);
 }
 
 // Back to the search field of a new entry.
 export function enfocarEntrada() {
   V.nuevaFam = false;
-  pintar();
+  redibujarEntradas();
   $('#q-fam')?.focus();
 }
 
@@ -297,7 +307,7 @@ function entradaFamilia(id) {
   // the family panel would hide the form it just filled.
   if (location.hash !== '#/entradas') { location.hash = '#/entradas'; return; }
   cerrarPanel();
-  pintar();
+  redibujarEntradas();
 }
 
 registrar({
@@ -305,7 +315,7 @@ registrar({
     filtro: (d) => {
       if (!FILTROS.some(([k]) => k === d.k)) return;
       V.filtro = d.k;
-      pintar();
+      redibujarEntradas();
     },
     'enfocar-entrada': () => enfocarEntrada(),
     'elegir-familia': (d) => elegirFamilia(d.f),
@@ -313,7 +323,7 @@ registrar({
       V.famSel = null;
       V.ninosSel = new Set();
       V.qFam = '';
-      pintar();
+      redibujarEntradas();
       $('#q-fam')?.focus();
     },
     'toggle-nino': (d) => {
@@ -321,21 +331,21 @@ registrar({
       if (!fam || estaDentro(fam.id, d.n)) return;
       if (V.ninosSel.has(d.n)) V.ninosSel.delete(d.n);
       else if ((fam.ninos || []).some((n) => n.n === d.n)) V.ninosSel.add(d.n);
-      pintar();
+      redibujarEntradas();
     },
     'toggle-wa': () => {
       V.avisoWa = !V.avisoWa;
-      pintar();
+      redibujarEntradas();
     },
     'dar-entrada': () => darEntrada(),
     'nueva-familia': () => {
       V.nuevaFam = true;
-      pintar();
+      redibujarEntradas();
       $('#nf-tutor')?.focus();
     },
     'cancelar-familia': () => {
       V.nuevaFam = false;
-      pintar();
+      redibujarEntradas();
     },
     'crear-familia': () => crearFamilia(),
     'imprimir-entrada': () => {

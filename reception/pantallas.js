@@ -7,7 +7,7 @@ import { registrar } from '../frame/registro.js';
 import { repintar } from '../frame/rutas.js';
 import { hhmm } from '../frame/util.js';
 import { ir } from '../frame/paleta.js';
-import { vEntradas, darEntrada, elegirPrimera, buscarEntrada, enfocarEntrada } from './entradas.js';
+import { partesEntradas, darEntrada, elegirPrimera, buscarEntrada, enfocarEntrada } from './entradas.js';
 import { abrirSalida } from './salida.js';
 import { vFamilias, abrirFamilia } from './familias.js';
 import { estadoPulsera, tarifaHoy } from './estancias.js';
@@ -64,11 +64,11 @@ const familias = () => (D.familias ?? []).map((f) => ({
 }));
 
 registrar({
-  vistas: { hoy: vHoy, mostrador: vMostrador, entradas: vEntradas, familias: vFamilias },
+  vistas: { hoy: vHoy, mostrador: vMostrador, entradas: () => partesEntradas(), familias: vFamilias },
   alEscribir: [
-    // The entries screen redraws only its form: the cards of the children inside
-    // stay as they are, so a keystroke does not rebuild 150 of them. The search
-    // lives in the screens' passing state: nothing to save.
+    // The entries screen redraws only what changed in its form: the cards of
+    // the children inside are not looked at, so a keystroke does not rebuild
+    // 150 of them. The search lives in the screens' passing state: nothing to save.
     [(el) => el.id === 'q-fam', (el) => buscarEntrada(el)],
     [(el) => el.id === 'q-familias', (el) => { V.qFamilias = el.value; repintar(); }],
   ],

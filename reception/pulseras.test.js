@@ -39,3 +39,25 @@ test('a hostile child name reaches the card only as text', () => {
   assert.doesNotMatch(h, /onerror="/);
   assert.match(h, /&lt;img src=x onerror=&quot;window.__pwned=1&quot;&gt;&quot;&#39;&amp;/);
 });
+
+// Cards are drawn again on every action of the entries screen; one drawn
+// before must follow whatever changed in place since in its records.
+test('a card drawn again follows its records as they change in place', () => {
+  const estancia = p('Pau', 'f1', 53);
+  const fam = D.familias.find((f) => f.id === 'f1');
+  const CAMBIOS = [
+    ['nothing', () => {}, /^P Pau 3 años · Lucía 7 Entró 16:07$/],
+    ['a café line', () => estancia.consumo.push({ nombre: 'Zumo', precio: 250, iva: 10, cantidad: 1 }), /1 consumo$/],
+    ['the tutor', () => { fam.tutor = 'Marta Gil'; }, /3 años · Marta 7/],
+    ['the age', () => { fam.ninos.find((n) => n.n === 'Pau').edad = 4; }, /4 años · Marta 7/],
+    ['an allergy', () => { fam.ninos.find((n) => n.n === 'Pau').alergia = 'Gluten'; }, /Entró 16:07 Gluten$/],
+    ['the family gone', () => D.familias.splice(D.familias.indexOf(fam), 1), /^P Pau 7 Entró 16:07 1 consumo$/],
+  ];
+  for (const [caso, cambiar, esperado] of CAMBIOS) {
+    cambiar();
+    assert.match(texto(tarjetaPulsera(estancia, 0)), esperado, caso);
+  }
+  assert.match(tarjetaPulsera(estancia, 4), /style="--i:4"/);
+  mock.timers.tick(10 * MIN);
+  assert.match(tarjetaPulsera(estancia, 4), /class="pulsera estado-espera"/);
+});

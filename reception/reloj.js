@@ -6,9 +6,35 @@ import { figuras, tarifaHoy } from './estancias.js';
 const ESTADOS = ['estado-bien', 'estado-espera', 'estado-mal'];
 
 // Each pass only writes what changed, and never reads layout: a second costs
-// the clocks that moved, not a restyle of every card. Each kind of mark is
-// found by its own query and read with getAttribute, which costs far less
-// than the element's dataset across hundreds of elements.
+// the clocks that moved, not a restyle of every card.
+
+// The marked elements with their wristband numbers, found again only after
+// elements came or went somewhere in the page: walking a page of 150 cards
+// four times per second was a third of a pass. The clock's own writes change
+// texts and styles, which do not count as coming or going, except the first
+// text of an empty mark, which makes the next pass look once more.
+let marcas = null;
+let observador = null;
+
+const conNumero = (sel, attr) => [...document.querySelectorAll(sel)].map((el) => [el, el.getAttribute(attr)]);
+
+function marcados() {
+  if (observador?.takeRecords().length) marcas = null;
+  if (marcas) return marcas;
+  const m = {
+    relojes: conNumero('[data-reloj]', 'data-reloj'),
+    precios: conNumero('[data-precio]', 'data-precio'),
+    barras: conNumero('[data-barra]', 'data-barra'),
+    tarjetas: conNumero('.pulsera[data-pulsera]', 'data-pulsera'),
+  };
+  if (!observador && typeof MutationObserver === 'function' && document.body) {
+    observador = new MutationObserver(() => { marcas = null; });
+    observador.observe(document.body, { childList: true, subtree: true });
+  }
+  // Without an observer nothing would say when to look again.
+  if (observador) marcas = m;
+  return m;
+}
 
 // A text that changed, written into the element's one text node when it has one.
 function ponerTexto(el, texto) {
@@ -27,10 +53,7 @@ const fraccion = (v) => String(Math.round(v * 1000) / 1000);
 export function ticEstancias() {
   const dentro = E.dentro ?? [];
   if (!dentro.length) return false;
-  const relojes = document.querySelectorAll('[data-reloj]');
-  const precios = document.querySelectorAll('[data-precio]');
-  const barras = document.querySelectorAll('[data-barra]');
-  const tarjetas = document.querySelectorAll('.pulsera[data-pulsera]');
+  const { relojes, precios, barras, tarjetas } = marcados();
   if (!relojes.length && !precios.length && !barras.length && !tarjetas.length) return false;
   const t = tarifaHoy();
   const ahora = Date.now();
@@ -46,16 +69,16 @@ export function ticEstancias() {
     return f;
   };
   let cambio = false;
-  for (const el of relojes) { const f = de(el.getAttribute('data-reloj')); if (f) ponerTexto(el, f.reloj); }
-  for (const el of precios) { const f = de(el.getAttribute('data-precio')); if (f) ponerTexto(el, f.textoPrecio); }
-  for (const el of barras) {
-    const f = de(el.getAttribute('data-barra'));
+  for (const [el, n] of relojes) { const f = de(n); if (f) ponerTexto(el, f.reloj); }
+  for (const [el, n] of precios) { const f = de(n); if (f) ponerTexto(el, f.textoPrecio); }
+  for (const [el, n] of barras) {
+    const f = de(n);
     if (!f) continue;
     const v = fraccion(f.v);
     if (el.style.getPropertyValue('--v') !== v) el.style.setProperty('--v', v);
   }
-  for (const el of tarjetas) {
-    const f = de(el.getAttribute('data-pulsera'));
+  for (const [el, n] of tarjetas) {
+    const f = de(n);
     const clase = f && 'estado-' + f.estado;
     if (f && !el.classList.contains(clase)) {
       el.classList.remove(...ESTADOS);

@@ -5,12 +5,11 @@ import { euros } from '../rules/tarifas.js';
 import { tieneBono, textoBonos } from '../rules/bonos.js';
 import { puedeCobrar } from '../data/turno.js';
 import { esc, avisar, abrirPanel, cabPanel, duracion, hoyISO } from '../frame/util.js';
-import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { htmlPago, nuevoPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { minutosDe } from './estancias.js';
-import { salenDeEntradas } from './entradas.js';
+import { redibujarEntradas } from './entradas.js';
 import { calcularCobro, cobrarCobro, huellaCobro, textoSalida } from './cobro.js';
 import { familia } from '../data/consultas.js';
 
@@ -107,9 +106,9 @@ export function cobrarSalida() {
   if (r.error !== undefined) return r;
   const { c, venta } = r;
   mostrarCobrado(c.lineas, c.total, c.desglose, venta, textoSalida(c.ps), c.fam?.tel ?? '');
-  // On the entries screen only the cards of those leaving go; elsewhere, or
-  // when that is not enough, the view is drawn again.
-  if (!salenDeEntradas(c.ps.map((p) => p.pulsera))) pintar();
+  // On the entries screen only the cards of those leaving go; elsewhere the
+  // view is drawn again.
+  redibujarEntradas();
 }
 
 registrar({
