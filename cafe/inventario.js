@@ -7,6 +7,7 @@ import { centimos } from '../rules/tarifas.js';
 import { $, esc, descargar, hoyISO, sinAcentos, I } from '../frame/util.js';
 import { pintar, repintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
+import { ponerPorClave } from '../frame/partes.js';
 import { bajoMinimo, esBajo, categorias } from './ticket.js';
 import { vPedidos } from './pedidos.js';
 import { abrirProducto } from './producto.js';
@@ -34,10 +35,10 @@ export function filtrarInventario(productos, q) {
 function fila(p) {
   const id = esc(p.id);
   const celda = (campo, valor, extra = '') => `<input class="celda" data-inv="${campo}" data-id="${id}" value="${esc(valor)}" autocomplete="off"${extra}>`;
-  // Written as the browser writes them back, so a row already on the page is
-  // recognised by its markup (see ponerFilas).
+  // Written as the browser writes them back, so a row drawn with the whole tab
+  // is recognised by its markup when the search first redraws the rows.
   const ivas = IVAS.map((v) => `<option value="${v}"${Number(p.iva) === v ? ' selected=""' : ''}>${v} %</option>`).join('');
-  return `<tr data-id="${id}"${esBajo(p) ? ' class="baja"' : ''}>`
+  return `<tr data-k="${id}"${esBajo(p) ? ' class="baja"' : ''}>`
     + `<td>${celda('nombre', p.nombre, ` id="inv-${id}" aria-label="Producto"`)}</td>`
     + `<td>${celda('cat', p.cat ?? '', ' list="inv-cats" aria-label="Categoría"')}</td>`
     + `<td>${celda('precio', eurosCelda(p.precio), ' inputmode="decimal" aria-label="Precio"')}</td>`
@@ -52,7 +53,7 @@ function fila(p) {
 // The rows the search lets through, as [product id, markup].
 function filas() {
   const lista = filtrarInventario(D.productos, V.qInv);
-  if (!lista.length) return [['', '<tr><td colspan="8" class="vacio">Ningún producto así.</td></tr>']];
+  if (!lista.length) return [['', '<tr data-k=""><td colspan="8" class="vacio">Ningún producto así.</td></tr>']];
   return lista.map((p) => [String(p.id), fila(p)]);
 }
 
@@ -61,65 +62,6 @@ function tablaProductos() {
   return `<datalist id="inv-cats">${cats}</datalist><div class="envoltura-tabla"><table class="tabla">`
     + '<thead><tr><th>Producto</th><th>Categoría</th><th>Precio</th><th>IVA</th><th>Stock</th><th>Mínimo</th><th>Cocina</th><th></th></tr></thead>'
     + `<tbody id="inv-filas">${filas().map(([, h]) => h).join('')}</tbody></table></div>`;
-}
-
-// Row element → the markup it was made from.
-const hechas = new WeakMap();
-
-// Whether a row on the page shows `html`. A row drawn with the whole tab is
-// compared once through its serialised markup; one written otherwise (an
-// apostrophe in a name) is simply made again.
-function muestra(tr, html) {
-  const visto = hechas.get(tr);
-  if (visto !== undefined) return visto === html;
-  if (tr.outerHTML !== html) return false;
-  hechas.set(tr, html);
-  return true;
-}
-
-// Rows the search took out, by product, for as long as their table is on
-// the page: typing back brings them back without making them again.
-const apartadas = new WeakMap();
-
-// Makes `cuerpo` show `lista` ([key, markup], in order): a row whose product
-// is still shown with the same markup keeps its element, the others go, and
-// only new or changed rows are made.
-export function ponerFilas(cuerpo, lista) {
-  const quedan = new Map(lista);
-  // Two products under one identifier: the table is simply made again.
-  if (quedan.size < lista.length) {
-    cuerpo.innerHTML = lista.map(([, h]) => h).join('');
-    apartadas.delete(cuerpo);
-    return;
-  }
-  let aparte = apartadas.get(cuerpo);
-  if (!aparte) apartadas.set(cuerpo, aparte = new Map());
-  const antes = new Map();
-  for (const tr of [...cuerpo.children]) {
-    const k = tr.dataset.id ?? '';
-    if (quedan.has(k) && !antes.has(k) && muestra(tr, quedan.get(k))) {
-      antes.set(k, tr);
-      continue;
-    }
-    tr.remove();
-    if (k) aparte.set(k, tr);
-  }
-  let sitio = cuerpo.firstElementChild;
-  for (const [k, html] of lista) {
-    let tr = antes.get(k);
-    if (!tr) {
-      tr = aparte.get(k);
-      aparte.delete(k);
-      if (!tr || !muestra(tr, html)) {
-        const t = document.createElement('template');
-        t.innerHTML = `<table><tbody>${html}</tbody></table>`;
-        tr = t.content.querySelector('tr');
-        hechas.set(tr, html);
-      }
-    }
-    if (tr === sitio) sitio = sitio.nextElementSibling;
-    else cuerpo.insertBefore(tr, sitio);
-  }
 }
 
 // Typing in the search: only the rows follow it. The field, the rest of the
@@ -132,7 +74,8 @@ export function buscarInventario(el) {
     repintar();
     return;
   }
-  ponerFilas(cuerpo, filas());
+  const lista = filas();
+  ponerPorClave(cuerpo, lista.map(([, h]) => h), lista.map(([k]) => k));
 }
 
 export function vProveedores() {

@@ -44,7 +44,7 @@ test('the table lists products in list order, marks low rows and disables the mi
   const h = inventario();
   const nombres = [...h.matchAll(/data-inv="nombre" data-id="[^"]+" value="([^"]*)"/g)].map((m) => m[1]);
   assert.deepEqual(nombres, ['Agua', 'Café con leche', 'Refresco', 'Croissant', 'Globo']);
-  assert.match(h, /<tr data-id="a" class="baja"><td><input class="celda" data-inv="nombre" data-id="a"/);
+  assert.match(h, /<tr data-k="a" class="baja"><td><input class="celda" data-inv="nombre" data-id="a"/);
   assert.match(h, /data-inv="stock" data-id="c" value="" [^>]*placeholder="—"/);
   assert.match(h, /data-inv="minimo" data-id="c" value=""[^>]*disabled/);
   assert.match(h, /data-inv="precio" data-id="a" value="1,50"/);

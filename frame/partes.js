@@ -107,7 +107,7 @@ function ponerHijos(el, p) {
 // The children of `el` matched by their data-k: those whose key is gone are
 // removed, a kept one that shows another markup is made again, new ones are
 // made, and all are put in the order of `claves` (moving only what moved).
-function ponerPorClave(el, hijos, claves) {
+export function ponerPorClave(el, hijos, claves) {
   const quedan = new Set(claves.map(String));
   const previos = new Map();
   for (const h of [...el.children]) {
