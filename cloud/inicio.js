@@ -89,9 +89,10 @@ const hooks = { pintarParque: () => {} };
 export const ponerPintarParque = (f) => { hooks.pintarParque = f; };
 
 // One report comes per collection, several in the same task (the cache
-// opening, the backend's first answer): the page is drawn once after them.
+// opening, the backend's first answer): the page is drawn once after them,
+// and not at all when none of them changed the state.
 let dibujo = null;
-function alCambiar({ remoto }) {
+function alCambiar({ remoto, cambio = true }) {
   if (sembrar && nube.todoCargado()) sembrarParque();
   if (!dibujo) {
     dibujo = { remoto: false };
@@ -102,7 +103,7 @@ function alCambiar({ remoto }) {
       if (alguno && modo === 'nube') redibujar();
     });
   }
-  if (remoto) dibujo.remoto = true;
+  if (remoto && cambio) dibujo.remoto = true;
 }
 
 export function iniciarNube(u) {

@@ -19,7 +19,7 @@ import {
 import { numTicket, ponerNumTicket, nuevoId } from './ventas.js';
 import { EN_COPIA } from './colecciones.js';
 import { rescatar } from './rescate.js';
-import { igualJSON } from './igualdad.js';
+import { igualJSON } from '../rules/igualdad.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
 
 export const CLAVE = 'ostrel-brin:datos:v1';
