@@ -219,8 +219,17 @@ function tomarCambios() {
         if (igual && antes[orden.length] !== c) igual = false;
         orden.push(c);
       }
-      if (!col.nube.soloAnadir && mias.has(c) && igualJSON(r, mias.get(c))) continue;
       const k = claveRegistro(col, c);
+      if (!col.nube.soloAnadir) {
+        // A record loaded from the store is compared with its stored text
+        // read again, which is much cheaper than writing the record out.
+        let copia = mias.get(c);
+        if (copia === undefined && hechos.has(k)) {
+          try { copia = JSON.parse(hechos.get(k)); } catch { copia = undefined; }
+          if (copia !== undefined) mias.set(c, copia);
+        }
+        if (copia !== undefined && igualJSON(r, copia)) continue;
+      }
       if (col.nube.soloAnadir && hechos.has(k)) continue;
       let t;
       try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
@@ -462,8 +471,7 @@ function ponerCopia(c) {
 // Reads the day's snapshot under CLAVE. Returns { copia, danada, texto }:
 // `copia` today's well-formed part (null when none), `danada` when some of
 // it could not be read: records that are not records are dropped.
-function leerCopiaLocal() {
-  const texto = leer(CLAVE);
+function leerCopiaLocal(texto = leer(CLAVE)) {
   if (typeof texto !== 'string') return { copia: null, danada: false, texto };
   const { valor, entera } = rescatar(texto);
   let danada = !entera || !esObjeto(valor);
@@ -649,9 +657,11 @@ async function cargarDia() {
     }
   }
   const deTienda = m.get('dia') === diaPagina ? desdeTienda(m) : null;
-  const local = leerCopiaLocal();
-  // The snapshot is joined until the store holds what it had.
-  const marca = typeof local.texto === 'string' ? huella(local.texto) : null;
+  // The snapshot is joined until the store holds what it had. One already
+  // joined is not read again: that load also kept a damaged one aside.
+  const texto = leer(CLAVE);
+  const marca = typeof texto === 'string' ? huella(texto) : null;
+  const local = marca !== null && marca === m.get('leida') ? { copia: null, danada: false, texto } : leerCopiaLocal(texto);
   const deLocal = local.copia && marca !== m.get('leida') ? local.copia : null;
   const copia = juntar(deTienda?.copia ?? null, deLocal);
   if (copia) ponerCopia(copia);
