@@ -347,6 +347,10 @@ let cancelado = false;
 // drawing changes nothing), so it waits until the page has drawn instead of
 // doubling the charge's work. It is a write of its own either way.
 let cobroEnTarea = false;
+// The day's first save after a demo start waits until the park is drawn:
+// what it writes (the snapshot joined, a new day) is safe where it was read
+// from until then, and writing a whole park out must not hold the first view.
+let trasCarga = false;
 const trasPintar = (f) => {
   if (typeof requestAnimationFrame === 'function' && !globalThis.document?.hidden) requestAnimationFrame(() => setTimeout(f, 0));
   else setTimeout(f, 0);
@@ -354,7 +358,7 @@ const trasPintar = (f) => {
 export function guardar() {
   if (programado) return;
   programado = true;
-  (cobroEnTarea ? trasPintar : queueMicrotask)(() => {
+  (cobroEnTarea || trasCarga ? trasPintar : queueMicrotask)(() => {
     if (!programado) return;
     programado = false;
     if (cancelado) { cancelado = false; return; }
@@ -736,9 +740,11 @@ export async function iniciarEjemplo() {
   escribir(MODO, 'ejemplo');
   aplicar(clon(EJEMPLO));
   await cargarDia();
+  trasCarga = true;
   ganchos.entrarApp();
   // The day's first save: a new day, the snapshot joined, a record moved aside.
-  if (escribe()) guardarYa();
+  if (escribe()) guardar();
+  trasCarga = false;
 }
 
 // "Volver al ejemplo": the first press only marks the button; the second drops
