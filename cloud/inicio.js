@@ -132,9 +132,10 @@ export function iniciarNube(u) {
   } catch { /* a ticket that does not parse is an empty one */ }
   E.ticket = ticket;
   nube.escuchar(u.uid, crearCols(), alCambiar, ponerEstadoNube);
+  // Drawn with the reports of the same pass, once.
   nube.escucharCobros(u.uid, (c) => {
     E.cobros = c;
-    if (modo === 'nube') redibujar();
+    alCambiar({ remoto: true });
   });
   ganchos.entrarApp();
 }

@@ -266,11 +266,19 @@ export function todoCargado() {
 export function escucharCobros(parque, alDato) {
   const datos = new Map();
   const mia = vuelta;
+  // Every pass of the sync reports these documents too: told (and the page
+  // redrawn) only when `cobros` changed.
+  let dicho;
   quitar.push(cliente.escucharServidor(parque,
     (docs) => {
       if (mia !== vuelta) return;
       for (const d of docs) datos.set(d.id, d.datos);
-      alDato(datos.get('cobros') ?? null);
+      const c = datos.get('cobros') ?? null;
+      let texto;
+      try { texto = JSON.stringify(c); } catch { texto = undefined; }
+      if (texto !== undefined && texto === dicho) return;
+      dicho = texto;
+      alDato(c);
     },
     (err) => console.warn('nube: cobros', err)));
 }

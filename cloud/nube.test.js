@@ -394,6 +394,19 @@ describe('el núcleo de la sincronización', () => {
     nube.dejar();
   });
 
+  it('los cobros se avisan la primera vez y luego solo cuando cambian', async () => {
+    const nube = await import(`./nube.js?d=${++instancias}`);
+    let informar;
+    nube.ponerCliente({ ...puertoQueApunta(), escucharServidor(uid, cb) { informar = cb; return () => {}; } });
+    nube.escuchar('u', [], null, () => {});
+    const vistos = [];
+    nube.escucharCobros('u', (c) => vistos.push(c));
+    const cobros = (datos) => [{ id: 'cobros', datos }];
+    for (const docs of [[], [], cobros({ a: 1 }), cobros({ a: 1 }), [{ id: 'otro', datos: {} }], cobros({ a: 2 })]) informar(docs);
+    assert.deepEqual(vistos, [null, { a: 1 }, { a: 2 }]);
+    nube.dejar();
+  });
+
   it('una escritura sin confirmar 10 s pone «sin-red»; el informe que la confirma vuelve a «al-dia»', async (t) => {
     t.mock.timers.enable({ apis: ['setTimeout'] });
     const nube = await import(`./nube.js?d=${++instancias}`);
