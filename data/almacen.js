@@ -219,17 +219,18 @@ function tomarCambios() {
         if (igual && antes[orden.length] !== c) igual = false;
         orden.push(c);
       }
-      const k = claveRegistro(col, c);
+      let k;
       if (!col.nube.soloAnadir) {
         // A record loaded from the store is compared with its stored text
         // read again, which is much cheaper than writing the record out.
         let copia = mias.get(c);
-        if (copia === undefined && hechos.has(k)) {
+        if (copia === undefined && hechos.has(k = claveRegistro(col, c))) {
           try { copia = JSON.parse(hechos.get(k)); } catch { copia = undefined; }
           if (copia !== undefined) mias.set(c, copia);
         }
         if (copia !== undefined && igualJSON(r, copia)) continue;
       }
+      k ??= claveRegistro(col, c);
       if (col.nube.soloAnadir && hechos.has(k)) continue;
       let t;
       try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
