@@ -200,11 +200,22 @@ export function crearCliente({
     return p;
   }
 
-  function vista(p, col, desde) {
-    const fuera = new Map();
+  // The park's documents by collection, in one pass: a report of every
+  // collection (the backend's first answer) reads a large park once, not
+  // once per collection.
+  function porColeccion(p) {
+    const m = new Map();
     for (const doc of p.docs.values()) {
-      if (doc.col === col) fuera.set(doc.id, doc);
+      let l = m.get(doc.col);
+      if (!l) m.set(doc.col, l = []);
+      l.push(doc);
     }
+    return m;
+  }
+
+  function vista(p, col, desde, grupos = porColeccion(p)) {
+    const fuera = new Map();
+    for (const doc of grupos.get(col) ?? []) fuera.set(doc.id, doc);
     for (const ops of p.mias.values()) {
       for (const o of ops) {
         if (o.col !== col) continue;
@@ -228,6 +239,7 @@ export function crearCliente({
     const cols = p.sucias;
     p.sucias = new Set();
     if (p.cerrado) return;
+    let grupos = null;
     for (const o of [...p.oyentes]) {
       if (!cols.has(o.col)) continue;
       try {
@@ -235,7 +247,7 @@ export function crearCliente({
           o.cb([...p.docs.values()].filter((d) => d.col === SERVIDOR).map((d) => ({ id: d.id, datos: d.datos })));
         } else {
           o.cb({
-            docs: vista(p, o.col, o.desde),
+            docs: vista(p, o.col, o.desde, grupos ??= porColeccion(p)),
             desdeCache: !p.alDia,
             respondida: p.respondidas.has(o.col),
             pendientes: tienePendientes(p, o.col),

@@ -93,12 +93,12 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
       const almacen = tx.objectStore('docs');
       const docs = new Map();
       const meta = promesa(tx.objectStore('meta').get(uid));
-      // Read in two requests rather than a cursor step per document: a park's
-      // thousands of families open several times faster.
-      const [claves, valores] = await Promise.all([promesa(almacen.getAllKeys(rango(uid))), promesa(almacen.getAll(rango(uid)))]);
-      for (let i = 0; i < valores.length; i++) {
-        const doc = valores[i];
-        if (podar?.(doc)) almacen.delete(claves[i]);
+      // Read in one request rather than a cursor step per document: a park's
+      // thousands of families open several times faster. Each document holds
+      // its collection and identifier, so its key need not be read too.
+      const valores = await promesa(almacen.getAll(rango(uid)));
+      for (const doc of valores) {
+        if (podar?.(doc)) almacen.delete([uid, doc.col, doc.id]);
         else docs.set(clave(doc.col, doc.id), doc);
       }
       const m = (await meta) ?? {};

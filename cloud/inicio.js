@@ -89,9 +89,10 @@ const hooks = { pintarParque: () => {} };
 export const ponerPintarParque = (f) => { hooks.pintarParque = f; };
 
 // One report comes per collection, several in the same task (the cache
-// opening, the backend's first answer): the page is drawn once after them.
+// opening, the backend's first answer): the page is drawn once after them,
+// and not at all when none of them changed the state.
 let dibujo = null;
-function alCambiar({ remoto }) {
+function alCambiar({ remoto, cambio = true }) {
   if (sembrar && nube.todoCargado()) sembrarParque();
   if (!dibujo) {
     dibujo = { remoto: false };
@@ -102,7 +103,7 @@ function alCambiar({ remoto }) {
       if (alguno && modo === 'nube') redibujar();
     });
   }
-  if (remoto) dibujo.remoto = true;
+  if (remoto && cambio) dibujo.remoto = true;
 }
 
 export function iniciarNube(u) {
@@ -131,9 +132,10 @@ export function iniciarNube(u) {
   } catch { /* a ticket that does not parse is an empty one */ }
   E.ticket = ticket;
   nube.escuchar(u.uid, crearCols(), alCambiar, ponerEstadoNube);
+  // Drawn with the reports of the same pass, once.
   nube.escucharCobros(u.uid, (c) => {
     E.cobros = c;
-    if (modo === 'nube') redibujar();
+    alCambiar({ remoto: true });
   });
   ganchos.entrarApp();
 }

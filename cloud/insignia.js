@@ -19,13 +19,17 @@ export function textosInsignia(m, s) {
   return Object.hasOwn(NUBE, s) ? NUBE[s] : NUBE['al-dia'];
 }
 
-// Draws the badge with the last status, without recording anything.
+// Draws the badge with the last status, without recording anything. The
+// sync reports its status once per collection: a badge already showing it
+// is left alone.
 export function pintarInsignia() {
   const el = $('.bt-estado');
   if (!el) return;
   const [tono, texto, detalle] = textosInsignia(modo, ultimo);
+  const h = `<i class="bt-luz"></i><b class="bt-texto">${esc(texto)}</b> · <span class="bt-detalle">${esc(detalle)}</span>`;
+  if (el.dataset.estado === tono && el.innerHTML === h) return;
   el.dataset.estado = tono;
-  el.innerHTML = `<i class="bt-luz"></i><b class="bt-texto">${esc(texto)}</b> · <span class="bt-detalle">${esc(detalle)}</span>`;
+  el.innerHTML = h;
 }
 
 export function ponerEstadoNube(s = 'al-dia') {

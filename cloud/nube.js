@@ -4,6 +4,7 @@
 // they come from the cache and whether they still hold this device's
 // unconfirmed writes, batched writes, one-time queries on `t`, and callable
 // functions with a time-out. It never touches the page.
+import { igualJSON } from '../rules/igualdad.js';
 
 let cliente = null;
 // True when the page talks to a backend on this machine's loopback.
@@ -21,6 +22,15 @@ let uid = null;
 let cols = null;
 // Per collection: document id → the text `d` last received from or sent to the cloud.
 let ultimo = new Map();
+// Per collection: document id → [d, value] the value that text `d` was read
+// back into, kept apart from the state: a record equal to it holds what the
+// cloud has, found without writing the record out (valid while `ultimo`
+// still holds that same text).
+let copias = new Map();
+// Per collection: document id → [d, record] the record of the state that
+// stands for text `d`: a report bringing the same text keeps it as it is.
+// Absent until the collection's first report.
+let dados = new Map();
 // Per collection: ids whose document does not parse. They are kept out of the
 // state and never deleted for it: another version of the program may read them.
 let ilegibles = new Map();
@@ -82,19 +92,34 @@ function informe(c, inf, alCambiar) {
   const mapa = new Map();
   const malos = new Set();
   const registros = [];
+  const antes = dados.get(c.nombre);
+  const suyos = new Map();
+  const ult = ultimo.get(c.nombre);
+  // Nothing new: every document holds the text this device already knows
+  // (received or sent), and no other is there or gone.
+  let igual = antes !== undefined && inf.docs.length === ult.size;
   for (const doc of inf.docs) {
     mapa.set(doc.id, doc.d);
+    if (igual && ult.get(doc.id) !== doc.d) igual = false;
+    // The same text stands for the same record: kept, not read again. Only
+    // records are kept: the configuration documents are laid over the state.
+    const ya = c.porRegistro ? antes?.get(doc.id) : undefined;
     let r;
-    try { r = JSON.parse(doc.d); } catch { r = undefined; }
+    if (ya && ya[0] === doc.d) r = ya[1];
+    else {
+      try { r = JSON.parse(doc.d); } catch { r = undefined; }
+    }
     if (r === null || typeof r !== 'object') {
       malos.add(doc.id);
       fallo('Documento de la nube que no se puede leer', `${c.nombre}/${doc.id}`);
       continue;
     }
+    suyos.set(doc.id, [doc.d, r]);
     registros.push(r);
   }
   ultimo.set(c.nombre, mapa);
   ilegibles.set(c.nombre, malos);
+  dados.set(c.nombre, suyos);
 
   // A collection counts as loaded once the backend has answered for it, now
   // or in an earlier session whose answer the cache keeps. Until then nothing
@@ -102,20 +127,26 @@ function informe(c, inf, alCambiar) {
   // the park's stored data.
   const yaCargada = cargadas.has(c.nombre);
   if (!inf.desdeCache || inf.respondida) cargadas.add(c.nombre);
-  if (!yaCargada && cargadas.has(c.nombre) && c.porRegistro) {
+  const recienCargada = !yaCargada && cargadas.has(c.nombre);
+  if (recienCargada && c.porRegistro) {
     // Records made on this device before that answer are kept (and uploaded
     // at the next save); the placeholders are dropped.
-    const antes = previos.get(c.nombre) ?? new Set();
+    const previosDe = previos.get(c.nombre) ?? new Set();
     for (const r of c.leer()) {
       const id = idDe(c, r);
-      if (!antes.has(id) && !mapa.has(id)) registros.push(r);
+      if (!previosDe.has(id) && !mapa.has(id)) registros.push(r);
     }
   }
 
-  c.poner(ordenar(c, registros));
+  // A report that brings nothing new (the backend's answer after the cache's,
+  // the echo of this device's own upload) leaves the state as it is: it
+  // already holds those records, or this device's newer edits, which the
+  // next upload sends. Nothing to put, nothing to redraw.
+  const cambio = !igual || recienCargada;
+  if (cambio) c.poner(ordenar(c, registros));
   if (inf.pendientes) pendientes.add(c.nombre); else pendientes.delete(c.nombre);
   estado();
-  alCambiar?.({ remoto: !inf.pendientes });
+  alCambiar?.({ remoto: !inf.pendientes, cambio });
 }
 
 export function escuchar(parque, tabla, alCambiar, alEstado) {
@@ -126,6 +157,7 @@ export function escuchar(parque, tabla, alCambiar, alEstado) {
   const mia = vuelta;
   for (const c of tabla) {
     ultimo.set(c.nombre, new Map());
+    copias.set(c.nombre, new Map());
     ilegibles.set(c.nombre, new Set());
     previos.set(c.nombre, new Set(c.porRegistro ? c.leer().map((r) => idDe(c, r)) : []));
     const desde = c.desde ? c.desde() : null;
@@ -153,20 +185,38 @@ export function subir() {
   for (const c of cols) {
     if (!cargadas.has(c.nombre)) continue;
     const ult = ultimo.get(c.nombre);
+    const cop = copias.get(c.nombre);
+    const suyos = dados.get(c.nombre);
     const malos = ilegibles.get(c.nombre);
     const ahora = new Map();
     for (const r of c.leer()) ahora.set(idDe(c, r), r);
     for (const [id, r] of ahora) {
+      const antes = ult.get(id);
+      if (antes !== undefined) {
+        let copia = cop.get(id);
+        if (copia?.[0] !== antes) {
+          try { copia = [antes, JSON.parse(antes)]; } catch { copia = null; }
+          if (copia) cop.set(id, copia); else cop.delete(id);
+        }
+        if (copia && igualJSON(r, copia[1])) continue;
+      }
       let d;
       try { d = JSON.stringify(r); } catch { continue; }
-      if (ult.get(id) === d) continue;
-      poner({ op: 'set', col: c.nombre, id, d, t: numero(c.orden(r)) });
-      ult.set(id, d);
+      if (antes !== d) {
+        poner({ op: 'set', col: c.nombre, id, d, t: numero(c.orden(r)) });
+        ult.set(id, d);
+      }
+      if (typeof d !== 'string') continue;
+      cop.set(id, [d, JSON.parse(d)]);
+      // The echo of this upload then keeps the record as it is.
+      if (c.porRegistro) suyos?.set(id, [d, r]);
     }
     for (const id of [...ult.keys()]) {
       if (ahora.has(id) || malos.has(id)) continue;
       poner({ op: 'delete', col: c.nombre, id });
       ult.delete(id);
+      cop.delete(id);
+      suyos?.delete(id);
     }
   }
   if (n === 0) return;
@@ -216,11 +266,19 @@ export function todoCargado() {
 export function escucharCobros(parque, alDato) {
   const datos = new Map();
   const mia = vuelta;
+  // Every pass of the sync reports these documents too: told (and the page
+  // redrawn) only when `cobros` changed.
+  let dicho;
   quitar.push(cliente.escucharServidor(parque,
     (docs) => {
       if (mia !== vuelta) return;
       for (const d of docs) datos.set(d.id, d.datos);
-      alDato(datos.get('cobros') ?? null);
+      const c = datos.get('cobros') ?? null;
+      let texto;
+      try { texto = JSON.stringify(c); } catch { texto = undefined; }
+      if (texto !== undefined && texto === dicho) return;
+      dicho = texto;
+      alDato(c);
     },
     (err) => console.warn('nube: cobros', err)));
 }
@@ -234,6 +292,8 @@ export function dejar() {
   uid = null;
   cols = null;
   ultimo = new Map();
+  copias = new Map();
+  dados = new Map();
   ilegibles = new Map();
   previos = new Map();
   cargadas = new Set();

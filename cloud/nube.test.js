@@ -168,6 +168,42 @@ describe('sincronización con el servidor', () => {
     a.cerrar();
   });
 
+  it('un registro borrado en otro dispositivo mientras este estaba sin conexión se quita aquí y no vuelve a subir', async () => {
+    const ana = await s.cuenta('Ana');
+    const cache = cacheMemoria();
+    const a = await dispositivo(s, ana, { cache });
+    await a.cargado();
+    a.st.familias.push({ id: 'f1', n: 1 }, { id: 'f2', n: 1 });
+    a.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'familias')).length === 2);
+    await hasta(() => a.estados.at(-1) === 'al-dia');
+    a.cerrar();
+
+    const b = await dispositivo(s, ana);
+    await b.cargado();
+    await hasta(() => b.st.familias.length === 2);
+    b.st.familias = b.st.familias.filter((f) => f.id !== 'f1');
+    b.nube.subir();
+    await hasta(async () => (await leerCol(ana, 'familias')).length === 1);
+    b.cerrar();
+
+    // Restart offline: the cache still has f1 ...
+    const red = redFalsa();
+    red.on = false;
+    const c = await dispositivo(s, ana, { cache, red });
+    await hasta(() => c.st.familias.length === 2);
+    c.nube.subir();
+    // ... until the backend answers.
+    red.poner(true);
+    await hasta(() => c.st.familias.length === 1);
+    assert.deepEqual(c.st.familias.map((f) => f.id), ['f2']);
+    c.st.familias[0].n = 2;
+    c.nube.subir();
+    await hasta(async () => JSON.parse((await leerCol(ana, 'familias'))[0].d).n === 2);
+    assert.deepEqual((await leerCol(ana, 'familias')).map((d) => d.id), ['f2']);
+    c.cerrar();
+  });
+
   it('un documento rechazado se informa y se quita de la cola sin frenar a los demás', async () => {
     const ana = await s.cuenta('Ana');
     const a = await dispositivo(s, ana);
@@ -284,6 +320,90 @@ describe('el núcleo de la sincronización', () => {
     assert.equal(estados.at(-1), 'guardando');
     p.oyentes.get('familias')({ docs: [doc('b', 2), doc('a', 1)], desdeCache: false, pendientes: true });
     assert.deepEqual(cambios, [true, false]);
+    nube.dejar();
+  });
+
+  // A loaded park of two families, over the recording port.
+  async function cargada() {
+    const nube = await import(`./nube.js?d=${++instancias}`);
+    const p = puertoQueApunta();
+    nube.ponerCliente(p);
+    const st = { l: [] };
+    const cambios = [];
+    nube.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st.l, poner: (l) => { st.l = l; }, id: (r) => r.id, orden: () => 0 }], (c) => cambios.push(c), () => {});
+    const docs = [{ id: 'f1', n: 1, ninos: [{ n: 'Pau', edad: 3 }] }, { id: 'f2', n: 1, ninos: [] }].map((r) => ({ id: r.id, d: JSON.stringify(r), t: 0 }));
+    const informar = (ds, pendientes = false) => p.oyentes.get('familias')({ docs: ds, desdeCache: false, pendientes });
+    informar(docs);
+    const subidas = () => { const antes = p.lotes.length; nube.subir(); return p.lotes.slice(antes).flat().map((o) => (o.op === 'delete' ? '-' + o.id : o.id + ':' + o.d)); };
+    return { nube, st, cambios, docs, informar, subidas };
+  }
+
+  it('sube solo los registros que cambian, también los cambiados en su sitio', async () => {
+    const CASOS = [
+      ['nada', () => {}, []],
+      ['un campo anidado, en su sitio', (st) => { st.l[0].ninos[0].edad = 4; }, ['f1:{"id":"f1","n":1,"ninos":[{"n":"Pau","edad":4}]}']],
+      ['un registro cambiado por otro igual', (st) => { st.l[0] = JSON.parse(JSON.stringify(st.l[0])); }, []],
+      ['un registro cambiado por otro distinto', (st) => { st.l[1] = { id: 'f2', n: 2 }; }, ['f2:{"id":"f2","n":2}']],
+      ['uno nuevo y uno quitado', (st) => { st.l.splice(0, 1); st.l.push({ id: 'f3' }); }, ['f3:{"id":"f3"}', '-f1']],
+    ];
+    for (const [que, cambiar, esperado] of CASOS) {
+      const { nube, st, subidas } = await cargada();
+      cambiar(st);
+      assert.deepEqual(subidas(), esperado, que);
+      assert.deepEqual(subidas(), [], que + ': once only');
+      nube.dejar();
+    }
+  });
+
+  it('lo que compara no es el registro del estado: cada cambio en su sitio se sube, también tras uno remoto', async () => {
+    const { nube, st, informar, docs, subidas } = await cargada();
+    st.l[0].n = 2;
+    assert.deepEqual(subidas(), ['f1:{"id":"f1","n":2,"ninos":[{"n":"Pau","edad":3}]}']);
+    st.l[0].n = 3;
+    assert.deepEqual(subidas(), ['f1:{"id":"f1","n":3,"ninos":[{"n":"Pau","edad":3}]}']);
+    // Another device sets f2's n to 5; this one puts it back to 1, what it read at first.
+    informar([docs[0], { id: 'f2', d: '{"id":"f2","n":5,"ninos":[]}', t: 0 }, { id: 'f1', d: '{"id":"f1","n":3,"ninos":[{"n":"Pau","edad":3}]}', t: 0 }]);
+    assert.equal(st.l.find((r) => r.id === 'f2').n, 5);
+    st.l.find((r) => r.id === 'f2').n = 1;
+    assert.deepEqual(subidas(), ['f2:{"id":"f2","n":1,"ninos":[]}']);
+    nube.dejar();
+  });
+
+  it('un informe que no trae nada nuevo deja los registros como están y no redibuja; uno con un cambio solo lee ese', async () => {
+    const { nube, st, cambios, informar, docs, subidas } = await cargada();
+    const [f1, f2] = st.l;
+    informar(docs);
+    assert.ok(st.l[0] === f1 && st.l[1] === f2, 'the same records');
+    assert.deepEqual(cambios.map((c) => c.cambio), [true, false]);
+    // The echo of this device's own upload brings nothing new either.
+    f1.n = 7;
+    const [subida] = subidas();
+    informar([{ id: 'f1', d: subida.slice(3), t: 0 }, docs[1]], true);
+    informar([{ id: 'f1', d: subida.slice(3), t: 0 }, docs[1]]);
+    assert.ok(st.l.includes(f1) && st.l.includes(f2));
+    assert.deepEqual(cambios.slice(2).map((c) => c.cambio), [false, false]);
+    // Another device changes f2: f2 is read again, f1 stays the state's record.
+    informar([{ id: 'f1', d: subida.slice(3), t: 0 }, { id: 'f2', d: '{"id":"f2","n":9}', t: 0 }]);
+    assert.ok(st.l.includes(f1));
+    assert.deepEqual(st.l.map((r) => [r.id, r.n]), [['f1', 7], ['f2', 9]]);
+    assert.equal(cambios.at(-1).cambio, true);
+    // Gone on the backend: gone here, and not uploaded again.
+    informar([{ id: 'f2', d: '{"id":"f2","n":9}', t: 0 }]);
+    assert.deepEqual(st.l.map((r) => r.id), ['f2']);
+    assert.deepEqual(subidas(), []);
+    nube.dejar();
+  });
+
+  it('los cobros se avisan la primera vez y luego solo cuando cambian', async () => {
+    const nube = await import(`./nube.js?d=${++instancias}`);
+    let informar;
+    nube.ponerCliente({ ...puertoQueApunta(), escucharServidor(uid, cb) { informar = cb; return () => {}; } });
+    nube.escuchar('u', [], null, () => {});
+    const vistos = [];
+    nube.escucharCobros('u', (c) => vistos.push(c));
+    const cobros = (datos) => [{ id: 'cobros', datos }];
+    for (const docs of [[], [], cobros({ a: 1 }), cobros({ a: 1 }), [{ id: 'otro', datos: {} }], cobros({ a: 2 })]) informar(docs);
+    assert.deepEqual(vistos, [null, { a: 1 }, { a: 2 }]);
     nube.dejar();
   });
 

@@ -19,7 +19,7 @@ import {
 import { numTicket, ponerNumTicket, nuevoId } from './ventas.js';
 import { EN_COPIA } from './colecciones.js';
 import { rescatar } from './rescate.js';
-import { igualJSON } from './igualdad.js';
+import { igualJSON } from '../rules/igualdad.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
 
 export const CLAVE = 'ostrel-brin:datos:v1';
@@ -219,8 +219,18 @@ function tomarCambios() {
         if (igual && antes[orden.length] !== c) igual = false;
         orden.push(c);
       }
-      if (!col.nube.soloAnadir && mias.has(c) && igualJSON(r, mias.get(c))) continue;
-      const k = claveRegistro(col, c);
+      let k;
+      if (!col.nube.soloAnadir) {
+        // A record loaded from the store is compared with its stored text
+        // read again, which is much cheaper than writing the record out.
+        let copia = mias.get(c);
+        if (copia === undefined && hechos.has(k = claveRegistro(col, c))) {
+          try { copia = JSON.parse(hechos.get(k)); } catch { copia = undefined; }
+          if (copia !== undefined) mias.set(c, copia);
+        }
+        if (copia !== undefined && igualJSON(r, copia)) continue;
+      }
+      k ??= claveRegistro(col, c);
       if (col.nube.soloAnadir && hechos.has(k)) continue;
       let t;
       try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
@@ -338,6 +348,10 @@ let cancelado = false;
 // drawing changes nothing), so it waits until the page has drawn instead of
 // doubling the charge's work. It is a write of its own either way.
 let cobroEnTarea = false;
+// The day's first save after a demo start waits until the park is drawn:
+// what it writes (the snapshot joined, a new day) is safe where it was read
+// from until then, and writing a whole park out must not hold the first view.
+let trasCarga = false;
 const trasPintar = (f) => {
   if (typeof requestAnimationFrame === 'function' && !globalThis.document?.hidden) requestAnimationFrame(() => setTimeout(f, 0));
   else setTimeout(f, 0);
@@ -345,7 +359,7 @@ const trasPintar = (f) => {
 export function guardar() {
   if (programado) return;
   programado = true;
-  (cobroEnTarea ? trasPintar : queueMicrotask)(() => {
+  (cobroEnTarea || trasCarga ? trasPintar : queueMicrotask)(() => {
     if (!programado) return;
     programado = false;
     if (cancelado) { cancelado = false; return; }
@@ -462,8 +476,7 @@ function ponerCopia(c) {
 // Reads the day's snapshot under CLAVE. Returns { copia, danada, texto }:
 // `copia` today's well-formed part (null when none), `danada` when some of
 // it could not be read: records that are not records are dropped.
-function leerCopiaLocal() {
-  const texto = leer(CLAVE);
+function leerCopiaLocal(texto = leer(CLAVE)) {
   if (typeof texto !== 'string') return { copia: null, danada: false, texto };
   const { valor, entera } = rescatar(texto);
   let danada = !entera || !esObjeto(valor);
@@ -649,9 +662,11 @@ async function cargarDia() {
     }
   }
   const deTienda = m.get('dia') === diaPagina ? desdeTienda(m) : null;
-  const local = leerCopiaLocal();
-  // The snapshot is joined until the store holds what it had.
-  const marca = typeof local.texto === 'string' ? huella(local.texto) : null;
+  // The snapshot is joined until the store holds what it had. One already
+  // joined is not read again: that load also kept a damaged one aside.
+  const texto = leer(CLAVE);
+  const marca = typeof texto === 'string' ? huella(texto) : null;
+  const local = marca !== null && marca === m.get('leida') ? { copia: null, danada: false, texto } : leerCopiaLocal(texto);
   const deLocal = local.copia && marca !== m.get('leida') ? local.copia : null;
   const copia = juntar(deTienda?.copia ?? null, deLocal);
   if (copia) ponerCopia(copia);
@@ -726,9 +741,11 @@ export async function iniciarEjemplo() {
   escribir(MODO, 'ejemplo');
   aplicar(clon(EJEMPLO));
   await cargarDia();
+  trasCarga = true;
   ganchos.entrarApp();
   // The day's first save: a new day, the snapshot joined, a record moved aside.
-  if (escribe()) guardarYa();
+  if (escribe()) guardar();
+  trasCarga = false;
 }
 
 // "Volver al ejemplo": the first press only marks the button; the second drops

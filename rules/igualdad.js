@@ -1,6 +1,6 @@
 // Whether a live record still holds what a stored text held, without writing
-// the record out as text: the save compares thousands of records at every
-// action and writes out only those that differ.
+// the record out as text: the device's save and the cloud's upload compare
+// thousands of records at every action and write out only those that differ.
 
 // True only when JSON.stringify(vivo) holds the same data as the text that
 // `guardado` was parsed from (JSON.parse output: plain objects, lists, text,
