@@ -206,7 +206,9 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     for (const blanca of ['about:blank', 'about:srcdoc']) {
       const antes = p.eventos.length;
       await p.js(`location.hash = '#/caja'; setTimeout(() => { location.href = '${blanca}'; }, 0); return null`);
-      await p.cargada('ostrel://brin/index.html#/caja', antes);
+      // Only the event: a script left waiting for the load event of a page
+      // that the way back then replaces never answers.
+      await p.evento((m) => m.evento === 'cargada' && m.uri === 'ostrel://brin/index.html#/caja', antes);
       // The hash change itself reports that address; the way back from the
       // blank page reloads the page when it holds storage locks, so wait for it.
       let donde = '';
