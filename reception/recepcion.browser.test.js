@@ -97,7 +97,10 @@ test('a scanned OB code opens that child\'s checkout; an unknown one says so', a
   assert.equal(await page.evaluate(() => location.hash), '#/entradas');
   await page.keyboard.press('Escape');
   await escanear(page, 'OB99');
-  assert.equal(await texto(page, '#aviso'), 'La pulsera #99 no está dentro');
+  // The notice may come a task after the keys; a wrong one still fails below.
+  const aviso = 'La pulsera #99 no está dentro';
+  await page.waitForFunction((t) => document.querySelector('#aviso')?.innerText === t, aviso, { timeout: 10_000 }).catch(() => {});
+  assert.equal(await texto(page, '#aviso'), aviso);
   assert.equal(page.errores.length, 0, page.errores.join('\n'));
 });
 
