@@ -667,7 +667,7 @@ async function cargarDia() {
   const texto = leer(CLAVE);
   const marca = typeof texto === 'string' ? huella(texto) : null;
   const local = marca !== null && marca === m.get('leida') ? { copia: null, danada: false, texto } : leerCopiaLocal(texto);
-  const deLocal = local.copia && marca !== m.get('leida') ? local.copia : null;
+  const deLocal = local.copia;
   const copia = juntar(deTienda?.copia ?? null, deLocal);
   if (copia) ponerCopia(copia);
 
