@@ -19,12 +19,15 @@ function papel(llamante) {
   return (llamante && PAPELES.get(llamante.papel)) || null;
 }
 
-// accion: 'leer' | 'escribir' (a collection of a park), 'llamar' (a callable
-// that needs an account), 'creador' (the maker's endpoints).
+// accion: 'parque' (the park's own account, whatever the collection), 'leer' |
+// 'escribir' (a collection of a park), 'llamar' (a callable that needs an
+// account), 'creador' (the maker's endpoints).
 export function puede(llamante, accion, parque, col) {
   const p = papel(llamante);
   if (!p) return false;
   switch (accion) {
+    case 'parque':
+      return p.parque && llamante.uid === parque;
     case 'leer':
       return p.parque && llamante.uid === parque && (COLECCIONES.includes(col) || col === COL_SERVIDOR);
     case 'escribir':

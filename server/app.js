@@ -11,6 +11,7 @@ import { anotarIncidencia } from './incidencias.js';
 import { lineaRegistro } from './registro.js';
 import { limitesEnAlmacen } from './limites.js';
 import { registrarOrigenes } from './origenes.js';
+import { registrarCabeceras, politicaDeFichero } from './cabeceras.js';
 import * as rutasCuentas from './rutas/cuentas.js';
 import * as rutasDocumentos from './rutas/documentos.js';
 import * as rutasPagos from './rutas/pagos.js';
@@ -20,9 +21,17 @@ import { FUNCIONES } from './funciones/index.js';
 function tokenDe(req) {
   const cab = req.headers.authorization;
   if (typeof cab === 'string' && cab.startsWith('Bearer ')) return cab.slice(7).trim();
-  // A browser's EventSource cannot send headers: the feed also takes it in the query.
-  if (req.method === 'GET' && typeof req.query?.token === 'string' && req.url.includes('/cambios')) return req.query.token;
+  // A browser's EventSource cannot send headers: the route of the change feed,
+  // and no other, also takes it in the query.
+  if (req.routeOptions.config?.tokenEnDireccion === true && typeof req.query?.token === 'string') return req.query.token;
   return null;
+}
+
+// Refusals that the framework or a plugin raises for a bad request: the
+// caller's fault, answered as such, never an incident.
+function deCliente(error) {
+  const n = error.statusCode;
+  return Number.isInteger(n) && n >= 400 && n < 500;
 }
 
 export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.now, escribir = console.log, plazoMs }) {
@@ -40,12 +49,13 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   app.addContentTypeParser('application/x-www-form-urlencoded', { parseAs: 'string', bodyLimit: 65_536 },
     (_req, cuerpo, hecho) => hecho(null, Object.fromEntries(new URLSearchParams(cuerpo))));
   registrarOrigenes(app, ajustes.origenes ?? []);
+  registrarCabeceras(app, { base: ajustes.base });
   app.decorateRequest('llamante', null);
   app.decorateRequest('token', null);
+  // Who calls is known before the body is read, so that a route can refuse a
+  // caller before it looks at what was sent.
   app.addHook('onRequest', async (req) => {
     req.inicio = performance.now();
-  });
-  app.addHook('preHandler', async (req) => {
     req.token = tokenDe(req);
     req.llamante = req.token ? await cuentas.sesion(req.token) : null;
   });
@@ -57,14 +67,20 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
 
   app.setErrorHandler(async (error, req, reply) => {
     if (error instanceof Fallo) return reply.code(error.http).send(error.cuerpo);
-    if (error.validation || error.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE' || error.code === 'FST_ERR_CTP_EMPTY_JSON_BODY'
-      || error.statusCode === 400 || error.statusCode === 413 || error.statusCode === 415) {
-      return reply.code(error.statusCode && error.statusCode !== 500 ? error.statusCode : 400)
-        .send({ error: { status: 'invalid-argument', message: 'peticion' } });
+    if (error.validation || error.code === 'FST_ERR_CTP_INVALID_MEDIA_TYPE' || error.code === 'FST_ERR_CTP_EMPTY_JSON_BODY') {
+      return reply.code(deCliente(error) ? error.statusCode : 400).send({ error: { status: 'invalid-argument', message: 'peticion' } });
     }
     if (error.statusCode === 429) {
       const clave = req.url.startsWith('/cuentas/') || req.url.startsWith('/cuenta/') ? 'auth/too-many-requests' : 'demasiados';
       return reply.code(429).send({ error: { status: 'resource-exhausted', message: clave } });
+    }
+    // A static path that climbs out of app/ (or names a hidden file) is
+    // refused by the file server: to the caller it simply does not exist.
+    if (error.statusCode === 403 || error.statusCode === 404) {
+      return reply.code(404).send({ error: { status: 'not-found', message: 'no_encontrado' } });
+    }
+    if (deCliente(error)) {
+      return reply.code(error.statusCode).send({ error: { status: 'invalid-argument', message: 'peticion' } });
     }
     escribir(`${new Date().toISOString()} ERROR ${req.method} ${String(req.url).split('?')[0]} ${error.message}`);
     try {
@@ -89,7 +105,14 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
 
   // The same origin hosts the booking page, the return page, the widget and the console.
   if (ajustes.app && existsSync(path.join(ajustes.app, 'index.html'))) {
-    await app.register(estaticos, { root: ajustes.app, index: ['index.html'], redirect: true, cacheControl: false, setHeaders: (res) => res.setHeader('cache-control', 'no-cache') });
+    await app.register(estaticos, {
+      root: ajustes.app, index: ['index.html'], redirect: true, cacheControl: false,
+      setHeaders: (res, fichero) => {
+        res.setHeader('cache-control', 'no-cache');
+        const politica = politicaDeFichero(ajustes.app, fichero);
+        if (politica) res.setHeader('content-security-policy', politica);
+      },
+    });
     if (existsSync(path.join(ajustes.app, 'w.js'))) app.get('/w', (_req, reply) => reply.sendFile('w.js'));
   }
 

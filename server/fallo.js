@@ -30,3 +30,6 @@ export class Fallo extends Error {
 }
 
 export const fallo = (clave, estado) => new Fallo(clave, estado);
+
+// A caller turned away: nobody signed in, or an account of the wrong kind.
+export const negado = (llamante) => (llamante ? fallo('sin_permiso', 'permission-denied') : fallo('sin_sesion', 'unauthenticated'));

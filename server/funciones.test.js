@@ -115,7 +115,7 @@ describe('soporte', () => {
       [nuevo({ mensaje: 'ok' }), 'ana', 'mensaje'],
       [nuevo({ correo: 'f@x.es' }), null, 'ok'],
       [nuevo(), 'ana', 'ok'],
-      [{ id: 'nada', mensaje: 'hola' }, 'ana', 'no_existe'],
+      [{ id: 'nada', mensaje: 'hola' }, 'ana', 'no_existe_consulta'],
       [{ id: 'nada', mensaje: 'hola' }, null, 'sin_sesion'],
     ];
     for (const [data, quien, esperado] of casos) {
@@ -142,7 +142,7 @@ describe('soporte', () => {
     assert.equal((await s.llamar('soporteEnviar', { id: hilo.id, mensaje: 'y' }, p.token)).status, 200, 'una respuesta de una letra vale');
     [hilo] = (await s.llamar('soporteMios', {}, p.token)).json.result.consultas;
     assert.deepEqual([hilo.estado, hilo.mensajes.at(-1).texto], ['abierto', 'y']);
-    assert.equal(clave(await s.llamar('soporteEnviar', { id: hilo.id, mensaje: 'hola' }, ana.token)), 'no_existe', 'el hilo de otro parque no existe para ti');
+    assert.equal(clave(await s.llamar('soporteEnviar', { id: hilo.id, mensaje: 'hola' }, ana.token)), 'no_existe_consulta', 'el hilo de otro parque no existe para ti');
     assert.deepEqual((await s.llamar('soporteMios', {}, ana.token)).json.result.consultas.map((c) => c.id).includes(hilo.id), false);
   });
 

@@ -127,6 +127,13 @@ export async function hacer(ctx, { accion, id, texto, huella }) {
 
 export function registrar(app, ctx) {
   app.post('/fn/creador', {
+    // No token at all is "sign in"; a token that is not a maker's (a park's,
+    // an ended one) is refused alike, so the console tells the maker where to
+    // open it. Both before the body is read.
+    onRequest: async (req) => {
+      if (!req.token) throw fallo('sin_sesion', 'unauthenticated');
+      if (!puede(req.llamante, 'creador')) throw fallo('sin_permiso', 'permission-denied');
+    },
     schema: {
       body: {
         type: 'object',
@@ -140,16 +147,6 @@ export function registrar(app, ctx) {
       },
     },
   }, async (req, reply) => {
-    // No token at all is "sign in"; a token that is not a maker's (a park's,
-    // an ended one) is refused alike, so the console tells the maker where to open it.
-    if (!req.token) {
-      const f = fallo('sin_sesion', 'unauthenticated');
-      return reply.code(f.http).send(f.cuerpo);
-    }
-    if (!puede(req.llamante, 'creador')) {
-      const f = fallo('sin_permiso', 'permission-denied');
-      return reply.code(f.http).send(f.cuerpo);
-    }
     try {
       return await hacer(ctx, req.body);
     } catch (e) {

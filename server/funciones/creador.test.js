@@ -37,6 +37,13 @@ describe('creador: quién entra', () => {
     for (const [token, status, k] of casos) {
       const r = await s.pedir('POST', '/fn/creador', { token, body: { accion: 'resumen' } });
       assert.deepEqual([r.status, clave(r)], [status, k], String(token));
+      // Who calls is answered before what was sent is looked at.
+      if (status !== 200) {
+        for (const body of [{}, { accion: 'borrarTodo' }, '{"accion":']) {
+          const mal = await s.pedir('POST', '/fn/creador', { token, body, cabeceras: { 'content-type': 'application/json' } });
+          assert.deepEqual([mal.status, clave(mal)], [status, k], `${token} ${JSON.stringify(body)}`);
+        }
+      }
     }
     assert.equal(maker.papel, 'creador');
   });
@@ -55,7 +62,7 @@ describe('creador: quién entra', () => {
     }
   });
 
-  it('/admin se sirve con su script aparte y no se deja enmarcar desde fuera', async () => {
+  it('/admin se sirve con su script aparte y no se deja enmarcar', async () => {
     const html = await s.pedir('GET', '/admin');
     assert.equal(html.status, 200);
     assert.match(html.texto, /<script type="module" src="\/admin\/admin.js"><\/script>/);
@@ -64,7 +71,7 @@ describe('creador: quién entra', () => {
     assert.equal(js.status, 200);
     assert.match(js.texto, /os-creador-token/);
     const r = await fetch(`${s.url}/admin`);
-    assert.match(r.headers.get('content-security-policy'), /frame-ancestors 'self'/);
+    assert.match(r.headers.get('content-security-policy'), /frame-ancestors 'none'/);
   });
 
   it('la cuenta de creador no sirve para escribir en un parque', async () => {

@@ -1,6 +1,6 @@
 // A callable server function: POST /fn/<nombre> with { data } answers
 // { result } or { error: { status, message: key } }, within 30 seconds.
-import { Fallo, fallo } from '../fallo.js';
+import { Fallo, fallo, negado } from '../fallo.js';
 import { puede } from '../acceso.js';
 
 export const PLAZO_MS = 30_000;
@@ -9,12 +9,12 @@ export function registrarLlamable(app, ctx, { nombre, esquema, publica = false, 
   app.post(`/fn/${nombre}`, {
     schema: { body: { type: 'object', required: ['data'], properties: { data: esquema ?? {} } } },
     config: publica ? { rateLimit: { max: limite ?? ctx.ajustes.limitePublico, timeWindow: 60_000 } } : {},
+    // Who calls comes before what was sent: before the body is parsed or checked.
+    onRequest: publica ? [] : [async (req) => {
+      if (!puede(req.llamante, 'llamar')) throw negado(req.llamante);
+    }],
   }, async (req, reply) => {
     const llamante = req.llamante;
-    if (!publica && !puede(llamante, 'llamar')) {
-      const f = llamante ? fallo('sin_permiso', 'permission-denied') : fallo('sin_sesion', 'unauthenticated');
-      return reply.code(f.http).send(f.cuerpo);
-    }
     let reloj;
     const plazo = new Promise((_, mal) => {
       reloj = setTimeout(() => mal(fallo('tiempo', 'deadline-exceeded')), ctx.plazoMs ?? PLAZO_MS);

@@ -55,7 +55,8 @@ export function registrar(app, ctx) {
         const mensaje = texto(data.mensaje, 4000);
         if (!mensaje) throw fallo('mensaje');
         const hilo = await almacen.registro('consulta', data.id);
-        if (!hilo || hilo.valor.uid !== llamante.uid) throw fallo('no_existe', 'not-found');
+        // Its own key: the program's text for `no_existe` speaks of a party.
+        if (!hilo || hilo.valor.uid !== llamante.uid) throw fallo('no_existe_consulta', 'not-found');
         if (hilo.valor.mensajes.length >= MENSAJES_HILO) throw fallo('demasiados', 'resource-exhausted');
         if (!(await dentroDelRitmo(almacen, `r:${llamante.uid}`, t, [[RESPUESTAS_HORA, 3_600_000]]))) throw fallo('demasiados', 'resource-exhausted');
         await almacen.cambiarRegistro('consulta', data.id, (r) => ({

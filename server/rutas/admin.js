@@ -3,17 +3,17 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { POLITICAS } from '../cabeceras.js';
 
 const carpeta = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'admin');
 
 export function registrar(app) {
-  const servir = (fichero, tipo) => async (_req, reply) => reply
-    .header('content-type', tipo)
-    .header('cache-control', 'no-cache')
-    // Only this origin may frame the page that holds the maker's session.
-    .header('content-security-policy', "frame-ancestors 'self'")
-    .header('x-content-type-options', 'nosniff')
-    .send(await readFile(path.join(carpeta, fichero)));
-  app.get('/admin', servir('index.html', 'text/html; charset=utf-8'));
+  const servir = (fichero, tipo, politica) => async (_req, reply) => {
+    // The page that holds the maker's session is framed by nobody.
+    if (politica) reply.header('content-security-policy', politica);
+    return reply.header('content-type', tipo).header('cache-control', 'no-cache')
+      .send(await readFile(path.join(carpeta, fichero)));
+  };
+  app.get('/admin', servir('index.html', 'text/html; charset=utf-8', POLITICAS.programa));
   app.get('/admin/admin.js', servir('admin.js', 'text/javascript; charset=utf-8'));
 }

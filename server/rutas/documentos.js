@@ -2,7 +2,7 @@
 // and the live change feed (server-sent events) that resumes where the
 // device left off.
 import { puede, COLECCIONES } from '../acceso.js';
-import { fallo } from '../fallo.js';
+import { fallo, negado } from '../fallo.js';
 import { opsDePagina, paraLector } from '../documentos.js';
 import { lineaRegistro } from '../registro.js';
 
@@ -28,7 +28,7 @@ const OP = {
 };
 
 function negar(reply, llamante) {
-  const f = llamante ? fallo('sin_permiso', 'permission-denied') : fallo('sin_sesion', 'unauthenticated');
+  const f = negado(llamante);
   return reply.code(f.http).send(f.cuerpo);
 }
 
@@ -52,6 +52,11 @@ export function registrar(app, { almacen, ahora, anotar }) {
 
   app.post('/parques/:parque/lote', {
     bodyLimit: 16 * 1_048_576,
+    // Only the park's own account gets its batch read; each operation's
+    // collection is checked once the batch is known.
+    onRequest: async (req) => {
+      if (!puede(req.llamante, 'parque', req.params.parque)) throw negado(req.llamante);
+    },
     schema: { body: { type: 'object', required: ['ops'], properties: { ops: { type: 'array', minItems: 1, maxItems: MAX_LOTE, items: OP } } } },
   }, async (req, reply) => {
     const { parque } = req.params;
@@ -74,7 +79,8 @@ export function registrar(app, { almacen, ahora, anotar }) {
     return { docs: docs.map(paraLector) };
   });
 
-  app.get('/parques/:parque/cambios', async (req, reply) => {
+  // The one route whose token may come in the address (EventSource sends no headers).
+  app.get('/parques/:parque/cambios', { config: { tokenEnDireccion: true } }, async (req, reply) => {
     const { parque } = req.params;
     if (!puede(req.llamante, 'leer', parque, 'config')) return negar(reply, req.llamante);
     const ultimaVista = Number(req.headers['last-event-id'] ?? req.query.desde ?? 0);
