@@ -18,14 +18,13 @@ let SITIO;
 before(async () => {
   s = await arrancarConOrigen({ OB_APP: APP });
   await altaCreador({ almacen: s.almacen, ajustes: s.ajustes, correo: 'yo@ostrel.prueba', clave: 'muy-secreta' });
-  // A look-alike host on another origin that frames the console and offers a token.
+  // A look-alike host on another origin that offers the console a token. The
+  // console refuses to be framed there, so the look-alike opens it in a window.
   sitio = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(`<!doctype html>
-<iframe id="f" src="${s.url}/creador/"></iframe>
 <script>
 const maker = new URLSearchParams(location.search).get('t');
-addEventListener('message', (e) => {
-  if (e.data && e.data.tipo === 'os-creador-pide') document.getElementById('f').contentWindow.postMessage({ tipo: 'os-creador-token', token: maker }, '*');
-});
+const consola = window.open('${s.url}/creador/', 'consola');
+setInterval(() => consola.postMessage({ tipo: 'os-creador-token', token: maker }, '*'), 200);
 </script>`));
   await new Promise((r) => { sitio.listen(0, 'localhost', r); });
   SITIO = `http://localhost:${sitio.address().port}`;
@@ -108,8 +107,9 @@ test('el creador contesta desde la consola y al parque se le enciende la ayuda; 
 test('un token ofrecido desde otro origen no vale: a los 4 s, «Ábrelo desde»', async () => {
   const maker = (await s.pedir('POST', '/cuentas/entrar', { body: { correo: 'yo@ostrel.prueba', clave: 'muy-secreta' } })).json;
   const page = await pagina();
+  const ventana = page.waitForEvent('popup');
   await page.goto(`${SITIO}/?t=${maker.token}`);
-  const marco = page.frameLocator('#f');
+  const marco = await ventana;
   await marco.locator('.error-caja').waitFor({ timeout: 8000 });
   assert.match(await marco.locator('.error-caja').textContent(), /^Ábrelo desde ostrelstudio\.es\/admin → Portal de creador con la sesión del panel\.$/);
   assert.equal(await marco.locator('.tarjetas').count(), 0);
