@@ -1,6 +1,7 @@
 // The backend on loopback: 200 parks with two devices each on the change
 // feed, every park writing a sale a second; from the write leaving one
-// device to the event reaching the other (goal: p95 ≤ 50 ms). Then the
+// device to the event reaching the other (goal: p95 ≤ 50 ms), with the events
+// that came late and those that never came counted apart. Then the
 // sustained writes per second over HTTP and straight into the store.
 // The server runs in its own process so the clients do not share its loop.
 // Measured on SQLite (one process) and, side by side, on PostgreSQL with two
@@ -22,6 +23,11 @@ const PARQUES = 200;
 const SEGUNDOS_FEED = 10;
 const SEGUNDOS_ESCRITURA = 4;
 const ESCRITORES = 16;
+// An event later than this after its write counts as late; one that has not
+// come this long after the last write was answered counts as lost. Late and
+// lost are told apart: a loaded machine delays events, it must not lose them.
+const TARDE_MS = 500;
+const PERDIDA_MS = 30_000;
 
 function arrancarServidor(datos, bd = '') {
   const hijo = spawn(process.execPath, [path.join(raiz, 'server/main.js')], {
@@ -118,9 +124,10 @@ async function feed([url, otra]) {
     }, p.token));
   }
   await Promise.all(escrituras);
-  await new Promise((r) => setTimeout(r, 500));
+  const limite = performance.now() + PERDIDA_MS;
+  while (salidas.size > 0 && performance.now() < limite) await new Promise((r) => setTimeout(r, 50));
   cierres.forEach((c) => c());
-  return { ms, perdidos: salidas.size, parques };
+  return { ms, tarde: ms.filter((x) => x > TARDE_MS).length, perdidos: salidas.size, parques };
 }
 
 async function sostenidas(urls, parques) {
@@ -178,14 +185,18 @@ async function motor(nombre, servidores, abrirSolo) {
   const urls = [];
   try {
     for (const s of servidores) urls.push((await s).url);
-    const { ms, perdidos, parques } = await feed([urls[0], urls.at(-1)]);
-    if (perdidos > 0) throw new Error(`${nombre}: ${perdidos} escrituras no llegaron al otro dispositivo`);
+    const { ms, tarde, perdidos, parques } = await feed([urls[0], urls.at(-1)]);
+    if (perdidos > 0) {
+      throw new Error(`${nombre}: ${perdidos} escrituras no llegaron al otro dispositivo en ${PERDIDA_MS / 1000} s (y ${tarde} llegaron tarde, a más de ${TARDE_MS} ms)`);
+    }
     const http = await sostenidas(urls, parques);
     const datos = await publicas(urls, parques[0]);
     const solo = await almacenSolo(await abrirSolo());
     const donde = `${nombre}, ${urls.length === 1 ? 'un proceso' : `${urls.length} procesos`}`;
     return [
       fila(`${donde} · feed: escritura → otro dispositivo (${PARQUES} parques × 2, 1 venta/s cada uno)`, ms),
+      { accion: `${donde} · feed: llegadas tarde, a más de ${TARDE_MS} ms (de ${ms.length})`, n: tarde, p50: null, p95: null },
+      { accion: `${donde} · feed: perdidas, sin llegar en ${PERDIDA_MS / 1000} s`, n: perdidos, p50: null, p95: null },
       { accion: `${donde} · escrituras sostenidas por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(http * SEGUNDOS_ESCRITURA), p50: http, p95: null },
       { accion: `${donde} · webDatos por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(datos * SEGUNDOS_ESCRITURA), p50: datos, p95: null },
       { accion: `${nombre} · escrituras sostenidas en el almacén, sin HTTP (por segundo)`, n: Math.round(solo * SEGUNDOS_ESCRITURA), p50: solo, p95: null },
