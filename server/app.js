@@ -74,8 +74,8 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
       const clave = req.url.startsWith('/cuentas/') || req.url.startsWith('/cuenta/') ? 'auth/too-many-requests' : 'demasiados';
       return reply.code(429).send({ error: { status: 'resource-exhausted', message: clave } });
     }
-    // A static path that climbs out of app/ (or names a hidden file) is
-    // refused by the file server: to the caller it simply does not exist.
+    // A static path that climbs out of app/ is refused by the file server
+    // (403): to the caller it simply does not exist.
     if (error.statusCode === 403 || error.statusCode === 404) {
       return reply.code(404).send({ error: { status: 'not-found', message: 'no_encontrado' } });
     }
