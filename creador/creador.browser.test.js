@@ -112,7 +112,8 @@ test('un token ofrecido desde otro origen no vale: a los 4 s, «Ábrelo desde»'
   const marco = await ventana;
   // The box comes 4 s after the console starts; a loaded machine may take long to open it.
   await marco.locator('.error-caja').waitFor({ timeout: 60_000 });
-  assert.match(await marco.locator('.error-caja').textContent(), /^Ábrelo desde ostrelstudio\.es\/admin → Portal de creador con la sesión del panel\.$/);
+  // The sign-in is at the backend that serves the console.
+  assert.equal(await marco.locator('.error-caja').textContent(), `Ábrelo desde ${new URL(s.url).host}/admin → Portal de creador con la sesión del panel.`);
   assert.equal(await marco.locator('.tarjetas').count(), 0);
   await page.context().close();
 });

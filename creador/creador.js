@@ -2,7 +2,7 @@
 // hands it a token by window messages; all data from the maker's endpoint.
 import { esOrigenAdmin, toca, esc } from './reglas.js';
 import { crearApi } from './api.js';
-import { ADMIN, SITIO_ADMIN, baseFunciones } from './sitio.js';
+import { baseFunciones, origenesAdmin, sitioAdmin } from './sitio.js';
 import { vistaResumen, vistaSoporte, vistaErrores, vistaParques, cajaSinSesion, cajaFallo, sinLeer, abiertas } from './vistas.js';
 
 const Q = new URLSearchParams(location.search);
@@ -22,8 +22,8 @@ const S = {
   filtroErrores: 'abiertos',
 };
 
-const servidoAqui = location.protocol === 'http:' || location.protocol === 'https:';
-const AJUSTES_ADMIN = { ...ADMIN, otros: ADMIN.propio && servidoAqui ? [location.origin] : [] };
+const ORIGENES_ADMIN = origenesAdmin(location);
+const SITIO_ADMIN = sitioAdmin(location);
 const api = crearApi({ direccion: `${baseFunciones(location, EMU)}/creador`, estado: S, pedirToken: pedir });
 
 const $ = (sel) => document.querySelector(sel);
@@ -134,7 +134,7 @@ document.addEventListener('click', (ev) => {
 window.addEventListener('message', (ev) => {
   const d = ev.data;
   if (!d || typeof d !== 'object' || d.tipo !== 'os-creador-token') return;
-  if (!esOrigenAdmin(ev.origin, AJUSTES_ADMIN)) return;
+  if (!esOrigenAdmin(ev.origin, ORIGENES_ADMIN)) return;
   if (typeof d.token !== 'string' || !d.token) return;
   if (d.tema !== undefined) document.documentElement.dataset.tema = String(d.tema);
   const primero = !S.token;

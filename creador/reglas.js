@@ -7,18 +7,10 @@ const ENTIDADES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": 
 // reports carry client stacks) while the page holds the maker's token.
 export const esc = (x) => String(x ?? '').replace(/[&<>"'`]/g, (c) => ENTIDADES[c]);
 
-const puntos = (texto) => texto.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-
-// The administration origins, matched against the whole origin over HTTPS:
-// the maker's domain, its www form, the site on the hosting and that site's
-// preview copies; `otros` are further exact origins (the backend's own /admin).
-export function esOrigenAdmin(origen, { dominio, sitio, hosting, otros = [] } = {}) {
-  if (typeof origen !== 'string' || !origen) return false;
-  if (otros.includes(origen)) return true;
-  const exactos = [dominio && `https://${dominio}`, dominio && `https://www.${dominio}`, sitio && hosting && `https://${sitio}.${hosting}`];
-  if (exactos.includes(origen)) return true;
-  if (!sitio || !hosting) return false;
-  return new RegExp(`^https://${puntos(sitio)}--[a-z0-9-]+\\.${puntos(hosting)}$`).test(origen);
+// The administration origins are the installation's (its backend serves
+// /admin, which frames the console): matched exactly, whole origin.
+export function esOrigenAdmin(origen, origenes = []) {
+  return typeof origen === 'string' && origen !== '' && origen !== 'null' && origenes.includes(origen);
 }
 
 // An answer of the endpoint → { ok, datos } or { ok: false, error }. A body

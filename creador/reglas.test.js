@@ -3,34 +3,24 @@ import assert from 'node:assert/strict';
 import { esOrigenAdmin, leerRespuesta, toca, hace, enlaceCorreo, esc, tokenViejo } from './reglas.js';
 import { crearApi, FalloApi } from './api.js';
 
-const AJUSTES = { dominio: 'ostrelstudio.es', sitio: 'ostrel-studio', hosting: 'web.app', otros: ['http://127.0.0.1:8787'] };
+const ORIGENES = ['https://brin.ejemplo.es', 'http://127.0.0.1:8787'];
 
-test('solo los orígenes de administración, enteros y por https, pueden dar el token', () => {
+test('solo los orígenes de administración, enteros, pueden dar el token', () => {
   const casos = [
-    ['https://ostrelstudio.es', true],
-    ['https://www.ostrelstudio.es', true],
-    ['https://ostrel-studio.web.app', true],
-    ['https://ostrel-studio--pr12-ab3c9.web.app', true],
+    ['https://brin.ejemplo.es', true],
     ['http://127.0.0.1:8787', true],
-    ['http://ostrelstudio.es', false],
-    ['http://ostrel-studio.web.app', false],
-    ['https://ostrelstudio.es.malo.com', false],
-    ['https://malo-ostrelstudio.es', false],
-    ['https://ostrelstudio.es:444', false],
-    ['https://wwwxostrelstudio.es', false],
-    ['https://ostrel-studio--pr12.web.app.malo.com', false],
-    ['https://ostrel-studio--pr12.webxapp', false],
-    ['https://xostrel-studio--pr12.web.app', false],
-    ['https://ostrel-studio--PR12.web.app', false],
-    ['https://ostrel-studio--.web.app', false],
-    ['https://ostrel-studio--a.b.web.app', false],
-    ['https://ostrel-studioxweb.app', false],
+    ['http://brin.ejemplo.es', false],
+    ['https://www.brin.ejemplo.es', false],
+    ['https://brin.ejemplo.es.malo.com', false],
+    ['https://brin.ejemplo.es:444', false],
+    ['https://brin.ejemplo.es/', false],
     ['http://127.0.0.1:8788', false],
+    ['http://localhost:8787', false],
     ['null', false],
     ['', false],
     [undefined, false],
   ];
-  for (const [origen, si] of casos) assert.equal(esOrigenAdmin(origen, AJUSTES), si, String(origen));
+  for (const [origen, si] of casos) assert.equal(esOrigenAdmin(origen, ORIGENES), si, String(origen));
 });
 
 test('la respuesta del servidor: un 2xx ilegible es un fallo; los rechazos dan su clave o HTTP y el código', () => {

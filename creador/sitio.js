@@ -1,24 +1,22 @@
-// Installation settings of the console. The administration origins are the
-// only windows whose token messages count; the backend that serves this page
-// also serves its own /admin host, so the page's own origin counts when it is
-// served over http(s) by that backend (`propio`).
-export const ADMIN = {
-  dominio: 'ostrelstudio.es',
-  sitio: 'ostrel-studio',
-  hosting: 'web.app',
-  propio: true,
-};
-// Where the maker signs in, for the "Ábrelo desde" box.
-export const SITIO_ADMIN = 'ostrelstudio.es';
-// `?emu`: the local functions emulator and its project.
-export const EMULADOR = { origen: 'http://127.0.0.1:5001', proyecto: 'demo-ostrel-brin', region: 'europe-southwest1' };
-// The functions' base address when the page is not served by the backend.
-export const FUNCIONES = 'https://europe-southwest1-ostrel-brin.cloudfunctions.net';
+// The console's installation settings. The console shares no code with the
+// program, so it reads the installation's one origin, the build setting
+// OB_NUBE, itself; the backend that serves this page frames it from its
+// own /admin.
+/* global OB_NUBE */
+const NUBE = typeof OB_NUBE === 'string' ? OB_NUBE : null;
+// `?emu`: the backend started on this machine.
+const LOCAL = 'http://127.0.0.1:8787';
 
-// The functions' base: the emulator with ?emu, the serving backend's /fn
-// when served over http(s), else the installation's address.
-export function baseFunciones(sitio = globalThis.location, emu = false) {
-  if (emu) return `${EMULADOR.origen}/${EMULADOR.proyecto}/${EMULADOR.region}`;
-  const p = sitio?.protocol;
-  return p === 'http:' || p === 'https:' ? `${sitio.origin}/fn` : FUNCIONES;
+const servido = (sitio) => sitio?.protocol === 'http:' || sitio?.protocol === 'https:';
+const origenPropio = (sitio) => (servido(sitio) ? sitio.origin : NUBE ?? LOCAL);
+
+// The administration origins whose token messages count: the installation's,
+// and the page's own when a backend serves it over http(s).
+export function origenesAdmin(sitio = globalThis.location) {
+  return [...new Set([NUBE && new URL(NUBE).origin, servido(sitio) && sitio.origin].filter(Boolean))];
 }
+// Where the maker signs in, for the "Ábrelo desde" box.
+export const sitioAdmin = (sitio = globalThis.location) => new URL(origenPropio(sitio)).host;
+// The functions' base: the backend on this machine with ?emu, else the
+// backend that serves this page.
+export const baseFunciones = (sitio = globalThis.location, emu = false) => `${emu ? LOCAL : origenPropio(sitio)}/fn`;

@@ -1,8 +1,7 @@
 // Start-up of the main page, top to bottom, and the one place that joins the
 // frame and the areas: the frame is imported first, then each area, which
-// registers its screens into the frame's registry. Later pieces (account and
-// cloud, login, shift, help, guided tour, error reports, import) plug in at
-// the places marked "later:" below.
+// registers its screens, actions and services into the frame's registry; the
+// cloud's start-up comes last, as it chooses the mode the page starts in.
 import { E, modo, usuario } from '../data/estado.js';
 import { claveTurno, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
 import { $, $$, escritorio } from './util.js';

@@ -14,7 +14,7 @@ import { euros, totalTicket, importeEn } from '../rules/tarifas.js';
 import { METODOS } from '../rules/negocio.js';
 import { anotarPago, revisarImporte } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './calendario.js';
-import { llamar } from './llamar.js';
+import { llamar } from '../frame/servidor.js';
 import { paquete } from '../data/consultas.js';
 
 export const NO_COBRA = 'Tu turno no cobra: avisa a caja para que cobre';

@@ -4,12 +4,12 @@
 import { ERRORES_RESERVA, WEB_POR_DEFECTO, diaMas, huecos, numeroReserva, senalReserva } from './reservas.js';
 import { cabe, precioFiesta, tarifaPara } from '../parties/fiestas.js';
 import { diaLocal } from '../rules/tarifas.js';
-import { ORIGEN_LOCAL, origenWeb } from './sitio.js';
+import { LOCAL, origenServido } from '../rules/instalacion.js';
 
 const Q = new URLSearchParams(location.search);
 const P = Q.get('p') ?? '';
 const DEMO = P === 'ejemplo';
-const BASE = (Q.has('emu') ? ORIGEN_LOCAL : origenWeb()) + '/fn';
+const BASE = (Q.has('emu') ? LOCAL : origenServido()) + '/fn';
 const EN_MARCO = window.parent !== window;
 const GENERICO = 'No se ha podido. Inténtalo de nuevo.';
 const COLOR = '#ff5b3d';

@@ -9,7 +9,7 @@ import { CANALES_POR_DEFECTO, leerEntero, reservasAbiertas } from './reservas.js
 import { registrar } from '../frame/registro.js';
 import { cabeza, pintar } from '../frame/rutas.js';
 import { abrirFuera, avisar, esc, pitido } from '../frame/util.js';
-import { origenWeb } from './sitio.js';
+import { origenServido } from '../rules/instalacion.js';
 
 export const COLORES_WEB = ['#ff5b3d', '#7a5cff', '#00a878', '#ff9f1c', '#e83e8c', '#1d1d1f'];
 const HORA = /^\d\d:\d\d$/;
@@ -18,8 +18,8 @@ const HORA = /^\d\d:\d\d$/;
 const avisadas = new Set();
 
 export const idWeb = () => (modo === 'nube' && usuario?.uid ? usuario.uid : 'ejemplo');
-export const urlReservas = () => `${origenWeb()}/reservar/?p=${encodeURIComponent(idWeb())}`;
-export const codigoWeb = () => `<script src="${origenWeb()}/w" data-parque="${idWeb()}" async></script>`;
+export const urlReservas = () => `${origenServido()}/reservar/?p=${encodeURIComponent(idWeb())}`;
+export const codigoWeb = () => `<script src="${origenServido()}/w" data-parque="${idWeb()}" async></script>`;
 
 export const nuevasWeb = () => (E.fiestas ?? []).filter((f) => f && f.nueva === true).length;
 

@@ -37,7 +37,9 @@ function zonaValida(zona) {
 export function leerAjustes(env = process.env) {
   const puerto = entero(env.OB_PUERTO ?? '8787', 'OB_PUERTO', 0, 65535);
   const host = env.OB_HOST || '127.0.0.1';
-  const base = (env.OB_BASE || `http://${host === '0.0.0.0' ? '127.0.0.1' : host}:${puerto}`).replace(/\/+$/, '');
+  // The public address: its own setting behind a proxy, else the
+  // installation's origin that the pages were built with, else this host.
+  const base = (env.OB_BASE || env.OB_NUBE || `http://${host === '0.0.0.0' ? '127.0.0.1' : host}:${puerto}`).replace(/\/+$/, '');
   let url;
   try { url = new URL(base); } catch { throw new Error('OB_BASE no es una dirección válida'); }
   if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error('OB_BASE tiene que empezar por http:// o https://');

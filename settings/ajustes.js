@@ -13,7 +13,7 @@ import { correr } from '../frame/acciones.js';
 import { imprimir, tituloTicket } from '../frame/cobrado.js';
 import { pintarParque } from '../frame/parque.js';
 import { leerCampoTarifa, campoDe, ponerCampoTarifa, copiaTarifa, importeCampo } from './tarifa.js';
-import { servidor } from './servidor.js';
+import { servidor } from '../frame/servidor.js';
 import { tarjetaEquipo } from './equipo.js';
 import { HOST_WEB, PANEL_STRIPE } from './instalacion.js';
 

@@ -11,7 +11,8 @@ const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const {
   vAjustes, editarAjuste, escribirTarifa, dejarTarifa, moverSimulador, PAUSA_TARIFA, catNuevo, catBorrar,
 } = await import('./ajustes.js');
-const { puerto, SOLO_NUBE } = await import('./servidor.js');
+const { SOLO_NUBE } = await import('../frame/servidor.js');
+const { SERVICIOS } = await import('../frame/registro.js');
 const { colores } = await import('../frame/util.js');
 
 const celda = (edit, value) => ({ dataset: { edit }, value, type: 'text' });
@@ -182,17 +183,17 @@ test('the view: tariff chips, fields in euros, the cap placeholder, the park and
 test('the online payments card in each state, and its calls', async () => {
   const llamadas = [];
   const abiertos = [];
-  const antes = puerto.llamar;
+  const antes = SERVICIOS.get('llamar');
   globalThis.window.open = (url) => { abiertos.push(url); };
   const informados = [];
   const informar = errores.informar;
   errores.informar = (err, donde) => informados.push([err.message, donde]);
   let respuesta = null;
-  puerto.llamar = async (nombre) => {
+  SERVICIOS.set('llamar', async (nombre) => {
     llamadas.push(nombre);
     if (respuesta instanceof Error) throw respuesta;
     return respuesta;
-  };
+  });
   try {
     const tarjeta = () => sinMarcas(vAjustes()).match(/Cobros online · Stripe .*?(?= Equipo ·)/)[0];
     // Demo mode: no buttons, and no call even when one is pressed.
@@ -241,7 +242,7 @@ test('the online payments card in each state, and its calls', async () => {
     assert.deepEqual(llamadas, ['conectarStripe', 'conectarStripe', 'conectarStripe', 'conectarStripe', 'conectarStripe',
       'estadoStripe', 'estadoStripe', 'estadoStripe', 'conectarStripe']);
   } finally {
-    puerto.llamar = antes;
+    if (antes) SERVICIOS.set('llamar', antes); else SERVICIOS.delete('llamar');
     errores.informar = informar;
   }
 });

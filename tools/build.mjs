@@ -140,9 +140,9 @@ export async function construir(salida = path.join(raiz, 'app')) {
       charset: 'utf8',
       logLevel: 'warning',
       plugins: [modulosExternos(otros, servida)],
-      // The desktop program's backend origin (its policy's connect-src names
-      // the same one): a build setting.
-      define: { OB_NUBE_ESCRITORIO: JSON.stringify(process.env.OB_NUBE || 'http://127.0.0.1:8787') },
+      // The installation's backend origin, its one setting (the desktop
+      // build reads the same variable for its policy's connect-src).
+      define: process.env.OB_NUBE ? { OB_NUBE: JSON.stringify(process.env.OB_NUBE) } : {},
     });
     const [salidaJs] = Object.values(metafile.outputs).filter((o) => o.entryPoint);
     importa.set(servida, salidaJs.imports.filter((i) => i.external && i.kind === 'import-statement')

@@ -44,17 +44,17 @@ instalar() {
   fi
 }
 
-# The backend origin of the desktop program: the usual one, and for the tests
-# a port of their own, so a backend left running on the usual one is never
-# the one the window test talks to.
-NUBE=http://127.0.0.1:8787
+# The installation's backend origin, its one setting (OB_NUBE): the backend on
+# this machine unless set. The tests use a port of their own, so a backend
+# left running on the usual one is never the one the window test talks to.
+NUBE=${OB_NUBE:-http://127.0.0.1:8787}
 NUBE_PRUEBAS=http://127.0.0.1:18787
 
 # $1: ON to build the test-only executables too (window tests, benchmark).
 # $2: the backend origin the pages and the policy name.
 construir() {
   OB_NUBE="$2" npm run --silent build
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SONDAS="$1" -DOSTREL_NUBE="$2" >/dev/null
+  OB_NUBE="$2" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SONDAS="$1" >/dev/null
   cmake --build build -j "$(nproc)"
 }
 

@@ -1,15 +1,20 @@
-// The settings' calls to the cloud backend: one place that refuses in demo
-// mode before anything is sent, shows the server's answer text and reports
-// the connection failures.
+// Calls to the cloud backend's server functions, the one way for every
+// screen: through the service the cloud part registers (without it every
+// call reads as a lost connection). `servidor` adds what a button of the
+// staff needs: a refusal in demo mode before anything is sent, the answer's
+// text as a toast, and a report of connection failures.
 import { modo } from '../data/estado.js';
-import { avisar } from '../frame/util.js';
-import { errores } from '../frame/registro.js';
-import { llamar as llamarNube } from '../parties/llamar.js';
+import { avisar } from './util.js';
+import { errores, servicio } from './registro.js';
 
 export const SOLO_NUBE = 'Esto funciona con la cuenta del parque (no en el modo ejemplo)';
+const SIN_CONEXION = 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.';
 
-// The call itself; tests and the cloud start put theirs in its place.
-export const puerto = { llamar: llamarNube };
+export async function llamar(nombre, datos = {}) {
+  const f = servicio('llamar');
+  if (!f) throw new Error(SIN_CONEXION);
+  return f(nombre, datos);
+}
 
 // Calls `nombre` with `datos`; `hecho` gets the answer. Never throws: the
 // failure reaches the staff as a toast.
@@ -18,7 +23,7 @@ export async function servidor(nombre, datos, hecho, mensaje) {
   if (mensaje) avisar(mensaje);
   let r;
   try {
-    r = await puerto.llamar(nombre, datos ?? {});
+    r = await llamar(nombre, datos ?? {});
   } catch (err) {
     const texto = String(err?.message ?? err ?? '') || 'No se ha podido. Vuelve a intentarlo.';
     avisar(texto);
