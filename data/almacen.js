@@ -21,17 +21,15 @@ import { EN_COPIA } from './colecciones.js';
 import { rescatar } from './rescate.js';
 import { igualJSON } from '../rules/igualdad.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
+import { CLAVE, MODO, RESPALDO, leer, escribir, borrar } from './local.js';
+import { leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
 
-export const CLAVE = 'ostrel-brin:datos:v1';
-export const MODO = 'ostrel-brin:modo';
-export const TICKET = 'ostrel-brin:ticket';
-// Where an unreadable snapshot is kept aside, its text untouched.
-export const RESPALDO = 'ostrel-brin:datos:v1:respaldo';
+export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } from './local.js';
+export { textoFalta } from './resumen.js';
+
 // Set by "Usar aquí" for the reload that takes the writing over.
 const TOMAR = 'ostrel-brin:tomar';
 const CERROJO = 'ostrel-brin:escritura';
-// Key of this device's shift for an account (its uid, or `ejemplo`).
-export const claveTurno = (cuenta) => 'ostrel-brin:turno:' + cuenta;
 
 export const NO_GUARDA = 'No se puede guardar en este equipo…';
 export const TEXTOS = {
@@ -50,6 +48,7 @@ const REHUSA = {
   fallo: 'No se puede guardar en este equipo: no se cobra nada hasta que se pueda guardar',
   otra: 'El programa está abierto en otra ventana: cobra desde allí o pulsa «Usar aquí»',
   perdida: 'Esta ventana ya no guarda: el programa está abierto en otra ventana',
+  cargando: 'Se está cargando el día guardado en este equipo: espera un momento',
 };
 
 // Hooks of the parts that come later: the cloud sync (`subir` uploads what
@@ -65,20 +64,6 @@ export const ganchos = {
 // False once the demo reset removed the snapshot, until the page reloads.
 export let guardarActivo = true;
 
-function almacen() {
-  try { return globalThis.localStorage ?? null; } catch { return null; }
-}
-export function leer(clave) {
-  try { return almacen()?.getItem(clave) ?? null; } catch { return null; }
-}
-// True when stored.
-export function escribir(clave, valor) {
-  try { almacen().setItem(clave, valor); return true; } catch { return false; }
-}
-export function borrar(clave) {
-  try { almacen()?.removeItem(clave); } catch { /* refused */ }
-}
-
 const esLista = Array.isArray;
 const esObjeto = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 
@@ -86,10 +71,16 @@ const esObjeto = (x) => x !== null && typeof x === 'object' && !Array.isArray(x)
 
 // 'libre' (nothing known against writing), 'fallo' (a write failed: what it
 // held waits in memory), 'otra' (another page of this device writes), 'perdida'
-// (another page took the writing over), 'sin' (no mode or no storage needed).
+// (another page took the writing over), 'cargando' (the day is being read:
+// nothing is written until it is in memory, or the untouched demo park could
+// land over it).
 export let estadoAlmacen = 'libre';
 // The damaged snapshot was found at this load (told once).
 export let copiaDanada = false;
+// The store came back emptier than the record of what it held says it was
+// left, for the same day (`faltaDelDia`): told until the staff acknowledge it,
+// and until then the record is not written over with the emptier figures.
+export let faltaDia = null;
 
 function ponerEstado(e) {
   const antes = estadoAlmacen;
@@ -323,6 +314,7 @@ function vaciarCola() {
         await escribirLote(lote, dueno, vaciar, previa);
         nuevoDia = false;
         if (estadoAlmacen === 'fallo') ponerEstado('libre');
+        if (!pendientes.size) anotarLoEscrito();
       } catch (e) {
         for (const [k, t] of lote) if (!pendientes.has(k)) pendientes.set(k, t);
         if (e?.name === NO_ES_TUYO) ponerEstado('perdida');
@@ -336,6 +328,27 @@ function vaciarCola() {
     return true;
   })().finally(() => { enCurso = null; });
   return enCurso;
+}
+
+// The record of what the store holds, once everything handed to it is on the
+// disk: written only when its figures changed, and never while an emptier
+// day found at load waits for the staff.
+let resumenEscrito = null;
+function anotarLoEscrito() {
+  if (faltaDia || hechos.get('dia') !== diaPagina) return;
+  const texto = textoResumen({ dia: diaPagina, ventas: ordenes.get('ventas')?.length ?? 0, ticket: Number(hechos.get('numTicket')) });
+  if (texto === null || texto === resumenEscrito) return;
+  if (anotarResumen(texto)) resumenEscrito = texto;
+}
+
+// "Entendido" on the notice of an emptier day: from now on the record follows
+// what the store holds again.
+export function reconocerFalta() {
+  if (!faltaDia) return;
+  faltaDia = null;
+  resumenEscrito = null;
+  if (!pendientes.size && !enCurso) anotarLoEscrito();
+  try { ganchos.alAlmacen(estadoAlmacen); } catch { /* the notice must not stop the save */ }
 }
 
 // Saves once the running task is done. An action and the drawing it ends with
@@ -591,18 +604,24 @@ function huella(texto) {
 
 // Asks for the device's writing: true when this page has it. `tomar` takes it
 // from the page that holds it, which is told and stops writing.
+// The lock is held for the page's life: a later demo start in the same page
+// (after "Crear o entrar") already has it, and asking again would find it
+// taken, by this very page.
+let conCerrojo = false;
 function pedirEscritura(tomar) {
   const cerrojos = globalThis.navigator?.locks;
   if (!cerrojos?.request) return Promise.resolve(true);
+  if (conCerrojo) return Promise.resolve(true);
   return new Promise((resolve) => {
     let dada = false;
     cerrojos.request(CERROJO, tomar ? { steal: true } : { ifAvailable: true }, (c) => {
       if (!c) { resolve(false); return undefined; }
       dada = true;
+      conCerrojo = true;
       resolve(true);
-      // Held for the page's life.
       return new Promise(() => {});
     }).catch(() => {
+      conCerrojo = false;
       if (!dada) resolve(false);
       else if (modo === 'ejemplo') ponerEstado('perdida');
     });
@@ -626,9 +645,26 @@ function quiereTomar() {
 
 // ---- the demo start ----------------------------------------------------------------------
 
+// Each load of the day has its number: a load overtaken by a later one (a
+// second press of the demo button) or by another mode stops where it is.
+let cargas = 0;
+
+// Marks a load as under way, at once: from here until the day is in memory
+// nothing is written, so no save asked for in between (the dispatcher's, after
+// the very action that started the demo) can land the untouched demo park
+// over the day the store holds. Returns the load's number.
+function empezarCarga() {
+  ponerEstado('cargando');
+  return ++cargas;
+}
+const sigue = (n) => n === cargas && modo === 'ejemplo';
+
 // Loads the day: the device's store and the snapshot under CLAVE, joined, over
-// the demo park already in the state.
-async function cargarDia() {
+// the demo park already in the state. False when the load was overtaken.
+async function cargarDia(n) {
+  // A write already on its way finishes first: the read below then sees it.
+  if (enCurso) await enCurso.catch(() => false);
+  if (!sigue(n)) return false;
   claves = new WeakMap();
   hechos = new Map();
   ordenes = new Map();
@@ -640,8 +676,11 @@ async function cargarDia() {
   secuencia = 0;
   nuevoDia = true;
   copiaDanada = false;
+  faltaDia = null;
+  resumenEscrito = null;
 
   const escritor = await pedirEscritura(quiereTomar());
+  if (!sigue(n)) return false;
   dueno = escritor ? nuevoId() : null;
 
   let m = new Map();
@@ -660,6 +699,7 @@ async function cargarDia() {
       sinLeer = true;
       console.error('No se ha podido leer la copia de este equipo', e);
     }
+    if (!sigue(n)) return false;
   }
   const deTienda = m.get('dia') === diaPagina ? desdeTienda(m) : null;
   // The snapshot is joined until the store holds what it had. One already
@@ -705,9 +745,18 @@ async function cargarDia() {
   }
   if (deTienda?.malos.length) copiaDanada = true;
 
+  // What was read, against the record of what the store held when last
+  // written. Nothing is compared when the store could not be read at all:
+  // then nothing is written over it either.
+  if (hayTienda() && !sinLeer) {
+    faltaDia = faltaDelDia(leerResumen(), { dia: diaPagina, ventas: E.ventas.length, ticket: numTicket });
+    if (faltaDia) console.error('La copia de este equipo ha vuelto más vacía de lo que se dejó', faltaDia);
+  }
+
   if (!escritor) ponerEstado('otra');
   else if (!tiendaBien) ponerEstado('fallo');
   else ponerEstado('libre');
+  return true;
 }
 
 // Loads a whole data set when a mode starts. Settings, the shift, the online
@@ -738,9 +787,16 @@ export async function iniciarEjemplo() {
   try { ganchos.dejar(); } catch { /* nothing to stop */ }
   ponerUsuario(null);
   ponerModo('ejemplo');
+  // Before the state holds the untouched demo park: from here no save writes.
+  const n = empezarCarga();
   escribir(MODO, 'ejemplo');
   aplicar(clon(EJEMPLO));
-  await cargarDia();
+  if (!(await cargarDia(n))) {
+    // Overtaken. A later demo start finishes its own load; another mode must
+    // not be left with its sales refused as "loading".
+    if (modo !== 'ejemplo') ponerEstado('libre');
+    return;
+  }
   trasCarga = true;
   ganchos.entrarApp();
   // The day's first save: a new day, the snapshot joined, a record moved aside.
