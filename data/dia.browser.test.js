@@ -1,12 +1,14 @@
 // No day lost on the way into the demo: entering it again from the login
 // overlay, after a browser killed before its demo choice was kept, and after
-// the browser dropped the whole store, on the browser's real storage.
+// the browser dropped the whole store; and a payment the store refuses is
+// never told as charged. On the browser's real storage.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { abrirNavegador, APP } from '../tools/navegador.mjs';
+import { leerCopia } from './copia.test-helper.js';
 import { servir } from '../tools/servir.mjs';
 import {
   MODO, abrirCafe, cobrarAgua, cobrado, irACafe, lanzar, sinGuia, ventasCafe,
@@ -122,7 +124,7 @@ test('the store dropped behind the program: the staff are told with the figures,
   const texto = await falta(page).innerText();
   const [a, m, d] = hoy().split('-');
   assert.match(texto, /han vuelto más vacíos de lo que se dejaron/);
-  assert.match(texto, new RegExp(`Día ${d}/${m}/${a}: había 2 ventas guardadas y ahora hay 0`));
+  assert.match(texto, new RegExp(`Día ${d}/${m}/${a} · ventas guardadas: había 2 y ahora hay 0`));
   assert.match(texto, /último ticket guardado: T-2383/);
 
   // The program goes on working, and the record keeps what was there.
@@ -133,7 +135,7 @@ test('the store dropped behind the program: the staff are told with the figures,
   assert.deepEqual(await resumen(page), antes, 'not written over before «Entendido»');
   await page.reload();
   await falta(page).waitFor();
-  assert.match(await falta(page).innerText(), /había 2 ventas guardadas y ahora hay 1/);
+  assert.match(await falta(page).innerText(), /ventas guardadas: había 2 y ahora hay 1/);
 
   await page.click('[data-accion="entendido-falta"]');
   await visible(page).waitFor({ state: 'hidden' });
@@ -142,5 +144,42 @@ test('the store dropped behind the program: the staff are told with the figures,
   await page.locator('#menu a').first().waitFor();
   await alDisco(page);
   assert.equal(await visible(page).count(), 0, 'told until acknowledged, then no more');
+  assert.deepEqual(page.errores, []);
+});
+
+test('a camp payment the store refuses is not told as charged, and neither it nor the enrolment stays', async () => {
+  const page = await n.pagina();
+  await page.goto(n.url + '/index.html?captura#/fiestas');
+  const aviso = page.locator('#aviso');
+  const panel = page.locator('#panel');
+  await page.locator('[data-accion="fiestas-tab"][data-t="campamentos"]').click();
+  await page.locator('.cabeza [data-accion="camp-nuevo"]').click();
+  await panel.locator('#cp-nombre').fill('Campus de invierno');
+  await panel.locator('#cp-precio').fill('45,5');
+  await panel.locator('#cp-plazas').fill('10');
+  await panel.getByRole('button', { name: 'Guardar' }).click();
+  await panel.getByText('Aún no hay nadie inscrito.').waitFor();
+  await panel.locator('[data-accion="camp-inscribir"]').click();
+  await panel.locator('#ci-fam').selectOption('f1|Martina');
+  await panel.locator('#ci-paga').fill('20');
+  await alDisco(page);
+
+  // From here the browser refuses this page's writes: a newer version of the
+  // database, opened beside it, closes its connection for good.
+  await page.evaluate(() => new Promise((ok, no) => {
+    const p = indexedDB.open('ostrel-brin', 2);
+    p.onsuccess = () => { p.result.close(); ok(); };
+    p.onerror = () => no(p.error);
+  }));
+  await panel.locator('[data-accion="camp-inscribir-ya"]').click();
+  await aviso.getByText('No se puede guardar en este equipo: no se ha cobrado').waitFor();
+  assert.doesNotMatch(await aviso.innerText(), /cobrados/);
+  assert.match(await panel.innerText(), /Inscribir · Campus de invierno/, 'the form stays to try again');
+
+  const guardado = await leerCopia(page);
+  assert.deepEqual(guardado.ventas.filter((v) => v.modulo === 'Campamentos'), []);
+  assert.deepEqual(guardado.campamentos.find((c) => c.nombre === 'Campus de invierno').inscritos ?? [], []);
+  const tarjeta = page.locator('#vista .campamento', { hasText: 'Campus de invierno' });
+  assert.match(await tarjeta.textContent(), /0 de 10 plazas/, 'nobody shown enrolled');
   assert.deepEqual(page.errores, []);
 });

@@ -44,13 +44,12 @@ const fecha = (dia) => {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(dia);
   return m ? `${m[3]}/${m[2]}/${m[1]}` : dia;
 };
-const ventas = (n) => (n === 1 ? '1 venta' : `${n} ventas`);
 const ticket = (n) => (n > SIN_TICKET ? `T-${n}` : 'ninguno');
 
 // The staff's notice of an emptier day, with its figures.
 export function textoFalta(f) {
   return `Los datos guardados en este equipo han vuelto más vacíos de lo que se dejaron. `
-    + `Día ${fecha(f.dia)}: había ${ventas(f.esperadas)} guardadas y ahora hay ${f.halladas}; `
+    + `Día ${fecha(f.dia)} · ventas guardadas: había ${f.esperadas} y ahora hay ${f.halladas} · `
     + `último ticket guardado: ${ticket(f.ticket)}${f.ticketHallado < f.ticket ? ` (ahora ${ticket(f.ticketHallado)})` : ''}. `
     + 'El navegador puede haber borrado su almacén (por ejemplo, con el disco lleno). '
     + 'Apunta estas cifras y revisa la caja de hoy antes de cerrarla; el aviso sigue aquí hasta que pulses «Entendido».';
