@@ -22,7 +22,7 @@ import { rescatar } from './rescate.js';
 import { igualJSON } from '../rules/igualdad.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
 import { CLAVE, MODO, RESPALDO, leer, escribir, borrar } from './local.js';
-import { leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
+import { RESUMEN, leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
 
 export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } from './local.js';
 export { textoFalta } from './resumen.js';
@@ -335,7 +335,7 @@ function vaciarCola() {
 // day found at load waits for the staff.
 let resumenEscrito = null;
 function anotarLoEscrito() {
-  if (faltaDia || hechos.get('dia') !== diaPagina) return;
+  if (!guardarActivo || faltaDia || hechos.get('dia') !== diaPagina) return;
   const texto = textoResumen({ dia: diaPagina, ventas: ordenes.get('ventas')?.length ?? 0, ticket: Number(hechos.get('numTicket')) });
   if (texto === null || texto === resumenEscrito) return;
   if (anotarResumen(texto)) resumenEscrito = texto;
@@ -819,6 +819,8 @@ export function reiniciar(boton) {
   if (modo === 'ejemplo' && !escribe()) return { error: REHUSA[estadoAlmacen] ?? NO_GUARDA };
   guardarActivo = false;
   borrar(CLAVE);
+  // The day is dropped on purpose: the empty store that follows is no loss.
+  borrar(RESUMEN);
   const recargar = () => { try { globalThis.location?.reload(); } catch { /* no page to reload */ } };
   if (hayTienda()) vaciarTodo().then(recargar, recargar);
   else recargar();

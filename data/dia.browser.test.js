@@ -144,6 +144,19 @@ test('the store dropped behind the program: the staff are told with the figures,
   await page.locator('#menu a').first().waitFor();
   await alDisco(page);
   assert.equal(await visible(page).count(), 0, 'told until acknowledged, then no more');
+
+  // «Volver al ejemplo» empties the day on purpose: no loss to tell.
+  await irACafe(page);
+  await cobrarAgua(page);
+  await cobrado(page);
+  await page.evaluate(() => { location.hash = '#/ajustes'; });
+  await page.click('[data-accion="reiniciar"]');
+  await page.locator('[data-accion="reiniciar"]', { hasText: 'Pulsa otra vez para borrarlo' }).waitFor();
+  await Promise.all([page.waitForEvent('load'), page.click('[data-accion="reiniciar"]')]);
+  await page.locator('#menu a').first().waitFor();
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 0);
+  assert.equal(await visible(page).count(), 0, 'the reset is not told as a loss');
   assert.deepEqual(page.errores, []);
 });
 
