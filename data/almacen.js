@@ -1,5 +1,8 @@
-// Modes and the device's storage: the day's demo copy, loading a whole data
-// set into the state, the demo start and the demo reset.
+// Modes and the device's storage: saving the day's demo copy, loading the day
+// when the demo starts, loading a whole data set into the state, the demo
+// reset. How the stored day is read back is data/lectura.js; the one writer
+// per device, data/cerrojo.js; the record of what the store held,
+// data/resumen.js.
 //
 // The demo day lives in IndexedDB (data/tienda.js), one text per record of the
 // record lists and one per other member, so a save writes only what changed,
@@ -17,19 +20,19 @@ import {
   D, E, CAT, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario, propias, bloquearCobro,
 } from './estado.js';
 import { numTicket, ponerNumTicket, nuevoId } from './ventas.js';
-import { EN_COPIA } from './colecciones.js';
-import { rescatar } from './rescate.js';
 import { igualJSON } from '../rules/igualdad.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
-import { CLAVE, MODO, RESPALDO, leer, escribir, borrar } from './local.js';
+import { CLAVE, MODO, TICKET, RESPALDO, leer, escribir, borrar } from './local.js';
 import { RESUMEN, leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
+import {
+  PARTIDAS, ENTERAS, claveRegistro, ordenDe, miembro, ponerCopia, leerCopiaLocal, desdeTienda, juntar, huella,
+} from './lectura.js';
+import { pedirEscritura, quiereTomar } from './cerrojo.js';
 
 export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } from './local.js';
 export { textoFalta } from './resumen.js';
-
-// Set by "Usar aquí" for the reload that takes the writing over.
-const TOMAR = 'ostrel-brin:tomar';
-const CERROJO = 'ostrel-brin:escritura';
+export { copiaLocal, cargar } from './lectura.js';
+export { usarAqui } from './cerrojo.js';
 
 export const NO_GUARDA = 'No se puede guardar en este equipo…';
 export const TEXTOS = {
@@ -95,9 +98,6 @@ const escribe = () => estadoAlmacen === 'libre' || estadoAlmacen === 'fallo';
 
 // ---- what changed since the last save ------------------------------------------
 
-// Lists kept one text per record; the other members one text each.
-const PARTIDAS = EN_COPIA.filter((c) => c.nube?.coleccion);
-const ENTERAS = EN_COPIA.filter((c) => !c.nube?.coleccion);
 
 // Each record's key in the store, by the record itself: its identifier when it
 // has one, else one made up. Records only ever added (sales, closings) carry
@@ -135,9 +135,6 @@ let previa;
 // The store could not be read at load: nothing is written over it (a reload reads it again).
 let sinLeer = false;
 
-const claveRegistro = (col, c) => `r:${col.nombre}:${c}`;
-const ordenDe = (col) => `o:${col.nombre}`;
-const miembro = (col) => `m:${col.nombre}`;
 
 function claveNueva(col, r, usadas) {
   const id = r && typeof r === 'object' ? r[col.nube.id] : undefined;
@@ -444,205 +441,6 @@ export function terminarEscrituras() {
   return guardarYa();
 }
 
-// ---- loading ------------------------------------------------------------------------
-
-// The demo snapshot in its stored form: the day, the ticket counter, then the
-// collections kept in it, in the table's order.
-export function copiaLocal() {
-  const c = { dia: diaPagina, numTicket };
-  for (const col of EN_COPIA) c[col.nombre] = col.leer();
-  return c;
-}
-
-const BIEN_FORMADO = {
-  lista: esLista,
-  objeto: esObjeto,
-  numero: (x) => typeof x === 'number' && Number.isFinite(x),
-  texto: (x) => typeof x === 'string',
-  catalogo: esObjeto,
-};
-
-// A record of a list kept one by one: an object; a sale also needs its time and amount.
-function registroBueno(col, r) {
-  if (!esObjeto(r)) return false;
-  if (col.nombre === 'ventas') return Number.isFinite(r.hora) && Number.isInteger(r.total);
-  return true;
-}
-
-// Lays a day's copy over the state. A member it lacks (or holds in the wrong
-// shape) keeps its current value, or an empty list where the copy is the only
-// source of that list (the table's `falta`).
-function ponerCopia(c) {
-  for (const col of EN_COPIA) {
-    const v = Object.hasOwn(c, col.nombre) ? c[col.nombre] : undefined;
-    if (!BIEN_FORMADO[col.tipo](v)) {
-      if (col.falta === 'vacia') col.poner([]);
-      continue;
-    }
-    col.poner(col.falta === 'junta' ? propias(col.leer(), v) : v);
-  }
-  if (typeof c.numTicket === 'number' && Number.isInteger(c.numTicket) && c.numTicket !== 0) {
-    ponerNumTicket(c.numTicket);
-  }
-}
-
-// Reads the day's snapshot under CLAVE. Returns { copia, danada, texto }:
-// `copia` today's well-formed part (null when none), `danada` when some of
-// it could not be read: records that are not records are dropped.
-function leerCopiaLocal(texto = leer(CLAVE)) {
-  if (typeof texto !== 'string') return { copia: null, danada: false, texto };
-  const { valor, entera } = rescatar(texto);
-  let danada = !entera || !esObjeto(valor);
-  if (!esObjeto(valor)) return { copia: null, danada, texto };
-  // Cut before its day was read: whose day it is cannot be told.
-  if (!Object.hasOwn(valor, 'dia')) return { copia: null, danada, texto };
-  if (valor.dia !== diaPagina) return { copia: null, danada: false, texto };
-  for (const col of EN_COPIA) {
-    if (!Object.hasOwn(valor, col.nombre)) continue;
-    const v = valor[col.nombre];
-    if (!BIEN_FORMADO[col.tipo](v)) { danada = true; continue; }
-    if (!PARTIDAS.includes(col)) continue;
-    const buenos = v.filter((r) => registroBueno(col, r));
-    if (buenos.length !== v.length) { danada = true; valor[col.nombre] = buenos; }
-  }
-  return { copia: valor, danada, texto };
-}
-
-// Loads today's snapshot under CLAVE over the state (the older way of
-// keeping the day, still read). False when there is none for today.
-export function cargar() {
-  const { copia } = leerCopiaLocal();
-  if (!copia) return false;
-  ponerCopia(copia);
-  return true;
-}
-
-// The day in the device's store as a copy, with each record's key. Records
-// that cannot be read are left out and listed in `malos`.
-function desdeTienda(m) {
-  const copia = { dia: m.get('dia') };
-  const malos = [];
-  const conClave = [];
-  const nt = Number(m.get('numTicket'));
-  if (Number.isInteger(nt)) copia.numTicket = nt;
-  for (const col of ENTERAS) {
-    const t = m.get(miembro(col));
-    if (t === undefined) continue;
-    try { copia[col.nombre] = JSON.parse(t); } catch { malos.push(miembro(col)); }
-  }
-  const porLista = new Map(PARTIDAS.map((col) => [col.nombre, new Map()]));
-  for (const [k, t] of m) {
-    if (typeof k !== 'string' || !k.startsWith('r:')) continue;
-    const i = k.indexOf(':', 2);
-    porLista.get(k.slice(2, i))?.set(k.slice(i + 1), t);
-  }
-  for (const col of PARTIDAS) {
-    const textos = porLista.get(col.nombre);
-    let orden = [];
-    if (col.nube.soloAnadir) orden = [...textos.keys()].sort();
-    else {
-      try { orden = JSON.parse(m.get(ordenDe(col)) ?? '[]'); } catch { malos.push(ordenDe(col)); }
-      if (!esLista(orden)) orden = [];
-      // A record written without its place in the order still loads, last.
-      const enOrden = new Set(orden);
-      for (const c of [...textos.keys()].sort()) if (!enOrden.has(c)) orden.push(c);
-    }
-    if (!textos.size && !m.has(ordenDe(col))) continue;
-    const lista = [];
-    const vistos = new Set();
-    for (const c of orden) {
-      if (vistos.has(c) || !textos.has(c)) continue;
-      vistos.add(c);
-      let r;
-      try { r = JSON.parse(textos.get(c)); } catch { r = undefined; }
-      if (!registroBueno(col, r)) { malos.push(claveRegistro(col, c)); continue; }
-      lista.push(r);
-      conClave.push([col, r, c, textos.get(c)]);
-      if (col.nube.soloAnadir) secuencia = Math.max(secuencia, Number.parseInt(c, 10) || 0);
-    }
-    copia[col.nombre] = lista;
-  }
-  return { copia, malos, conClave };
-}
-
-// What a record is the same record as, across the two copies.
-function identidad(col, r) {
-  const id = r[col.nube.id];
-  return id !== undefined && id !== null && id !== '' ? 'i' + String(id) : 't' + JSON.stringify(r);
-}
-
-// Joins the snapshot under CLAVE into the store's copy: members the store
-// lacks, records it lacks. The store's version of a record wins.
-function juntar(deTienda, deLocal) {
-  if (!deTienda) return deLocal;
-  if (!deLocal) return deTienda;
-  const c = { ...deTienda };
-  for (const col of ENTERAS) {
-    if (!Object.hasOwn(c, col.nombre) && Object.hasOwn(deLocal, col.nombre)) c[col.nombre] = deLocal[col.nombre];
-  }
-  if (Number.isInteger(deLocal.numTicket) && !(c.numTicket >= deLocal.numTicket)) c.numTicket = deLocal.numTicket;
-  for (const col of PARTIDAS) {
-    const local = deLocal[col.nombre];
-    if (!esLista(local)) continue;
-    if (!esLista(c[col.nombre])) { c[col.nombre] = local; continue; }
-    const ya = new Set(c[col.nombre].map((r) => identidad(col, r)));
-    const mas = local.filter((r) => !ya.has(identidad(col, r)));
-    if (mas.length) c[col.nombre] = [...c[col.nombre], ...mas];
-  }
-  return c;
-}
-
-// A short mark of a text, to know whether the snapshot changed since it was
-// last joined into the store.
-function huella(texto) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < texto.length; i++) h = Math.imul(h ^ texto.charCodeAt(i), 16777619);
-  return `${texto.length}:${(h >>> 0).toString(36)}`;
-}
-
-// ---- one writer per device ----------------------------------------------------------
-
-// Asks for the device's writing: true when this page has it. `tomar` takes it
-// from the page that holds it, which is told and stops writing.
-// The lock is held for the page's life: a later demo start in the same page
-// (after "Crear o entrar") already has it, and asking again would find it
-// taken, by this very page.
-let conCerrojo = false;
-function pedirEscritura(tomar) {
-  const cerrojos = globalThis.navigator?.locks;
-  if (!cerrojos?.request) return Promise.resolve(true);
-  if (conCerrojo) return Promise.resolve(true);
-  return new Promise((resolve) => {
-    let dada = false;
-    cerrojos.request(CERROJO, tomar ? { steal: true } : { ifAvailable: true }, (c) => {
-      if (!c) { resolve(false); return undefined; }
-      dada = true;
-      conCerrojo = true;
-      resolve(true);
-      return new Promise(() => {});
-    }).catch(() => {
-      conCerrojo = false;
-      if (!dada) resolve(false);
-      else if (modo === 'ejemplo') ponerEstado('perdida');
-    });
-  });
-}
-
-// "Usar aquí": the page reloads and takes the writing over, reading the store
-// afresh so that nothing the other page wrote is missed.
-export function usarAqui() {
-  try { globalThis.sessionStorage?.setItem(TOMAR, '1'); } catch { /* taken without the mark: asked normally */ }
-  try { globalThis.location?.reload(); } catch { /* no page to reload */ }
-}
-
-function quiereTomar() {
-  try {
-    const si = globalThis.sessionStorage?.getItem(TOMAR) === '1';
-    globalThis.sessionStorage?.removeItem(TOMAR);
-    return si;
-  } catch { return false; }
-}
-
 // ---- the demo start ----------------------------------------------------------------------
 
 // Each load of the day has its number: a load overtaken by a later one (a
@@ -679,7 +477,7 @@ async function cargarDia(n) {
   faltaDia = null;
   resumenEscrito = null;
 
-  const escritor = await pedirEscritura(quiereTomar());
+  const escritor = await pedirEscritura(quiereTomar(), () => { if (modo === 'ejemplo') ponerEstado('perdida'); });
   if (!sigue(n)) return false;
   dueno = escritor ? nuevoId() : null;
 
@@ -702,6 +500,7 @@ async function cargarDia(n) {
     if (!sigue(n)) return false;
   }
   const deTienda = m.get('dia') === diaPagina ? desdeTienda(m) : null;
+  if (deTienda) secuencia = deTienda.secuencia;
   // The snapshot is joined until the store holds what it had. One already
   // joined is not read again: that load also kept a damaged one aside.
   const texto = leer(CLAVE);
