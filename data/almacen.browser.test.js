@@ -4,15 +4,15 @@
 // killed right after a charge still has the sale when it comes back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
 import { abrirNavegador, APP } from '../tools/navegador.mjs';
 import { servir } from '../tools/servir.mjs';
 import { leerCopia, CLAVE } from './copia.test-helper.js';
+import { abrirCafe as abrirCafeEn, cobrarAgua, cobrado, ventasCafe, lanzar } from './caja.test-helper.js';
 
 const RESPALDO = 'ostrel-brin:datos:v1:respaldo';
 let n;
@@ -21,29 +21,7 @@ after(async () => { await n?.cerrar(); });
 
 const hoy = () => new Intl.DateTimeFormat('sv-SE', { timeZone: 'Europe/Madrid' }).format(new Date());
 
-async function abrirCafe(page, url = n.url) {
-  // Pages made here (own contexts, killed browsers) skip the guided tour as
-  // the harness's pages do, or it would cover the till.
-  await page.addInitScript(() => {
-    try { if (localStorage.getItem('ostrel-brin:guia') === null) localStorage.setItem('ostrel-brin:guia', 'no'); } catch { /* no storage */ }
-  });
-  await page.goto(url + '/index.html?captura#/cafeteria');
-  await page.locator('#vista [data-accion="anadir"][data-n="Agua"]').waitFor();
-}
-
-// A bar sale of one water by card, as the staff make it.
-async function cobrarAgua(page) {
-  await page.click('#vista [data-accion="anadir"][data-n="Agua"]');
-  await page.click('[data-accion="metodo-pago"][data-m="tarjeta"]');
-  await page.click('[data-cobrar]');
-}
-
-async function cobrado(page) {
-  await page.locator('#panel.abierto', { hasText: 'Cobrado' }).waitFor();
-  await page.keyboard.press('Escape');
-}
-
-const ventasCafe = async (page) => ((await leerCopia(page))?.ventas ?? []).filter((v) => v.modulo === 'Cafetería');
+const abrirCafe = (page, url = n.url) => abrirCafeEn(page, url);
 
 // The store is written a moment after the action that changed it.
 async function hasta(f, que) {
@@ -56,27 +34,6 @@ async function hasta(f, que) {
 }
 
 const aviso = (page, estado) => page.locator(`#aviso-guardado[data-estado="${estado}"]`);
-
-// Chromium on a profile folder of its own, driven over its debugging port so
-// that the test can kill the real process.
-async function lanzar(perfil) {
-  const proc = spawn(process.env.CHROMIUM ?? '/usr/bin/chromium', [
-    '--headless=new', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${perfil}`, '--remote-debugging-port=0', 'about:blank',
-  ], { stdio: ['ignore', 'ignore', 'pipe'] });
-  const fin = new Promise((ok) => proc.on('exit', ok));
-  const ws = await new Promise((ok, no) => {
-    let visto = '';
-    proc.stderr.on('data', (d) => {
-      visto += d;
-      const m = /DevTools listening on (ws:\S+)/.exec(visto);
-      if (m) ok(m[1]);
-    });
-    fin.then(() => no(new Error('chromium terminó: ' + visto.slice(-400))));
-  });
-  const browser = await chromium.connectOverCDP(ws);
-  return { proc, fin, browser, contexto: browser.contexts()[0] };
-}
 
 // A disk of its own, small enough to fill: the profile lives on it.
 function discoPequeno() {

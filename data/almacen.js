@@ -1,5 +1,8 @@
-// Modes and the device's storage: the day's demo copy, loading a whole data
-// set into the state, the demo start and the demo reset.
+// Modes and the device's storage: saving the day's demo copy, loading the day
+// when the demo starts, loading a whole data set into the state, the demo
+// reset. How the stored day is read back is data/lectura.js; the one writer
+// per device, data/cerrojo.js; the record of what the store held,
+// data/resumen.js.
 //
 // The demo day lives in IndexedDB (data/tienda.js), one text per record of the
 // record lists and one per other member, so a save writes only what changed,
@@ -17,21 +20,19 @@ import {
   D, E, CAT, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario, propias, bloquearCobro,
 } from './estado.js';
 import { numTicket, ponerNumTicket, nuevoId } from './ventas.js';
-import { EN_COPIA } from './colecciones.js';
-import { rescatar } from './rescate.js';
 import { igualJSON } from '../rules/igualdad.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
+import { CLAVE, MODO, TICKET, RESPALDO, leer, escribir, borrar } from './local.js';
+import { RESUMEN, leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
+import {
+  PARTIDAS, ENTERAS, claveRegistro, ordenDe, miembro, ponerCopia, leerCopiaLocal, desdeTienda, juntar, huella,
+} from './lectura.js';
+import { pedirEscritura, quiereTomar } from './cerrojo.js';
 
-export const CLAVE = 'ostrel-brin:datos:v1';
-export const MODO = 'ostrel-brin:modo';
-export const TICKET = 'ostrel-brin:ticket';
-// Where an unreadable snapshot is kept aside, its text untouched.
-export const RESPALDO = 'ostrel-brin:datos:v1:respaldo';
-// Set by "Usar aquí" for the reload that takes the writing over.
-const TOMAR = 'ostrel-brin:tomar';
-const CERROJO = 'ostrel-brin:escritura';
-// Key of this device's shift for an account (its uid, or `ejemplo`).
-export const claveTurno = (cuenta) => 'ostrel-brin:turno:' + cuenta;
+export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } from './local.js';
+export { textoFalta } from './resumen.js';
+export { copiaLocal, cargar } from './lectura.js';
+export { usarAqui } from './cerrojo.js';
 
 export const NO_GUARDA = 'No se puede guardar en este equipo…';
 export const TEXTOS = {
@@ -50,6 +51,7 @@ const REHUSA = {
   fallo: 'No se puede guardar en este equipo: no se cobra nada hasta que se pueda guardar',
   otra: 'El programa está abierto en otra ventana: cobra desde allí o pulsa «Usar aquí»',
   perdida: 'Esta ventana ya no guarda: el programa está abierto en otra ventana',
+  cargando: 'Se está cargando el día guardado en este equipo: espera un momento',
 };
 
 // Hooks of the parts that come later: the cloud sync (`subir` uploads what
@@ -65,20 +67,6 @@ export const ganchos = {
 // False once the demo reset removed the snapshot, until the page reloads.
 export let guardarActivo = true;
 
-function almacen() {
-  try { return globalThis.localStorage ?? null; } catch { return null; }
-}
-export function leer(clave) {
-  try { return almacen()?.getItem(clave) ?? null; } catch { return null; }
-}
-// True when stored.
-export function escribir(clave, valor) {
-  try { almacen().setItem(clave, valor); return true; } catch { return false; }
-}
-export function borrar(clave) {
-  try { almacen()?.removeItem(clave); } catch { /* refused */ }
-}
-
 const esLista = Array.isArray;
 const esObjeto = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
 
@@ -86,10 +74,16 @@ const esObjeto = (x) => x !== null && typeof x === 'object' && !Array.isArray(x)
 
 // 'libre' (nothing known against writing), 'fallo' (a write failed: what it
 // held waits in memory), 'otra' (another page of this device writes), 'perdida'
-// (another page took the writing over), 'sin' (no mode or no storage needed).
+// (another page took the writing over), 'cargando' (the day is being read:
+// nothing is written until it is in memory, or the untouched demo park could
+// land over it).
 export let estadoAlmacen = 'libre';
 // The damaged snapshot was found at this load (told once).
 export let copiaDanada = false;
+// The store came back emptier than the record of what it held says it was
+// left, for the same day (`faltaDelDia`): told until the staff acknowledge it,
+// and until then the record is not written over with the emptier figures.
+export let faltaDia = null;
 
 function ponerEstado(e) {
   const antes = estadoAlmacen;
@@ -104,9 +98,6 @@ const escribe = () => estadoAlmacen === 'libre' || estadoAlmacen === 'fallo';
 
 // ---- what changed since the last save ------------------------------------------
 
-// Lists kept one text per record; the other members one text each.
-const PARTIDAS = EN_COPIA.filter((c) => c.nube?.coleccion);
-const ENTERAS = EN_COPIA.filter((c) => !c.nube?.coleccion);
 
 // Each record's key in the store, by the record itself: its identifier when it
 // has one, else one made up. Records only ever added (sales, closings) carry
@@ -144,9 +135,6 @@ let previa;
 // The store could not be read at load: nothing is written over it (a reload reads it again).
 let sinLeer = false;
 
-const claveRegistro = (col, c) => `r:${col.nombre}:${c}`;
-const ordenDe = (col) => `o:${col.nombre}`;
-const miembro = (col) => `m:${col.nombre}`;
 
 function claveNueva(col, r, usadas) {
   const id = r && typeof r === 'object' ? r[col.nube.id] : undefined;
@@ -323,6 +311,7 @@ function vaciarCola() {
         await escribirLote(lote, dueno, vaciar, previa);
         nuevoDia = false;
         if (estadoAlmacen === 'fallo') ponerEstado('libre');
+        if (!pendientes.size) anotarLoEscrito();
       } catch (e) {
         for (const [k, t] of lote) if (!pendientes.has(k)) pendientes.set(k, t);
         if (e?.name === NO_ES_TUYO) ponerEstado('perdida');
@@ -336,6 +325,27 @@ function vaciarCola() {
     return true;
   })().finally(() => { enCurso = null; });
   return enCurso;
+}
+
+// The record of what the store holds, once everything handed to it is on the
+// disk: written only when its figures changed, and never while an emptier
+// day found at load waits for the staff.
+let resumenEscrito = null;
+function anotarLoEscrito() {
+  if (!guardarActivo || faltaDia || hechos.get('dia') !== diaPagina) return;
+  const texto = textoResumen({ dia: diaPagina, ventas: ordenes.get('ventas')?.length ?? 0, ticket: Number(hechos.get('numTicket')) });
+  if (texto === null || texto === resumenEscrito) return;
+  if (anotarResumen(texto)) resumenEscrito = texto;
+}
+
+// "Entendido" on the notice of an emptier day: from now on the record follows
+// what the store holds again.
+export function reconocerFalta() {
+  if (!faltaDia) return;
+  faltaDia = null;
+  resumenEscrito = null;
+  if (!pendientes.size && !enCurso) anotarLoEscrito();
+  try { ganchos.alAlmacen(estadoAlmacen); } catch { /* the notice must not stop the save */ }
 }
 
 // Saves once the running task is done. An action and the drawing it ends with
@@ -431,204 +441,28 @@ export function terminarEscrituras() {
   return guardarYa();
 }
 
-// ---- loading ------------------------------------------------------------------------
-
-// The demo snapshot in its stored form: the day, the ticket counter, then the
-// collections kept in it, in the table's order.
-export function copiaLocal() {
-  const c = { dia: diaPagina, numTicket };
-  for (const col of EN_COPIA) c[col.nombre] = col.leer();
-  return c;
-}
-
-const BIEN_FORMADO = {
-  lista: esLista,
-  objeto: esObjeto,
-  numero: (x) => typeof x === 'number' && Number.isFinite(x),
-  texto: (x) => typeof x === 'string',
-  catalogo: esObjeto,
-};
-
-// A record of a list kept one by one: an object; a sale also needs its time and amount.
-function registroBueno(col, r) {
-  if (!esObjeto(r)) return false;
-  if (col.nombre === 'ventas') return Number.isFinite(r.hora) && Number.isInteger(r.total);
-  return true;
-}
-
-// Lays a day's copy over the state. A member it lacks (or holds in the wrong
-// shape) keeps its current value, or an empty list where the copy is the only
-// source of that list (the table's `falta`).
-function ponerCopia(c) {
-  for (const col of EN_COPIA) {
-    const v = Object.hasOwn(c, col.nombre) ? c[col.nombre] : undefined;
-    if (!BIEN_FORMADO[col.tipo](v)) {
-      if (col.falta === 'vacia') col.poner([]);
-      continue;
-    }
-    col.poner(col.falta === 'junta' ? propias(col.leer(), v) : v);
-  }
-  if (typeof c.numTicket === 'number' && Number.isInteger(c.numTicket) && c.numTicket !== 0) {
-    ponerNumTicket(c.numTicket);
-  }
-}
-
-// Reads the day's snapshot under CLAVE. Returns { copia, danada, texto }:
-// `copia` today's well-formed part (null when none), `danada` when some of
-// it could not be read: records that are not records are dropped.
-function leerCopiaLocal(texto = leer(CLAVE)) {
-  if (typeof texto !== 'string') return { copia: null, danada: false, texto };
-  const { valor, entera } = rescatar(texto);
-  let danada = !entera || !esObjeto(valor);
-  if (!esObjeto(valor)) return { copia: null, danada, texto };
-  // Cut before its day was read: whose day it is cannot be told.
-  if (!Object.hasOwn(valor, 'dia')) return { copia: null, danada, texto };
-  if (valor.dia !== diaPagina) return { copia: null, danada: false, texto };
-  for (const col of EN_COPIA) {
-    if (!Object.hasOwn(valor, col.nombre)) continue;
-    const v = valor[col.nombre];
-    if (!BIEN_FORMADO[col.tipo](v)) { danada = true; continue; }
-    if (!PARTIDAS.includes(col)) continue;
-    const buenos = v.filter((r) => registroBueno(col, r));
-    if (buenos.length !== v.length) { danada = true; valor[col.nombre] = buenos; }
-  }
-  return { copia: valor, danada, texto };
-}
-
-// Loads today's snapshot under CLAVE over the state (the older way of
-// keeping the day, still read). False when there is none for today.
-export function cargar() {
-  const { copia } = leerCopiaLocal();
-  if (!copia) return false;
-  ponerCopia(copia);
-  return true;
-}
-
-// The day in the device's store as a copy, with each record's key. Records
-// that cannot be read are left out and listed in `malos`.
-function desdeTienda(m) {
-  const copia = { dia: m.get('dia') };
-  const malos = [];
-  const conClave = [];
-  const nt = Number(m.get('numTicket'));
-  if (Number.isInteger(nt)) copia.numTicket = nt;
-  for (const col of ENTERAS) {
-    const t = m.get(miembro(col));
-    if (t === undefined) continue;
-    try { copia[col.nombre] = JSON.parse(t); } catch { malos.push(miembro(col)); }
-  }
-  const porLista = new Map(PARTIDAS.map((col) => [col.nombre, new Map()]));
-  for (const [k, t] of m) {
-    if (typeof k !== 'string' || !k.startsWith('r:')) continue;
-    const i = k.indexOf(':', 2);
-    porLista.get(k.slice(2, i))?.set(k.slice(i + 1), t);
-  }
-  for (const col of PARTIDAS) {
-    const textos = porLista.get(col.nombre);
-    let orden = [];
-    if (col.nube.soloAnadir) orden = [...textos.keys()].sort();
-    else {
-      try { orden = JSON.parse(m.get(ordenDe(col)) ?? '[]'); } catch { malos.push(ordenDe(col)); }
-      if (!esLista(orden)) orden = [];
-      // A record written without its place in the order still loads, last.
-      const enOrden = new Set(orden);
-      for (const c of [...textos.keys()].sort()) if (!enOrden.has(c)) orden.push(c);
-    }
-    if (!textos.size && !m.has(ordenDe(col))) continue;
-    const lista = [];
-    const vistos = new Set();
-    for (const c of orden) {
-      if (vistos.has(c) || !textos.has(c)) continue;
-      vistos.add(c);
-      let r;
-      try { r = JSON.parse(textos.get(c)); } catch { r = undefined; }
-      if (!registroBueno(col, r)) { malos.push(claveRegistro(col, c)); continue; }
-      lista.push(r);
-      conClave.push([col, r, c, textos.get(c)]);
-      if (col.nube.soloAnadir) secuencia = Math.max(secuencia, Number.parseInt(c, 10) || 0);
-    }
-    copia[col.nombre] = lista;
-  }
-  return { copia, malos, conClave };
-}
-
-// What a record is the same record as, across the two copies.
-function identidad(col, r) {
-  const id = r[col.nube.id];
-  return id !== undefined && id !== null && id !== '' ? 'i' + String(id) : 't' + JSON.stringify(r);
-}
-
-// Joins the snapshot under CLAVE into the store's copy: members the store
-// lacks, records it lacks. The store's version of a record wins.
-function juntar(deTienda, deLocal) {
-  if (!deTienda) return deLocal;
-  if (!deLocal) return deTienda;
-  const c = { ...deTienda };
-  for (const col of ENTERAS) {
-    if (!Object.hasOwn(c, col.nombre) && Object.hasOwn(deLocal, col.nombre)) c[col.nombre] = deLocal[col.nombre];
-  }
-  if (Number.isInteger(deLocal.numTicket) && !(c.numTicket >= deLocal.numTicket)) c.numTicket = deLocal.numTicket;
-  for (const col of PARTIDAS) {
-    const local = deLocal[col.nombre];
-    if (!esLista(local)) continue;
-    if (!esLista(c[col.nombre])) { c[col.nombre] = local; continue; }
-    const ya = new Set(c[col.nombre].map((r) => identidad(col, r)));
-    const mas = local.filter((r) => !ya.has(identidad(col, r)));
-    if (mas.length) c[col.nombre] = [...c[col.nombre], ...mas];
-  }
-  return c;
-}
-
-// A short mark of a text, to know whether the snapshot changed since it was
-// last joined into the store.
-function huella(texto) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < texto.length; i++) h = Math.imul(h ^ texto.charCodeAt(i), 16777619);
-  return `${texto.length}:${(h >>> 0).toString(36)}`;
-}
-
-// ---- one writer per device ----------------------------------------------------------
-
-// Asks for the device's writing: true when this page has it. `tomar` takes it
-// from the page that holds it, which is told and stops writing.
-function pedirEscritura(tomar) {
-  const cerrojos = globalThis.navigator?.locks;
-  if (!cerrojos?.request) return Promise.resolve(true);
-  return new Promise((resolve) => {
-    let dada = false;
-    cerrojos.request(CERROJO, tomar ? { steal: true } : { ifAvailable: true }, (c) => {
-      if (!c) { resolve(false); return undefined; }
-      dada = true;
-      resolve(true);
-      // Held for the page's life.
-      return new Promise(() => {});
-    }).catch(() => {
-      if (!dada) resolve(false);
-      else if (modo === 'ejemplo') ponerEstado('perdida');
-    });
-  });
-}
-
-// "Usar aquí": the page reloads and takes the writing over, reading the store
-// afresh so that nothing the other page wrote is missed.
-export function usarAqui() {
-  try { globalThis.sessionStorage?.setItem(TOMAR, '1'); } catch { /* taken without the mark: asked normally */ }
-  try { globalThis.location?.reload(); } catch { /* no page to reload */ }
-}
-
-function quiereTomar() {
-  try {
-    const si = globalThis.sessionStorage?.getItem(TOMAR) === '1';
-    globalThis.sessionStorage?.removeItem(TOMAR);
-    return si;
-  } catch { return false; }
-}
-
 // ---- the demo start ----------------------------------------------------------------------
 
+// Each load of the day has its number: a load overtaken by a later one (a
+// second press of the demo button) or by another mode stops where it is.
+let cargas = 0;
+
+// Marks a load as under way, at once: from here until the day is in memory
+// nothing is written, so no save asked for in between (the dispatcher's, after
+// the very action that started the demo) can land the untouched demo park
+// over the day the store holds. Returns the load's number.
+function empezarCarga() {
+  ponerEstado('cargando');
+  return ++cargas;
+}
+const sigue = (n) => n === cargas && modo === 'ejemplo';
+
 // Loads the day: the device's store and the snapshot under CLAVE, joined, over
-// the demo park already in the state.
-async function cargarDia() {
+// the demo park already in the state. False when the load was overtaken.
+async function cargarDia(n) {
+  // A write already on its way finishes first: the read below then sees it.
+  if (enCurso) await enCurso.catch(() => false);
+  if (!sigue(n)) return false;
   claves = new WeakMap();
   hechos = new Map();
   ordenes = new Map();
@@ -640,8 +474,11 @@ async function cargarDia() {
   secuencia = 0;
   nuevoDia = true;
   copiaDanada = false;
+  faltaDia = null;
+  resumenEscrito = null;
 
-  const escritor = await pedirEscritura(quiereTomar());
+  const escritor = await pedirEscritura(quiereTomar(), () => { if (modo === 'ejemplo') ponerEstado('perdida'); });
+  if (!sigue(n)) return false;
   dueno = escritor ? nuevoId() : null;
 
   let m = new Map();
@@ -660,8 +497,10 @@ async function cargarDia() {
       sinLeer = true;
       console.error('No se ha podido leer la copia de este equipo', e);
     }
+    if (!sigue(n)) return false;
   }
   const deTienda = m.get('dia') === diaPagina ? desdeTienda(m) : null;
+  if (deTienda) secuencia = deTienda.secuencia;
   // The snapshot is joined until the store holds what it had. One already
   // joined is not read again: that load also kept a damaged one aside.
   const texto = leer(CLAVE);
@@ -705,9 +544,18 @@ async function cargarDia() {
   }
   if (deTienda?.malos.length) copiaDanada = true;
 
+  // What was read, against the record of what the store held when last
+  // written. Nothing is compared when the store could not be read at all:
+  // then nothing is written over it either.
+  if (hayTienda() && !sinLeer) {
+    faltaDia = faltaDelDia(leerResumen(), { dia: diaPagina, ventas: E.ventas.length, ticket: numTicket });
+    if (faltaDia) console.error('La copia de este equipo ha vuelto más vacía de lo que se dejó', faltaDia);
+  }
+
   if (!escritor) ponerEstado('otra');
   else if (!tiendaBien) ponerEstado('fallo');
   else ponerEstado('libre');
+  return true;
 }
 
 // Loads a whole data set when a mode starts. Settings, the shift, the online
@@ -738,9 +586,16 @@ export async function iniciarEjemplo() {
   try { ganchos.dejar(); } catch { /* nothing to stop */ }
   ponerUsuario(null);
   ponerModo('ejemplo');
+  // Before the state holds the untouched demo park: from here no save writes.
+  const n = empezarCarga();
   escribir(MODO, 'ejemplo');
   aplicar(clon(EJEMPLO));
-  await cargarDia();
+  if (!(await cargarDia(n))) {
+    // Overtaken. A later demo start finishes its own load; another mode must
+    // not be left with its sales refused as "loading".
+    if (modo !== 'ejemplo') ponerEstado('libre');
+    return;
+  }
   trasCarga = true;
   ganchos.entrarApp();
   // The day's first save: a new day, the snapshot joined, a record moved aside.
@@ -763,6 +618,8 @@ export function reiniciar(boton) {
   if (modo === 'ejemplo' && !escribe()) return { error: REHUSA[estadoAlmacen] ?? NO_GUARDA };
   guardarActivo = false;
   borrar(CLAVE);
+  // The day is dropped on purpose: the empty store that follows is no loss.
+  borrar(RESUMEN);
   const recargar = () => { try { globalThis.location?.reload(); } catch { /* no page to reload */ } };
   if (hayTienda()) vaciarTodo().then(recargar, recargar);
   else recargar();

@@ -1,11 +1,13 @@
 // What the staff see of the device's storage: a lasting notice while this
 // window cannot save (with what to do), while another window of this device
-// is the one that saves, and once when the day's copy was found damaged. Also
+// is the one that saves, until acknowledged when the day came back emptier
+// than it was left, and once when the day's copy was found damaged. Also
 // the page's side of closing: the shell and the browser's page hide ask the
 // pending writes to finish.
 import { modo } from '../data/estado.js';
 import {
-  TEXTOS, copiaDanada, estadoAlmacen, ganchos, guardarYa, reintentar, terminarEscrituras, usarAqui,
+  TEXTOS, copiaDanada, estadoAlmacen, faltaDia, ganchos, guardarYa, reconocerFalta, reintentar, terminarEscrituras,
+  textoFalta, usarAqui,
 } from '../data/almacen.js';
 import { esc } from './util.js';
 import { registrar } from './registro.js';
@@ -14,8 +16,10 @@ const BOTONES = {
   fallo: '<button type="button" class="boton boton-acento" data-accion="reintentar-guardado">Reintentar</button>',
   otra: '<button type="button" class="boton boton-acento" data-accion="usar-aqui">Usar aquí</button>',
   perdida: '<button type="button" class="boton boton-acento" data-accion="usar-aqui">Usar aquí</button>',
+  falta: '<button type="button" class="boton boton-linea" data-accion="entendido-falta">Entendido</button>',
   danada: '<button type="button" class="boton boton-linea" data-accion="cerrar-aviso-guardado">Entendido</button>',
 };
+const ESTADOS = new Set(['fallo', 'otra', 'perdida']);
 
 function caja() {
   let el = document.getElementById('aviso-guardado');
@@ -36,9 +40,11 @@ let danadaAbierta = false;
 
 export function pintarAvisoGuardado() {
   if (typeof document === 'undefined') return;
-  const e = modo === 'ejemplo' && Object.hasOwn(BOTONES, estadoAlmacen) && estadoAlmacen !== 'danada'
-    ? estadoAlmacen
-    : danadaAbierta ? 'danada' : null;
+  // What stops saving first; then a day that came back emptier, which stays
+  // until the staff acknowledge it; then the damaged copy.
+  const e = modo === 'ejemplo' && ESTADOS.has(estadoAlmacen) ? estadoAlmacen
+    : modo === 'ejemplo' && faltaDia ? 'falta'
+      : danadaAbierta ? 'danada' : null;
   const el = caja();
   if (!e) {
     el.hidden = true;
@@ -47,7 +53,8 @@ export function pintarAvisoGuardado() {
     return;
   }
   el.dataset.estado = e;
-  el.innerHTML = `<p>${esc(TEXTOS[e])}</p><div class="aviso-guardado-botones">${BOTONES[e]}</div>`;
+  const texto = e === 'falta' ? textoFalta(faltaDia) : TEXTOS[e];
+  el.innerHTML = `<p>${esc(texto)}</p><div class="aviso-guardado-botones">${BOTONES[e]}</div>`;
   el.hidden = false;
 }
 
@@ -64,6 +71,7 @@ registrar({
     'reintentar-guardado': () => reintentar(),
     'usar-aqui': () => usarAqui(),
     'cerrar-aviso-guardado': () => { danadaAbierta = false; pintarAvisoGuardado(); },
+    'entendido-falta': () => { reconocerFalta(); pintarAvisoGuardado(); },
   },
 });
 

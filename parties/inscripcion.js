@@ -8,6 +8,7 @@ import { puedeCobrar } from '../data/turno.js';
 import { familia } from '../data/consultas.js';
 import { $, esc, avisar, abrirPanel, cabPanel } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
+import { trasCobro } from '../frame/cobrado.js';
 import { registrar } from '../frame/registro.js';
 import { euros, centimos } from '../rules/tarifas.js';
 import { METODOS } from '../rules/negocio.js';
@@ -116,10 +117,15 @@ export function inscribir(id) {
   if (cobra) registrarPagoCamp(c, inscrito, paga, metodoDe(leer('#ci-metodo')));
   if (!Array.isArray(c.inscritos)) c.inscritos = [];
   c.inscritos.push(inscrito);
-  pintar();
-  abrirCamp(c.id);
-  if (paga > 0 && !cobra) avisar(`${inscrito.nino} inscrito · ${NO_COBRA}`);
-  else avisar(`${inscrito.nino} inscrito` + (cobra ? ` · ${euros(paga)} cobrados` : ''));
+  const hecho = () => {
+    pintar();
+    abrirCamp(c.id);
+    if (paga > 0 && !cobra) avisar(`${inscrito.nino} inscrito · ${NO_COBRA}`);
+    else avisar(`${inscrito.nino} inscrito` + (cobra ? ` · ${euros(paga)} cobrados` : ''));
+  };
+  // Told as charged only once the payment is stored; a refused write undoes
+  // the enrolment with it and leaves the form open.
+  if (cobra) trasCobro(hecho); else hecho();
 }
 
 // ---- charging an enrolee ------------------------------------------------------
@@ -151,9 +157,11 @@ export function cobrarInscritoYa(id, iid) {
   if (r.error) return r;
   const elegida = $('[data-accion="pc-metodo"][aria-pressed="true"]')?.dataset.m;
   registrarPagoCamp(c, r.inscrito, r.importe, metodoDe(elegida));
-  pintar();
-  abrirCamp(c.id);
-  avisar(`${euros(r.importe)} cobrados`);
+  trasCobro(() => {
+    pintar();
+    abrirCamp(c.id);
+    avisar(`${euros(r.importe)} cobrados`);
+  });
 }
 
 registrar({

@@ -1,0 +1,198 @@
+// No day lost on the way into the demo: entering it again from the login
+// overlay, after a browser killed before its demo choice was kept, and after
+// the browser dropped the whole store; and a payment the store refuses is
+// never told as charged. On the browser's real storage.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { abrirNavegador, APP } from '../tools/navegador.mjs';
+import { leerCopia } from './copia.test-helper.js';
+import { servir } from '../tools/servir.mjs';
+import {
+  MODO, abrirCafe, cobrarAgua, cobrado, irACafe, lanzar, sinGuia, ventasCafe,
+} from './caja.test-helper.js';
+
+const RESUMEN = 'ostrel-brin:datos:resumen';
+let n;
+before(async () => { n = await abrirNavegador(); });
+after(async () => { await n?.cerrar(); });
+
+const hoy = () => new Intl.DateTimeFormat('sv-SE', { timeZone: 'Europe/Madrid' }).format(new Date());
+const alDisco = (page) => page.evaluate(() => window.terminarEscrituras());
+const visible = (page) => page.locator('#aviso-guardado:not([hidden])');
+const falta = (page) => page.locator('#aviso-guardado[data-estado="falta"]:not([hidden])');
+const resumen = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), RESUMEN);
+
+// «Probar con el ejemplo» on the login overlay, and the program entered.
+async function probarEjemplo(page) {
+  await page.locator('#entrada:not([hidden]) [data-accion="probar-ejemplo"]').waitFor();
+  await page.click('[data-accion="probar-ejemplo"]');
+  await page.locator('#entrada').waitFor({ state: 'hidden' });
+  await page.locator('#menu a').first().waitFor();
+}
+
+test('a sale, then «Crear o entrar» and «Probar con el ejemplo»: the sale stays, and the window still charges', async () => {
+  const page = await n.pagina();
+  await page.goto(n.url + '/index.html');
+  await probarEjemplo(page);
+  await irACafe(page);
+  await cobrarAgua(page);
+  await cobrado(page);
+  assert.equal((await ventasCafe(page)).length, 1);
+
+  await page.evaluate(() => { location.hash = '#/ajustes'; });
+  await page.click('[data-accion="ir-cuenta"]');
+  await page.locator('#entrada:not([hidden]) #f-crear').waitFor();
+  await probarEjemplo(page);
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 1, 'the stored sale, after entering the demo again');
+  // The same window still holds the device's writing: no "another window".
+  assert.equal(await visible(page).count(), 0);
+
+  await irACafe(page);
+  await cobrarAgua(page);
+  await cobrado(page);
+  await page.reload();
+  await page.locator('#menu a').first().waitFor();
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 2, 'both sales after a reload');
+  assert.deepEqual(page.errores, []);
+});
+
+test('a new device killed before its demo choice was kept: the demo chosen again finds every sale', async () => {
+  const perfil = await mkdtemp(path.join(os.tmpdir(), 'ostrel-perfil-'));
+  const host = await servir(APP);
+  const VENTAS = 5;
+  let c;
+  try {
+    c = await lanzar(perfil);
+    let page = await c.contexto.newPage();
+    await sinGuia(page);
+    await page.goto(host.url + '/index.html');
+    await probarEjemplo(page);
+    await irACafe(page);
+    for (let i = 0; i < VENTAS; i++) {
+      await cobrarAgua(page);
+      await cobrado(page);
+    }
+    // The browser had not yet kept the demo choice when it was killed.
+    await page.evaluate((k) => localStorage.removeItem(k), MODO);
+    c.proc.kill('SIGKILL');
+    await c.fin;
+
+    c = await lanzar(perfil);
+    page = await c.contexto.newPage();
+    await page.goto(host.url + '/index.html');
+    await probarEjemplo(page);
+    await alDisco(page);
+    assert.equal((await ventasCafe(page)).length, VENTAS);
+    assert.equal(await falta(page).count(), 0, 'nothing missing is told');
+
+    await page.reload();
+    await page.locator('#menu a').first().waitFor();
+    assert.equal((await ventasCafe(page)).length, VENTAS, 'and after a reload');
+  } finally {
+    c?.proc.kill('SIGKILL');
+    await c?.fin;
+    await host.cerrar();
+    await rm(perfil, { recursive: true, force: true });
+  }
+});
+
+test('the store dropped behind the program: the staff are told with the figures, and the record waits for «Entendido»', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page, n.url);
+  for (let i = 0; i < 2; i++) {
+    await cobrarAgua(page);
+    await cobrado(page);
+  }
+  await alDisco(page);
+  const antes = await resumen(page);
+  assert.deepEqual(antes, { dia: hoy(), ventas: 2, ticket: 2383 });
+
+  // What the browser does on a full disk: the whole database goes.
+  assert.equal(await page.evaluate(() => new Promise((ok) => {
+    const p = indexedDB.deleteDatabase('ostrel-brin');
+    p.onsuccess = () => ok('borrada');
+    p.onerror = () => ok(String(p.error));
+    p.onblocked = () => ok('bloqueada');
+  })), 'borrada');
+  await page.reload();
+  await falta(page).waitFor();
+  const texto = await falta(page).innerText();
+  const [a, m, d] = hoy().split('-');
+  assert.match(texto, /han vuelto más vacíos de lo que se dejaron/);
+  assert.match(texto, new RegExp(`Día ${d}/${m}/${a} · ventas guardadas: había 2 y ahora hay 0`));
+  assert.match(texto, /último ticket guardado: T-2383/);
+
+  // The program goes on working, and the record keeps what was there.
+  await cobrarAgua(page);
+  await cobrado(page);
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 1);
+  assert.deepEqual(await resumen(page), antes, 'not written over before «Entendido»');
+  await page.reload();
+  await falta(page).waitFor();
+  assert.match(await falta(page).innerText(), /ventas guardadas: había 2 y ahora hay 1/);
+
+  await page.click('[data-accion="entendido-falta"]');
+  await visible(page).waitFor({ state: 'hidden' });
+  assert.deepEqual(await resumen(page), { dia: hoy(), ventas: 1, ticket: 2382 });
+  await page.reload();
+  await page.locator('#menu a').first().waitFor();
+  await alDisco(page);
+  assert.equal(await visible(page).count(), 0, 'told until acknowledged, then no more');
+
+  // «Volver al ejemplo» empties the day on purpose: no loss to tell.
+  await irACafe(page);
+  await cobrarAgua(page);
+  await cobrado(page);
+  await page.evaluate(() => { location.hash = '#/ajustes'; });
+  await page.click('[data-accion="reiniciar"]');
+  await page.locator('[data-accion="reiniciar"]', { hasText: 'Pulsa otra vez para borrarlo' }).waitFor();
+  await Promise.all([page.waitForEvent('load'), page.click('[data-accion="reiniciar"]')]);
+  await page.locator('#menu a').first().waitFor();
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 0);
+  assert.equal(await visible(page).count(), 0, 'the reset is not told as a loss');
+  assert.deepEqual(page.errores, []);
+});
+
+test('a camp payment the store refuses is not told as charged, and neither it nor the enrolment stays', async () => {
+  const page = await n.pagina();
+  await page.goto(n.url + '/index.html?captura#/fiestas');
+  const aviso = page.locator('#aviso');
+  const panel = page.locator('#panel');
+  await page.locator('[data-accion="fiestas-tab"][data-t="campamentos"]').click();
+  await page.locator('.cabeza [data-accion="camp-nuevo"]').click();
+  await panel.locator('#cp-nombre').fill('Campus de invierno');
+  await panel.locator('#cp-precio').fill('45,5');
+  await panel.locator('#cp-plazas').fill('10');
+  await panel.getByRole('button', { name: 'Guardar' }).click();
+  await panel.getByText('Aún no hay nadie inscrito.').waitFor();
+  await panel.locator('[data-accion="camp-inscribir"]').click();
+  await panel.locator('#ci-fam').selectOption('f1|Martina');
+  await panel.locator('#ci-paga').fill('20');
+  await alDisco(page);
+
+  // From here the browser refuses this page's writes: a newer version of the
+  // database, opened beside it, closes its connection for good.
+  await page.evaluate(() => new Promise((ok, no) => {
+    const p = indexedDB.open('ostrel-brin', 2);
+    p.onsuccess = () => { p.result.close(); ok(); };
+    p.onerror = () => no(p.error);
+  }));
+  await panel.locator('[data-accion="camp-inscribir-ya"]').click();
+  await aviso.getByText('No se puede guardar en este equipo: no se ha cobrado').waitFor();
+  assert.doesNotMatch(await aviso.innerText(), /cobrados/);
+  assert.match(await panel.innerText(), /Inscribir · Campus de invierno/, 'the form stays to try again');
+
+  const guardado = await leerCopia(page);
+  assert.deepEqual(guardado.ventas.filter((v) => v.modulo === 'Campamentos'), []);
+  assert.deepEqual(guardado.campamentos.find((c) => c.nombre === 'Campus de invierno').inscritos ?? [], []);
+  const tarjeta = page.locator('#vista .campamento', { hasText: 'Campus de invierno' });
+  assert.match(await tarjeta.textContent(), /0 de 10 plazas/, 'nobody shown enrolled');
+  assert.deepEqual(page.errores, []);
+});
