@@ -165,11 +165,14 @@ function directorio(b) {
   return entradas;
 }
 
-// Compressed bytes handed to the decompressor at a time. It inflates a whole
-// piece before it looks at the reader again, so a piece must not be able to
-// inflate far past the bounds: deflate gives at most about 1,032 bytes per
-// byte, 16 MB for this piece.
-const TROZO = 16 * 1024;
+// The decompressor inflates a whole piece of input before it looks at the
+// reader again, and deflate turns one byte into at most about 1,032. So the
+// compressed bytes go in pieces no larger than what may still be inflated
+// allows (within these limits): a crafted archive is caught at most a
+// megabyte or so past its bound, and a sound one goes in a few hundred pieces.
+const RAZON_MAXIMA = 1032;
+const TROZO_MIN = 1024;
+const TROZO_MAX = 64 * 1024;
 
 // Inflated bytes of a raw deflate stream, or an error as soon as they pass
 // the size the directory declares (a damaged archive, as a crafted one that
@@ -181,14 +184,21 @@ async function inflar(datos, real, cuenta) {
   const ds = new DecompressionStream('deflate-raw');
   const w = ds.writable.getWriter();
   const r = ds.readable.getReader();
-  // Each piece is written once the one before has been taken out. A damaged
+  const tope = Math.min(real === SIN_TAMANO ? MAX_PARTE : real, MAX_PARTE);
+  let total = 0;
+  // Each piece is written once the one before has been inflated. A damaged
   // or abandoned stream fails the reads below; the writes only repeat that.
   (async () => {
-    for (let p = 0; p < datos.length && !cuenta.parado; p += TROZO) await w.write(datos.subarray(p, p + TROZO));
+    let p = 0;
+    while (p < datos.length && !cuenta.parado) {
+      const queda = Math.min(tope - total, MAX_TOTAL - cuenta.total);
+      const trozo = Math.min(TROZO_MAX, Math.max(TROZO_MIN, Math.ceil(queda / RAZON_MAXIMA)));
+      await w.write(datos.subarray(p, p + trozo));
+      p += trozo;
+    }
     if (!cuenta.parado) await w.close();
   })().catch(() => {});
   const partes = [];
-  let total = 0;
   try {
     for (;;) {
       if (cuenta.parado) throw new Error(NO_ES_XLSX);
