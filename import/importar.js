@@ -131,10 +131,6 @@ const MAX_COLUMNAS = 16384;
 export const MAX_PARTE = 64 * 1024 * 1024;
 export const MAX_TOTAL = 96 * 1024 * 1024;
 export const DEMASIADO_GRANDE = 'Ese Excel es demasiado grande para leerlo aquí: guárdalo como CSV o pártelo en varios archivos';
-// A size the directory leaves to the ZIP64 extra field, which is not read:
-// such a part is held to the bounds alone while it inflates.
-const SIN_TAMANO = 0xffffffff;
-
 const grande = () => Object.assign(new Error(DEMASIADO_GRANDE), { grande: true });
 
 // Entries of the archive by name: { metodo, tam, real, local } (real: the
@@ -168,31 +164,29 @@ function directorio(b) {
 // The decompressor inflates a whole piece of input before it looks at the
 // reader again, and deflate turns one byte into at most about 1,032. So the
 // compressed bytes go in pieces no larger than what may still be inflated
-// allows (within these limits): a crafted archive is caught at most a
-// megabyte or so past its bound, and a sound one goes in a few hundred pieces.
+// allows (within these limits): an archive that hides its size is caught a
+// megabyte or so past it, and a sound one goes in a few hundred pieces.
 const RAZON_MAXIMA = 1032;
 const TROZO_MIN = 1024;
 const TROZO_MAX = 64 * 1024;
 
-// Inflated bytes of a raw deflate stream, or an error as soon as they pass
-// the size the directory declares (a damaged archive, as a crafted one that
-// hides its size) or the bounds, for the part and for the parts read together
-// (`cuenta`). The output is read chunk by chunk straight from the
-// decompressor: going through a Blob's stream or a Response costs Chromium
-// three to five times as long on a sheet of a few megabytes.
+// Inflated bytes of a raw deflate stream, or "not a workbook" as soon as they
+// pass the size that the directory declares (checked against the bounds
+// before): a damaged archive, or a crafted one. Any failure stops the other
+// part being read (`cuenta.parado`). The output is read chunk by chunk
+// straight from the decompressor: going through a Blob's stream or a Response
+// costs Chromium three to five times as long on a sheet of a few megabytes.
 async function inflar(datos, real, cuenta) {
   const ds = new DecompressionStream('deflate-raw');
   const w = ds.writable.getWriter();
   const r = ds.readable.getReader();
-  const tope = Math.min(real === SIN_TAMANO ? MAX_PARTE : real, MAX_PARTE);
   let total = 0;
   // Each piece is written once the one before has been inflated. A damaged
   // or abandoned stream fails the reads below; the writes only repeat that.
   (async () => {
     let p = 0;
     while (p < datos.length && !cuenta.parado) {
-      const queda = Math.min(tope - total, MAX_TOTAL - cuenta.total);
-      const trozo = Math.min(TROZO_MAX, Math.max(TROZO_MIN, Math.ceil(queda / RAZON_MAXIMA)));
+      const trozo = Math.min(TROZO_MAX, Math.max(TROZO_MIN, Math.ceil((real - total) / RAZON_MAXIMA)));
       await w.write(datos.subarray(p, p + trozo));
       p += trozo;
     }
@@ -205,9 +199,7 @@ async function inflar(datos, real, cuenta) {
       const { done, value } = await r.read();
       if (done) break;
       total += value.length;
-      cuenta.total += value.length;
-      if (real !== SIN_TAMANO && total > real) throw new Error(NO_ES_XLSX);
-      if (total > MAX_PARTE || cuenta.total > MAX_TOTAL) throw grande();
+      if (total > real) throw new Error(NO_ES_XLSX);
       partes.push(value);
     }
   } catch (e) {
@@ -229,19 +221,18 @@ async function leerEntrada(b, e, cuenta) {
   const desde = e.local + 30 + v.getUint16(e.local + 26, true) + v.getUint16(e.local + 28, true);
   if (desde + e.tam > b.length) throw new Error(NO_ES_XLSX);
   const datos = b.subarray(desde, desde + e.tam);
-  if (e.metodo === 8) return new TextDecoder().decode(await inflar(datos, e.real, cuenta));
-  cuenta.total += datos.length;
-  if (datos.length > MAX_PARTE || cuenta.total > MAX_TOTAL) throw grande();
-  return new TextDecoder().decode(datos);
+  return new TextDecoder().decode(e.metodo === 8 ? await inflar(datos, e.real, cuenta) : datos);
 }
 
-// The sizes the directory declares, checked before anything is inflated.
+// The sizes the directory declares, checked before anything is inflated. A
+// size of 0xFFFFFFFF sends the reader to a ZIP64 field, which is only written
+// for parts of 4 GB or more (or with a compressed size of that mark too, which
+// the reading cannot follow anyway): too big either way.
 function tamanosDeclarados(partes) {
   let total = 0;
   for (const e of partes) {
     if (!e) continue;
     const tam = e.metodo === 8 ? e.real : e.tam;
-    if (tam === SIN_TAMANO) continue;
     if (tam > MAX_PARTE) throw grande();
     total += tam;
   }
@@ -434,7 +425,7 @@ export async function leerXlsx(bytes) {
     if (!hoja) return [];
     const partes = [entradas.get(hoja), entradas.get('xl/sharedStrings.xml')];
     tamanosDeclarados(partes);
-    const cuenta = { total: 0, parado: false };
+    const cuenta = { parado: false };
     const [xml, ss] = await Promise.all(partes.map((e) => leerEntrada(b, e, cuenta)));
     return filasHoja(xml, compartidas(ss));
   } catch (e) {

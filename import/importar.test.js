@@ -254,21 +254,25 @@ test('xlsx: a sheet deflated into many pieces reads whole', async () => {
   assert.deepEqual(await leerXlsx(bytes), filas);
 });
 
-test('xlsx: a part that inflates past its bounds or its declared size stops there', async () => {
+test('xlsx: a part declared past the bounds is refused unread; one that inflates past its declared size stops there', async () => {
   const gb = bomba(2 ** 30); // about 1 MB that inflates to 1 GB
   const hojaDe = (comprimido, real) => ({ nombre: 'xl/worksheets/sheet1.xml', comprimido, real });
   const cadenasDe = (comprimido, real) => ({ nombre: 'xl/sharedStrings.xml', comprimido, real });
   const casos = [
     ['1 GB declared: refused before inflating', [hojaDe(gb, 2 ** 30)], DEMASIADO_GRANDE],
     ['declared as 1,000 bytes: the archive is damaged', [hojaDe(gb, 1000)], NO_ES_XLSX],
-    ['size left to ZIP64: stopped at the bound', [hojaDe(gb, 0xffffffff)], DEMASIADO_GRANDE],
+    ['size left to ZIP64: 4 GB or more', [hojaDe(gb, 0xffffffff)], DEMASIADO_GRANDE],
+    ['just past the bound for a part', [hojaDe(bomba(1000), MAX_PARTE + 1)], DEMASIADO_GRANDE],
     ['the shared strings the same', [{ nombre: 'xl/worksheets/sheet1.xml', texto: hoja(fila(1, '<c r="A1" t="s"><v>0</v></c>')) }, cadenasDe(gb, 2 ** 30)], DEMASIADO_GRANDE],
-    ['two parts within the bound each but not together, as declared',
+    ['two parts within the bound each but not together',
       [hojaDe(bomba(1000), MAX_PARTE), cadenasDe(bomba(1000), MAX_TOTAL - MAX_PARTE + 1)], DEMASIADO_GRANDE],
-    ['two parts within the bound each but not together, as inflated',
-      [hojaDe(bomba(MAX_PARTE - 2 ** 20), 0xffffffff), cadenasDe(bomba(MAX_TOTAL - MAX_PARTE + 2 ** 21), 0xffffffff)], DEMASIADO_GRANDE],
+    // Declared within the bounds, each inflating to more than it says.
+    ['the sheet declared small', [hojaDe(bomba(MAX_PARTE), 2 ** 20)], NO_ES_XLSX],
+    ['the shared strings declared small', [hojaDe(bomba(2 ** 20), 2 ** 20), cadenasDe(gb, 2 ** 20)], NO_ES_XLSX],
   ];
   for (const [nombre, entradas, texto] of casos) await assert.rejects(leerXlsx(zip(entradas)), { message: texto }, nombre);
+  // Up to the bounds, inflated as declared, it is a workbook: here one of white space, without rows.
+  assert.deepEqual(await leerXlsx(zip([hojaDe(bomba(MAX_PARTE), MAX_PARTE)])), []);
   // The message reaches the staff after "No se pudo leer: ".
   await assert.rejects(leerArchivo('clientes.xlsx', zip([hojaDe(gb, 2 ** 30)])), { message: DEMASIADO_GRANDE });
 });
