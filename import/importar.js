@@ -172,8 +172,8 @@ const TROZO_MAX = 64 * 1024;
 
 // Inflated bytes of a raw deflate stream, or "not a workbook" as soon as they
 // pass the size that the directory declares (checked against the bounds
-// before): a damaged archive, or a crafted one. Any failure stops the other
-// part being read (`cuenta.parado`). The output is read chunk by chunk
+// before): a damaged archive, or a crafted one. Stops once `cuenta.parado`
+// says the other part failed. The output is read chunk by chunk
 // straight from the decompressor: going through a Blob's stream or a Response
 // costs Chromium three to five times as long on a sheet of a few megabytes.
 async function inflar(datos, real, cuenta) {
@@ -400,7 +400,11 @@ function filasHoja(xml, cadenas) {
         cerrarCelda(celda.attrs, xml.slice(celda.desde, e.desde), celda.v);
         celda = null;
       } else if (celda.v === undefined && e.nombre === 'v') {
-        if (celda.desdeV < 0) { if (!e.cierre && !e.vacia) celda.desdeV = e.hasta; } else if (e.cierre) celda.v = xml.slice(celda.desdeV, e.desde);
+        if (celda.desdeV >= 0) {
+          if (e.cierre) celda.v = xml.slice(celda.desdeV, e.desde);
+        } else if (!e.cierre && !e.vacia) {
+          celda.desdeV = e.hasta;
+        }
       }
     } else if (e.nombre === 'c' && !e.cierre) {
       if (e.vacia) cerrarCelda(atributos(xml, e), '', undefined);
@@ -414,6 +418,8 @@ function filasHoja(xml, cadenas) {
 // strings resolved. Dates arrive as the spreadsheet's serial numbers.
 export async function leerXlsx(bytes) {
   const b = aBytes(bytes);
+  // Shared by the two parts read at once: a failure of either stops both.
+  const cuenta = { parado: false };
   try {
     const entradas = directorio(b);
     let hoja = null;
@@ -425,10 +431,10 @@ export async function leerXlsx(bytes) {
     if (!hoja) return [];
     const partes = [entradas.get(hoja), entradas.get('xl/sharedStrings.xml')];
     tamanosDeclarados(partes);
-    const cuenta = { parado: false };
     const [xml, ss] = await Promise.all(partes.map((e) => leerEntrada(b, e, cuenta)));
     return filasHoja(xml, compartidas(ss));
   } catch (e) {
+    cuenta.parado = true;
     if (e?.grande) throw new Error(DEMASIADO_GRANDE, { cause: e });
     // A damaged archive or entry is a damaged workbook, whatever the step
     // that noticed (a bounds check, the decompressor).
