@@ -163,12 +163,13 @@ function directorio(b) {
 
 // The decompressor inflates a whole piece of input before it looks at the
 // reader again, and deflate turns one byte into at most about 1,032. So the
-// compressed bytes go in pieces no larger than what may still be inflated
-// allows (within these limits): an archive that hides its size is caught a
-// megabyte or so past it, and a sound one goes in a few hundred pieces.
+// compressed bytes go in pieces that cannot inflate more than 16 MB past what
+// the part may still give: an archive that hides its size is caught within
+// that, and a sound one goes in a few dozen pieces. Each costs a round trip
+// through the stream: Chromium reads the benchmark's 10,000-row workbook a
+// third to a half slower than with one write, well within its second.
 const RAZON_MAXIMA = 1032;
-const TROZO_MIN = 1024;
-const TROZO_MAX = 64 * 1024;
+const HOLGURA = 16 * 1024 * 1024;
 
 // Inflated bytes of a raw deflate stream, or "not a workbook" as soon as they
 // pass the size that the directory declares (checked against the bounds
@@ -181,13 +182,15 @@ async function inflar(datos, real, cuenta) {
   const w = ds.writable.getWriter();
   const r = ds.readable.getReader();
   let total = 0;
-  // Each piece is written once the one before has been inflated. A damaged
-  // or abandoned stream fails the reads below; the writes only repeat that.
+  // A piece is written when the stream has room for it: one waits while the
+  // one before inflates. A damaged or abandoned stream fails the reads below;
+  // the writes only repeat that.
   (async () => {
     let p = 0;
     while (p < datos.length && !cuenta.parado) {
-      const trozo = Math.min(TROZO_MAX, Math.max(TROZO_MIN, Math.ceil((real - total) / RAZON_MAXIMA)));
-      await w.write(datos.subarray(p, p + trozo));
+      const trozo = Math.ceil((Math.max(0, real - total) + HOLGURA) / RAZON_MAXIMA);
+      await w.ready;
+      w.write(datos.subarray(p, p + trozo)).catch(() => {});
       p += trozo;
     }
     if (!cuenta.parado) await w.close();
