@@ -13,6 +13,7 @@ after(async () => { await n?.cerrar(); });
 
 test('workbooks and code pages read the same in Chromium as in Node', async () => {
   const { xml, ss } = tabla([['Artículo', 'PVP', '% IVA'], ['Café con leche', 1.7, 0.1], ['Piña <fresca>', 2.5, 0.21]]);
+  const conReferencias = tabla([['Teléfono', 'Niño'], ['612480315', 'Lucía 🎂']], { referencias: true });
   const prefijado = hoja('<x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>a</x:t></x:is></x:c><x:c r="C1"><x:v>3</x:v></x:c></x:row>', 'x:');
   const libros = [
     libro({ hojas: { 1: xml }, ss, metodo: 8 }),
@@ -22,7 +23,7 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
     // Cut short: the decompressor must fail, not hand back part of the sheet.
     zip([{ nombre: 'xl/worksheets/sheet1.xml', comprimido: cortado(hoja('<row><c><v>1</v></c></row>'.repeat(40))) }]),
     // Accents written as character references.
-    libro({ ...tabla([['Teléfono', 'Niño'], ['612480315', 'Lucía 🎂']], { referencias: true }), hojas: { 1: tabla([['Teléfono', 'Niño'], ['612480315', 'Lucía 🎂']], { referencias: true }).xml } }),
+    libro({ hojas: { 1: conReferencias.xml }, ss: conReferencias.ss }),
     // Elements that never close.
     libro({ hojas: { 1: hoja('<row r="1"><c r="A1" t="s"><v>0</v></c></row>' + '<row><c r="A2"><v>2</v>'.repeat(5000)) }, ss: compartidas(['<t>uno</t>']).replace('</sst>', '<si><t>x'.repeat(5000) + '</sst>') }),
   ];
