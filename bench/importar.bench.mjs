@@ -3,9 +3,16 @@
 // file's bytes to the preview's result (reading, kind and columns, conversion
 // with duplicates). Run in Node and in Chromium on the served module, whose
 // decompression and decoding are the platform's own. Goal: within 1 s.
+//
+// Then the files that used to hang the page, in Chromium: a 10,000-row sheet
+// with an unclosed quote and a sheet whose rows never close (goal: well under
+// a second, growing with the file, not its square); a 50 MB CSV beside a plain
+// split of the same text (goal: the same order of time); and a 1 MB workbook
+// that inflates to 1 GB, with its size declared, declared falsely small, and
+// left to ZIP64 (goal: refused within a second).
 import { performance } from 'node:perf_hooks';
 import { leerXlsx, detectar, convertir } from '../import/importar.js';
-import { libro, tabla } from '../import/xlsx.test-helper.js';
+import { libro, tabla, hoja, zip, bomba } from '../import/xlsx.test-helper.js';
 import { parqueGrande, fila, diaDe } from './parque-grande.mjs';
 import { abrirNavegador } from '../tools/navegador.mjs';
 
@@ -93,11 +100,47 @@ export default async function () {
     if (page.errores.length) throw new Error(page.errores.join('\n'));
     if (enChromium.nuevas < 1000) throw new Error(`Chromium: ${enChromium.nuevas} nuevas`);
     const kb = Math.round(bytes.length / 1024);
+    const gb = bomba(2 ** 30);
+    const bombas = [['tamaño declarado', 2 ** 30], ['tamaño falso (1.000 bytes)', 1000], ['tamaño en ZIP64', 0xffffffff]]
+      .map(([nombre, real]) => [nombre, Buffer.from(zip([{ nombre: 'xl/worksheets/sheet1.xml', comprimido: gb, real }])).toString('base64')]);
+    const abiertas = Buffer.from(libro({ hojas: { 1: hoja('<row><c t="inlineStr"><is><t>x</t></is></c>'.repeat(FILAS)) } })).toString('base64');
+    const duros = await page.evaluate(async ({ bombas, abiertas, filas }) => {
+      const m = await import('/scripts/importar.js');
+      const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const medir = async (n, f) => {
+        const ms = [];
+        let r;
+        for (let i = 0; i < n; i++) { const t0 = performance.now(); r = await f(); ms.push(performance.now() - t0); }
+        return { ms, r };
+      };
+      const sheet = ['"Nombre;Teléfono;Niño'];
+      for (let i = 0; i < filas; i++) sheet.push(`Familia ${i};6${String(i).padStart(8, '0')};Niño ${i}`);
+      const comilla = await medir(10, () => m.leerCSV(sheet.join('\n')));
+      const grande = Array.from({ length: 508755 }, (_, i) => `Familia Pérez ${i};6${String(i).padStart(8, '0')};Lucía;21/11/2019;nada;120;30;Viene con la abuela los martes`).join('\n');
+      const csv = await medir(3, () => m.leerCSV(grande));
+      const partir = await medir(3, () => grande.split('\n').map((l) => l.split(';').map((c) => c.trim())));
+      const sinCerrar = await medir(10, () => m.leerXlsx(bytes(abiertas)));
+      const fuera = {
+        comilla: comilla.ms, filasComilla: comilla.r.length, csv: csv.ms, filasCsv: csv.r.length, mb: grande.length / 2 ** 20,
+        partir: partir.ms, sinCerrar: sinCerrar.ms, filasSinCerrar: sinCerrar.r.length, bombas: [],
+      };
+      for (const [nombre, b64] of bombas) {
+        const b = bytes(b64);
+        fuera.bombas.push([nombre, (await medir(3, () => m.leerXlsx(b).then(() => 'leído', (e) => e.message))).ms]);
+      }
+      return fuera;
+    }, { bombas, abiertas, filas: FILAS });
+    if (duros.filasComilla !== 1 || duros.filasCsv !== 508755 || duros.filasSinCerrar !== 0) throw new Error(JSON.stringify(duros));
     return [
       fila(`Node: leer el .xlsx (${FILAS} filas, ${kb} KB)`, enNode.leer),
       fila('Node: .xlsx → vista previa (leer, detectar, convertir)', enNode.todo),
       fila(`Chromium: leer el .xlsx (${FILAS} filas, ${kb} KB)`, enChromium.leer),
       fila('Chromium: .xlsx → vista previa (leer, detectar, convertir)', enChromium.todo),
+      fila(`Chromium: CSV de ${FILAS} filas con una comilla sin cerrar`, duros.comilla),
+      fila(`Chromium: .xlsx de ${FILAS} filas que no se cierran`, duros.sinCerrar),
+      fila(`Chromium: CSV de ${Math.round(duros.mb)} MB (508.755 filas)`, duros.csv),
+      fila(`Chromium: el mismo texto partido con split`, duros.partir),
+      ...duros.bombas.map(([nombre, ms]) => fila(`Chromium: .xlsx de 1 MB que se infla a 1 GB, ${nombre}`, ms)),
     ];
   } finally {
     await n.cerrar();

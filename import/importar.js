@@ -13,6 +13,10 @@ const sinVacias = (filas) => filas.filter((f) => f.some((c) => c !== ''));
 
 // Rows of CSV or pasted text; the separator is whichever of tab, semicolon
 // and comma splits the first line most (earlier wins a tie).
+// The text is cut into slices between the characters that matter (separator,
+// line breaks, quotes at the start of a cell) rather than built up one
+// character at a time: the time grows with the text, not with its square, even
+// when an unclosed quote makes the rest of the file one cell.
 export function leerCSV(texto) {
   let t = String(texto ?? '');
   if (t.charCodeAt(0) === 0xfeff) t = t.slice(1);
@@ -24,33 +28,42 @@ export function leerCSV(texto) {
     if (n > partes) { sep = s; partes = n; }
   }
 
+  const corte = new RegExp(`[${sep === '\t' ? '\\t' : sep}\\r\\n]`, 'g');
+  const n = t.length;
   const filas = [];
   let fila = [];
-  let celda = '';
-  let comillas = false;
-  for (let i = 0; i < t.length; i++) {
-    const ch = t[i];
-    if (comillas) {
-      if (ch !== '"') celda += ch;
-      else if (t[i + 1] === '"') { celda += '"'; i++; } else comillas = false;
-    } else if (ch === '"' && celda === '') {
-      comillas = true;
-    } else if (ch === sep) {
-      fila.push(celda.trim());
-      celda = '';
-    } else if (ch === '\n' || ch === '\r') {
-      if (ch === '\r' && t[i + 1] === '\n') i++;
-      fila.push(celda.trim());
-      filas.push(fila);
-      fila = [];
-      celda = '';
-    } else {
-      celda += ch;
+  let i = 0;
+  for (;;) {
+    let celda = '';
+    // A quote opens a quoted part only at the start of a cell; inside it two
+    // quotes are one, and a lone quote closes it. Without a closing quote the
+    // rest of the text is this cell.
+    if (t.charCodeAt(i) === 34) {
+      let k = i + 1;
+      for (;;) {
+        const q = t.indexOf('"', k);
+        if (q < 0) { celda += t.slice(k); i = n; break; }
+        if (t.charCodeAt(q + 1) === 34) { celda += t.slice(k, q + 1); k = q + 2; continue; }
+        celda += t.slice(k, q);
+        i = q + 1;
+        break;
+      }
     }
-  }
-  if (celda !== '' || fila.length) {
+    // What follows, up to the separator or the line break, joins the cell;
+    // a quote there is an ordinary character.
+    corte.lastIndex = i;
+    const m = corte.exec(t);
+    const fin = m ? m.index : n;
+    if (fin > i) celda += t.slice(i, fin);
+    if (!m) {
+      if (celda !== '' || fila.length) { fila.push(celda.trim()); filas.push(fila); }
+      break;
+    }
     fila.push(celda.trim());
+    if (t[fin] === sep) { i = fin + 1; continue; }
     filas.push(fila);
+    fila = [];
+    i = fin + (t.charCodeAt(fin) === 13 && t.charCodeAt(fin + 1) === 10 ? 2 : 1);
   }
   return sinVacias(filas);
 }
@@ -111,7 +124,17 @@ const BUSCA_FIN = 66000;
 // not a reason to build a row of millions of cells.
 const MAX_COLUMNAS = 16384;
 
-// Entries of the archive by name: { metodo, tam, local }.
+// How much the parts read may inflate to. A sheet of 10,000 rows is a few
+// megabytes of XML, so these leave room for workbooks many times that size;
+// beyond them a small archive (a megabyte can inflate to a gigabyte) would
+// take the page's memory and time before any row is shown.
+export const MAX_PARTE = 64 * 1024 * 1024;
+export const MAX_TOTAL = 96 * 1024 * 1024;
+export const DEMASIADO_GRANDE = 'Ese Excel es demasiado grande para leerlo aquí: guárdalo como CSV o pártelo en varios archivos';
+const grande = () => Object.assign(new Error(DEMASIADO_GRANDE), { grande: true });
+
+// Entries of the archive by name: { metodo, tam, real, local } (real: the
+// size the directory gives the inflated part).
 function directorio(b) {
   const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
   let fin = -1;
@@ -130,6 +153,7 @@ function directorio(b) {
     entradas.set(nombre, {
       metodo: v.getUint16(p + 10, true),
       tam: v.getUint32(p + 20, true),
+      real: v.getUint32(p + 24, true),
       local: v.getUint32(p + 42, true),
     });
     p += 46 + largo + v.getUint16(p + 30, true) + v.getUint16(p + 32, true);
@@ -137,23 +161,54 @@ function directorio(b) {
   return entradas;
 }
 
-// The bytes are written straight into the decompressor and its output read
-// chunk by chunk: going through a Blob's stream or a Response costs Chromium
-// three to five times as long on a sheet of a few megabytes.
-async function inflar(datos) {
+// The decompressor inflates a whole piece of input before it looks at the
+// reader again, and deflate turns one byte into at most about 1,032. So the
+// compressed bytes go in pieces that cannot inflate more than 16 MB past what
+// the part may still give: an archive that hides its size is caught within
+// that, and a sound one goes in a few dozen pieces. Each costs a round trip
+// through the stream: Chromium reads the benchmark's 10,000-row workbook a
+// third to a half slower than with one write, well within its second.
+const RAZON_MAXIMA = 1032;
+const HOLGURA = 16 * 1024 * 1024;
+
+// Inflated bytes of a raw deflate stream, or "not a workbook" as soon as they
+// pass the size that the directory declares (checked against the bounds
+// before): a damaged archive, or a crafted one. Stops once `cuenta.parado`
+// says the other part failed. The output is read chunk by chunk
+// straight from the decompressor: going through a Blob's stream or a Response
+// costs Chromium three to five times as long on a sheet of a few megabytes.
+async function inflar(datos, real, cuenta) {
   const ds = new DecompressionStream('deflate-raw');
   const w = ds.writable.getWriter();
-  // A damaged stream fails the reads below; these only repeat that failure.
-  w.write(datos).catch(() => {});
-  w.close().catch(() => {});
   const r = ds.readable.getReader();
-  const partes = [];
   let total = 0;
-  for (;;) {
-    const { done, value } = await r.read();
-    if (done) break;
-    partes.push(value);
-    total += value.length;
+  // A piece is written when the stream has room for it: one waits while the
+  // one before inflates. A damaged or abandoned stream fails the reads below;
+  // the writes only repeat that.
+  (async () => {
+    let p = 0;
+    while (p < datos.length && !cuenta.parado) {
+      const trozo = Math.ceil((Math.max(0, real - total) + HOLGURA) / RAZON_MAXIMA);
+      await w.ready;
+      w.write(datos.subarray(p, p + trozo)).catch(() => {});
+      p += trozo;
+    }
+    if (!cuenta.parado) await w.close();
+  })().catch(() => {});
+  const partes = [];
+  try {
+    for (;;) {
+      if (cuenta.parado) throw new Error(NO_ES_XLSX);
+      const { done, value } = await r.read();
+      if (done) break;
+      total += value.length;
+      if (total > real) throw new Error(NO_ES_XLSX);
+      partes.push(value);
+    }
+  } catch (e) {
+    cuenta.parado = true;
+    r.cancel().catch(() => {});
+    throw e;
   }
   const fuera = new Uint8Array(total);
   let p = 0;
@@ -162,46 +217,132 @@ async function inflar(datos) {
 }
 
 // Text of one entry, or null when the archive has no such entry.
-async function leerEntrada(b, entradas, nombre) {
-  const e = entradas.get(nombre);
+async function leerEntrada(b, e, cuenta) {
   if (!e) return null;
   if (e.local + 30 > b.length) throw new Error(NO_ES_XLSX);
   const v = new DataView(b.buffer, b.byteOffset, b.byteLength);
   const desde = e.local + 30 + v.getUint16(e.local + 26, true) + v.getUint16(e.local + 28, true);
   if (desde + e.tam > b.length) throw new Error(NO_ES_XLSX);
   const datos = b.subarray(desde, desde + e.tam);
-  return new TextDecoder().decode(e.metodo === 8 ? await inflar(datos) : datos);
+  return new TextDecoder().decode(e.metodo === 8 ? await inflar(datos, e.real, cuenta) : datos);
 }
 
-// Workbooks written by some programs prefix every element (<x:c>); any
-// prefix is accepted wherever an element is looked for.
-const PRE = '(?:[A-Za-z_][\\w.-]*:)?';
-const elemento = (n) => new RegExp(`<${PRE}${n}(\\s[^>]*?)?(?:/>|>([\\s\\S]*?)</${PRE}${n}>)`, 'g');
-const RE_SI = elemento('si');
-const RE_T = elemento('t');
-const RE_ROW = elemento('row');
-const RE_C = elemento('c');
-const RE_V = new RegExp(`<${PRE}v(?:\\s[^>]*?)?>([\\s\\S]*?)</${PRE}v>`);
-const RE_HOJA = /^xl\/worksheets\/sheet(\d+)\.xml$/;
+// The sizes the directory declares, checked before anything is inflated. A
+// size of 0xFFFFFFFF sends the reader to a ZIP64 field, which is only written
+// for parts of 4 GB or more (or with a compressed size of that mark too, which
+// the reading cannot follow anyway): too big either way.
+function tamanosDeclarados(partes) {
+  let total = 0;
+  for (const e of partes) {
+    if (!e) continue;
+    const tam = e.metodo === 8 ? e.real : e.tam;
+    if (tam > MAX_PARTE) throw grande();
+    total += tam;
+  }
+  if (total > MAX_TOTAL) throw grande();
+}
+
+// ---- SpreadsheetML text
+//
+// The parts are walked tag by tag, each character looked at a bounded number
+// of times: a part with an element that never closes (a damaged or hostile
+// file) costs no more than a sound one. Workbooks written by some programs
+// prefix every element (<x:c>); any prefix is accepted.
+
+// The next tag from position `desde`: { nombre (without prefix), cierre
+// (</x>), vacia (<x/>), desde (its "<"), fin (the end of its name), hasta
+// (after its ">") }, or null when there is none. Comments are skipped; a "<"
+// without a ">" after it ends the text.
+function etiqueta(xml, desde) {
+  let a = xml.indexOf('<', desde);
+  while (a >= 0 && xml.startsWith('<!--', a)) {
+    const f = xml.indexOf('-->', a + 4);
+    if (f < 0) return null;
+    a = xml.indexOf('<', f + 3);
+  }
+  if (a < 0) return null;
+  const b = xml.indexOf('>', a + 1);
+  if (b < 0) return null;
+  // A stray "<" before a tag is text: the tag starts at the last "<".
+  a = xml.lastIndexOf('<', b);
+  const cierre = xml.charCodeAt(a + 1) === 47;
+  let i = cierre ? a + 2 : a + 1;
+  let dos = -1;
+  for (; i < b; i++) {
+    const c = xml.charCodeAt(i);
+    if (c === 32 || c === 9 || c === 10 || c === 13 || c === 47) break;
+    if (c === 58) dos = i;
+  }
+  const nombre = xml.slice(dos >= 0 ? dos + 1 : cierre ? a + 2 : a + 1, i);
+  const vacia = !cierre && xml.charCodeAt(b - 1) === 47;
+  return { nombre, cierre, vacia, desde: a, fin: i, hasta: b + 1 };
+}
+
+// The attributes' text of an opening tag.
+const atributos = (xml, e) => xml.slice(e.fin, e.vacia ? e.hasta - 2 : e.hasta - 1);
 
 const ENTIDADES = { lt: '<', gt: '>', quot: '"', apos: "'", amp: '&' };
-// One pass gives what replacing "&amp;" last gives: "&amp;lt;" is "&lt;".
-// Numeric references stay as written.
-const entidades = (t) => (t.includes('&') ? t.replace(/&(lt|gt|quot|apos|amp);/g, (_, n) => ENTIDADES[n]) : t);
-const sinEtiquetas = (t) => entidades(t.includes('<') ? t.replace(/<[^>]*>/g, '') : t);
+const RE_ENTIDAD = /&(?:(lt|gt|quot|apos|amp)|#(\d+)|#x([0-9a-fA-F]+));/g;
+// A character that XML text may hold; a reference to any other (0, a lone
+// surrogate, beyond U+10FFFF) makes the file not XML and stays as written.
+const caracterXml = (n) => n === 0x9 || n === 0xa || n === 0xd || (n >= 0x20 && n <= 0xd7ff)
+  || (n >= 0xe000 && n <= 0xfffd) || (n >= 0x10000 && n <= 0x10ffff);
+// The five named entities and numeric character references (&#233;, &#xE9;),
+// as spreadsheet libraries write accented letters. One pass, so "&amp;lt;" is
+// "&lt;" and "&amp;#233;" is "&#233;".
+const entidades = (t) => (t.includes('&') ? t.replace(RE_ENTIDAD, (todo, nombre, dec, hex) => {
+  if (nombre) return ENTIDADES[nombre];
+  const n = dec !== undefined ? Number(dec) : parseInt(hex, 16);
+  return caracterXml(n) ? String.fromCodePoint(n) : todo;
+}) : t);
+
+// Text without its tags: each "<" up to the next ">" goes; a "<" with no ">"
+// after it stays with the rest of the text.
+function sinEtiquetas(t) {
+  if (!t.includes('<')) return entidades(t);
+  let fuera = '';
+  let i = 0;
+  for (;;) {
+    const a = t.indexOf('<', i);
+    const b = a < 0 ? -1 : t.indexOf('>', a + 1);
+    if (b < 0) { fuera += t.slice(i); break; }
+    fuera += t.slice(i, a);
+    i = b + 1;
+  }
+  return entidades(fuera);
+}
+
 const RE_ATTR_R = /\sr\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 const RE_ATTR_T = /\st\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 const atributo = (attrs, re) => {
   const m = re.exec(attrs ?? '');
   return m ? m[1] ?? m[2] : undefined;
 };
+const RE_HOJA = /^xl\/worksheets\/sheet(\d+)\.xml$/;
 
+// Each string item (si) is the text of every text element (t) in it, so rich
+// text with several runs is one string. An item ends at its first </si>,
+// a text element at its first </t>; an item never closed is no string.
 function compartidas(xml) {
   const fuera = [];
-  for (const si of (xml ?? '').matchAll(RE_SI)) {
-    let t = '';
-    for (const run of (si[2] ?? '').matchAll(RE_T)) t += run[2] ?? '';
-    fuera.push(sinEtiquetas(t));
+  if (!xml) return fuera;
+  let enSi = false;
+  let desdeT = -1;
+  let texto = '';
+  for (let e = etiqueta(xml, 0); e; e = etiqueta(xml, e.hasta)) {
+    if (!enSi) {
+      if (e.nombre === 'si' && !e.cierre) {
+        if (e.vacia) fuera.push('');
+        else { enSi = true; texto = ''; desdeT = -1; }
+      }
+    } else if (e.cierre && e.nombre === 'si') {
+      fuera.push(sinEtiquetas(texto));
+      enSi = false;
+    } else if (desdeT >= 0) {
+      if (e.cierre && e.nombre === 't') { texto += xml.slice(desdeT, e.desde); desdeT = -1; }
+    } else if (e.nombre === 't' && !e.cierre && !e.vacia) {
+      desdeT = e.hasta;
+    }
   }
   return fuera;
 }
@@ -218,36 +359,60 @@ function columna(ref) {
   return n - 1;
 }
 
+// The cell's text: a shared string, an inline string, or its value.
+function textoCelda(tipo, contenido, v, cadenas) {
+  if (tipo === 'inlineStr') return sinEtiquetas(contenido);
+  if (v === undefined) return '';
+  if (tipo === 's') return cadenas[Number(v)] ?? '';
+  return entidades(v);
+}
+
+// Rows of the sheet, every row element in document order. A row ends at its
+// first </row> and a cell at its first </c>; the value is the first v
+// element's text. A cell or row never closed is left out.
 function filasHoja(xml, cadenas) {
   const filas = [];
-  for (const r of xml.matchAll(RE_ROW)) {
-    const celdas = [];
-    let sig = 0;
-    let ultima = -1; // last column with text: empty cells after it are dropped
-    for (const c of (r[2] ?? '').matchAll(RE_C)) {
-      const col = columna(atributo(c[1], RE_ATTR_R));
-      const pos = col >= 0 ? col : sig;
-      if (pos >= MAX_COLUMNAS) throw new Error(NO_ES_XLSX);
-      sig = pos + 1;
-      const tipo = atributo(c[1], RE_ATTR_T);
-      const dentro = c[2] ?? '';
-      let texto;
-      if (tipo === 'inlineStr') {
-        texto = sinEtiquetas(dentro);
-      } else {
-        const v = RE_V.exec(dentro)?.[1];
-        if (tipo === 's') texto = v === undefined ? '' : cadenas[Number(v)] ?? '';
-        else texto = v === undefined ? '' : entidades(v);
-      }
-      texto = texto.trim();
-      if (texto === '') continue;
-      celdas.push([pos, texto]);
-      if (pos > ultima) ultima = pos;
+  let celdas = null; // the row being read
+  let sig = 0;
+  let ultima = -1; // last column with text: empty cells after it are dropped
+  let celda = null; // the cell being read: { attrs, desde, v, desdeV }
+  const cerrarCelda = (attrs, contenido, v) => {
+    const col = columna(atributo(attrs, RE_ATTR_R));
+    const pos = col >= 0 ? col : sig;
+    if (pos >= MAX_COLUMNAS) throw new Error(NO_ES_XLSX);
+    sig = pos + 1;
+    const texto = textoCelda(atributo(attrs, RE_ATTR_T), contenido, v, cadenas).trim();
+    if (texto === '') return;
+    celdas.push([pos, texto]);
+    if (pos > ultima) ultima = pos;
+  };
+  for (let e = etiqueta(xml ?? '', 0); e; e = etiqueta(xml, e.hasta)) {
+    if (!celdas) {
+      if (e.nombre === 'row' && !e.cierre && !e.vacia) { celdas = []; sig = 0; ultima = -1; celda = null; }
+      continue;
     }
-    if (ultima < 0) continue;
-    const fila = new Array(ultima + 1).fill('');
-    for (const [pos, texto] of celdas) fila[pos] = texto;
-    filas.push(fila);
+    if (e.cierre && e.nombre === 'row') {
+      if (ultima >= 0) {
+        const fila = new Array(ultima + 1).fill('');
+        for (const [pos, texto] of celdas) fila[pos] = texto;
+        filas.push(fila);
+      }
+      celdas = null;
+    } else if (celda) {
+      if (e.cierre && e.nombre === 'c') {
+        cerrarCelda(celda.attrs, xml.slice(celda.desde, e.desde), celda.v);
+        celda = null;
+      } else if (celda.v === undefined && e.nombre === 'v') {
+        if (celda.desdeV >= 0) {
+          if (e.cierre) celda.v = xml.slice(celda.desdeV, e.desde);
+        } else if (!e.cierre && !e.vacia) {
+          celda.desdeV = e.hasta;
+        }
+      }
+    } else if (e.nombre === 'c' && !e.cierre) {
+      if (e.vacia) cerrarCelda(atributos(xml, e), '', undefined);
+      else celda = { attrs: atributos(xml, e), desde: e.hasta, v: undefined, desdeV: -1 };
+    }
   }
   return filas;
 }
@@ -256,6 +421,8 @@ function filasHoja(xml, cadenas) {
 // strings resolved. Dates arrive as the spreadsheet's serial numbers.
 export async function leerXlsx(bytes) {
   const b = aBytes(bytes);
+  // Shared by the two parts read at once: a failure of either stops both.
+  const cuenta = { parado: false };
   try {
     const entradas = directorio(b);
     let hoja = null;
@@ -265,9 +432,13 @@ export async function leerXlsx(bytes) {
       if (m && Number(m[1]) < menor) { menor = Number(m[1]); hoja = nombre; }
     }
     if (!hoja) return [];
-    const [xml, ss] = await Promise.all([leerEntrada(b, entradas, hoja), leerEntrada(b, entradas, 'xl/sharedStrings.xml')]);
+    const partes = [entradas.get(hoja), entradas.get('xl/sharedStrings.xml')];
+    tamanosDeclarados(partes);
+    const [xml, ss] = await Promise.all(partes.map((e) => leerEntrada(b, e, cuenta)));
     return filasHoja(xml, compartidas(ss));
   } catch (e) {
+    cuenta.parado = true;
+    if (e?.grande) throw new Error(DEMASIADO_GRANDE, { cause: e });
     // A damaged archive or entry is a damaged workbook, whatever the step
     // that noticed (a bounds check, the decompressor).
     throw new Error(NO_ES_XLSX, { cause: e });

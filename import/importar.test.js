@@ -1,11 +1,11 @@
 import { test, mock, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  leerCSV, leerXlsx, leerArchivo, textoDeBytes, claseArchivo, NO_ES_XLSX, AVISO_XLS,
+  leerCSV, leerXlsx, leerArchivo, textoDeBytes, claseArchivo, NO_ES_XLSX, AVISO_XLS, DEMASIADO_GRANDE, MAX_PARTE, MAX_TOTAL,
   sinAcentos, mapear, detectar, fecha, hora, importe, telDigitos, masHoras, edadEn, convertir,
   TIPOS, CAMPOS, NOMBRES_CAMPO,
 } from './importar.js';
-import { zip, hoja, compartidas, libro, tabla, cortado } from './xlsx.test-helper.js';
+import { zip, hoja, compartidas, libro, tabla, cortado, bomba } from './xlsx.test-helper.js';
 
 afterEach(() => mock.timers.reset());
 
@@ -30,6 +30,24 @@ test('leerCSV: separator, quoting, line breaks and empty rows', () => {
     ['empty text', '', []],
   ];
   for (const [nombre, texto, filas] of casos) assert.deepEqual(leerCSV(texto), filas, nombre);
+});
+
+test('leerCSV: an unclosed quote makes the rest of the text one cell, however long the file', () => {
+  // A sheet of 10,000 rows as another program exports it.
+  const filas = ['Nombre;Teléfono;Niño'];
+  for (let i = 0; i < 10000; i++) filas.push(`Familia ${i};6${String(i).padStart(8, '0')};Niño ${i}`);
+  const resto = (desde) => filas.slice(desde).join('\n');
+  const casos = [
+    ['in the header: one row, one cell', ['"' + filas[0], ...filas.slice(1)].join('\n'), [[resto(0)]]],
+    ['in a row: the rows before it, then the rest as its cell',
+      [...filas.slice(0, 3), `Ana;"612 480 315;Leo`, ...filas.slice(3)].join('\r\n'),
+      [
+        ['Nombre', 'Teléfono', 'Niño'], ['Familia 0', '600000000', 'Niño 0'], ['Familia 1', '600000001', 'Niño 1'],
+        ['Ana', `612 480 315;Leo\r\n${filas.slice(3).join('\r\n')}`],
+      ]],
+    ['doubled quotes inside it are still one quote', `a;b\n1;"x ""y"" ${resto(1)}`, [['a', 'b'], ['1', `x "y" ${resto(1)}`]]],
+  ];
+  for (const [nombre, texto, esperado] of casos) assert.deepEqual(leerCSV(texto), esperado, nombre);
 });
 
 // ---------------------------------------------------------------- text files
@@ -98,7 +116,7 @@ test('xlsx: stored and deflated entries, shared strings, inline strings and valu
     '<t>Nombre</t>', '<t>Teléfono</t>',
     // Rich text: a bold run and a plain run are one text.
     '<r><rPr><b/><sz val="11"/></rPr><t>Ana </t></r><r><t xml:space="preserve">Pérez</t></r>',
-    '<t>&amp;lt;b&amp;gt; &lt;b&gt;x&lt;/b&gt; &quot;R&amp;B&quot; &apos;7&apos; &#233;</t>',
+    '<t>&amp;lt;b&amp;gt; &lt;b&gt;x&lt;/b&gt; &quot;R&amp;B&quot; &apos;7&apos; &#233;&amp;#233;</t>',
   ]);
   const xml = hoja([
     fila(1, '<c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t>Fecha  </t></is></c><c r="D1" t="inlineStr"><is><r><t>Pun</t></r><r><t>tos</t></r></is></c>'),
@@ -108,7 +126,7 @@ test('xlsx: stored and deflated entries, shared strings, inline strings and valu
   const filas = [
     ['Nombre', 'Teléfono', 'Fecha', 'Puntos'],
     ['Ana Pérez', '612480315', '46347', '1'],
-    ['&lt;b&gt; <b>x</b> "R&B" \'7\' &#233;', '612 & 480', '', '#N/A'],
+    ['&lt;b&gt; <b>x</b> "R&B" \'7\' é&#233;', '612 & 480', '', '#N/A'],
   ];
   for (const metodo of [0, 8]) assert.deepEqual(await leerXlsx(libro({ hojas: { 1: xml }, ss, metodo })), filas, `method ${metodo}`);
   // A date cell reads as its serial number, which the conversion understands.
@@ -160,6 +178,103 @@ test('xlsx: namespace-prefixed parts, archive comment and local extra fields', a
   assert.deepEqual(await leerXlsx(libro({ hojas: { 1: xml }, ss })), esperado);
   const otro = libro({ hojas: { 1: xml }, ss, comentario: 'Exportado por el programa de antes', extraLocal: Buffer.from([0x55, 0x54, 5, 0, 1, 0, 0, 0, 0]) });
   assert.deepEqual(await leerXlsx(otro), esperado);
+});
+
+test('xlsx: numeric character references are the characters they name', async () => {
+  // Shared string, inline string and plain value of one row, each holding the reference.
+  const celdas = (ref) => fila(1, `<c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>${ref}</t></is></c><c r="C1" t="str"><v>${ref}</v></c>`);
+  const casos = [
+    ['decimal', 'Tel&#233;fono', 'Teléfono'],
+    ['hexadecimal, either case of digits', 'Ni&#xF1;o Ni&#xf1;o', 'Niño Niño'],
+    ['leading zeros', 'Luc&#0000237;a', 'Lucía'],
+    ['beyond the first plane', 'Tarta &#x1F382; &#127874;', 'Tarta 🎂 🎂'],
+    ['an escaped ampersand is not a reference', '&amp;#233; &#38;lt;', '&#233; &lt;'],
+    ['a tab inside the text', 'a&#9;b', 'a\tb'],
+    // Not characters XML may hold: the file is not sound XML and they stay as written.
+    ['NUL, a lone surrogate, past U+10FFFF, a capital X, no digits', 'a&#0;b&#xD800;c&#x110000;d&#X41;e&#;f&#x;', 'a&#0;b&#xD800;c&#x110000;d&#X41;e&#;f&#x;'],
+    ['a number too long for any character', '&#99999999999999999999999;', '&#99999999999999999999999;'],
+  ];
+  for (const [nombre, ref, texto] of casos) {
+    const filas = await leerXlsx(libro({ hojas: { 1: hoja(celdas(ref)) }, ss: compartidas([`<t>${ref}</t>`]) }));
+    assert.deepEqual(filas, [[texto, texto, texto]], nombre);
+  }
+});
+
+test('xlsx: a workbook written with character references is recognised and read with its accents', async () => {
+  const { xml, ss } = tabla([
+    ['Nombre', 'Teléfono', 'Niño/a', 'Fecha nacimiento'],
+    ['María Núñez', '612480315', 'Lucía', 45000],
+    ['Íñigo Peña', '699111222', 'Martín 🎂', 44000],
+  ], { referencias: true });
+  assert.match(ss, /Tel&#233;fono/);
+  const [cabecera, ...datos] = await leerXlsx(libro({ hojas: { 1: xml }, ss }));
+  assert.deepEqual(cabecera, ['Nombre', 'Teléfono', 'Niño/a', 'Fecha nacimiento']);
+  const { tipo, mapa } = detectar(cabecera);
+  assert.equal(tipo, 'familias');
+  assert.deepEqual(mapa, { tutor: 0, tel: 1, nino: 2, nacimiento: 3 });
+  const r = convertir(tipo, datos, mapa, { hoy: '2026-12-16', lote: 'imp1', existentes: {} });
+  assert.deepEqual(r.nuevos.map((f) => [f.tutor, f.tel, f.ninos.map((n) => n.n)]), [
+    ['María Núñez', '612480315', ['Lucía']], ['Íñigo Peña', '699111222', ['Martín 🎂']],
+  ]);
+});
+
+test('xlsx: elements that never close cost no more than sound ones and read as nothing', async () => {
+  const n = 10000;
+  const celda = (i) => `<c r="A${i}" t="inlineStr"><is><t>fila ${i}</t></is></c>`;
+  const casos = [
+    ['rows never closed: the first row is never finished', Array.from({ length: n }, (_, i) => `<row r="${i + 1}">${celda(i + 1)}`).join(''), undefined, []],
+    ['cells never closed: dropped at the end of their row',
+      fila(1, celda(1)) + fila(2, '<c r="A2"><v>2</v>'.repeat(n)) + fila(3, celda(3)), undefined, [['fila 1'], ['fila 3']]],
+    ['a value never closed is no value', fila(1, `<c r="A1"><v>1${'<v>'.repeat(n)}</c><c r="B1"><v>2</v></c>`), undefined, [['', '2']]],
+    ['shared strings never closed are no strings',
+      fila(1, '<c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1"><v>3</v></c>'),
+      compartidas(['<t>uno</t>']).replace('</sst>', '<si><t>x</t>'.repeat(n) + '</sst>'), [['uno', '', '3']]],
+    ['a text element never closed within its item gives nothing',
+      fila(1, '<c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'),
+      compartidas(['<t>a' + '<t>'.repeat(n), '<t>b</t>']), [['', 'b']]],
+    ['"<" with no ">" after it stays in the text',
+      fila(1, '<c r="A1" t="s"><v>0</v></c>'), compartidas([`<t>a${'&lt;<'.repeat(n)}</t>`]), [['a' + '<'.repeat(2 * n)]]],
+    ['comments are not read', fila(1, `<!-- <row r="9"><c><v>9</v></c></row> -->${celda(1)}`), undefined, [['fila 1']]],
+  ];
+  for (const [nombre, filas, ss, esperado] of casos) {
+    assert.deepEqual(await leerXlsx(libro({ hojas: { 1: hoja(filas) }, ss })), esperado, nombre);
+  }
+});
+
+test('xlsx: a sheet deflated into many pieces reads whole', async () => {
+  // Varied text, so the sheet stays large once deflated and the decompressor
+  // gets it in many pieces.
+  const filas = [['Nombre', 'Teléfono', 'Notas']];
+  let s = 12345;
+  const azar = () => (s = (s * 16807) % 2147483647).toString(36);
+  for (let i = 0; i < 6000; i++) filas.push([`Familia ${azar()}`, String(600000000 + i), azar() + azar()]);
+  const { xml, ss } = tabla(filas);
+  const bytes = libro({ hojas: { 1: xml }, ss });
+  assert.ok(bytes.length > 10 * 16 * 1024, `${bytes.length} bytes`);
+  assert.deepEqual(await leerXlsx(bytes), filas);
+});
+
+test('xlsx: a part declared past the bounds is refused unread; one that inflates past its declared size stops there', async () => {
+  const gb = bomba(2 ** 30); // about 1 MB that inflates to 1 GB
+  const hojaDe = (comprimido, real) => ({ nombre: 'xl/worksheets/sheet1.xml', comprimido, real });
+  const cadenasDe = (comprimido, real) => ({ nombre: 'xl/sharedStrings.xml', comprimido, real });
+  const casos = [
+    ['1 GB declared: refused before inflating', [hojaDe(gb, 2 ** 30)], DEMASIADO_GRANDE],
+    ['declared as 1,000 bytes: the archive is damaged', [hojaDe(gb, 1000)], NO_ES_XLSX],
+    ['size left to ZIP64: 4 GB or more', [hojaDe(gb, 0xffffffff)], DEMASIADO_GRANDE],
+    ['just past the bound for a part', [hojaDe(bomba(1000), MAX_PARTE + 1)], DEMASIADO_GRANDE],
+    ['the shared strings the same', [{ nombre: 'xl/worksheets/sheet1.xml', texto: hoja(fila(1, '<c r="A1" t="s"><v>0</v></c>')) }, cadenasDe(gb, 2 ** 30)], DEMASIADO_GRANDE],
+    ['two parts within the bound each but not together',
+      [hojaDe(bomba(1000), MAX_PARTE), cadenasDe(bomba(1000), MAX_TOTAL - MAX_PARTE + 1)], DEMASIADO_GRANDE],
+    // Declared within the bounds, each inflating to more than it says.
+    ['the sheet declared small', [hojaDe(bomba(MAX_PARTE), 2 ** 20)], NO_ES_XLSX],
+    ['the shared strings declared small', [hojaDe(bomba(2 ** 20), 2 ** 20), cadenasDe(gb, 2 ** 20)], NO_ES_XLSX],
+  ];
+  for (const [nombre, entradas, texto] of casos) await assert.rejects(leerXlsx(zip(entradas)), { message: texto }, nombre);
+  // Up to the bounds, inflated as declared, it is a workbook: here one of white space, without rows.
+  assert.deepEqual(await leerXlsx(zip([hojaDe(bomba(MAX_PARTE), MAX_PARTE)])), []);
+  // The message reaches the staff after "No se pudo leer: ".
+  await assert.rejects(leerArchivo('clientes.xlsx', zip([hojaDe(gb, 2 ** 30)])), { message: DEMASIADO_GRANDE });
 });
 
 // ---------------------------------------------------------------- values

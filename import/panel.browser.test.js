@@ -83,3 +83,71 @@ test('a CSV chosen through the file field is previewed, imported and undone', as
   await previaYDeshacer(page);
   assert.deepEqual(page.errores, []);
 });
+
+// The Fiestas screen's header count and the cards of one day, as the staff see them.
+async function fiestasEnPantalla(page, dia) {
+  await page.evaluate(() => { location.hash = '#/fiestas'; });
+  const cabeza = page.locator('#vista .cabeza', { hasText: 'cumpleaños apuntados' });
+  await cabeza.waitFor();
+  const total = Number(/(\d+) cumpleaños apuntados/.exec(await cabeza.innerText())[1]);
+  await page.locator(`#vista [data-accion="dia"][data-d="${dia}"]`).click();
+  await page.locator(`#vista [data-accion="dia"][data-d="${dia}"][aria-pressed="true"]`).waitFor();
+  const tarjetas = await page.locator('#vista .fiesta h3').allInnerTexts();
+  return { total, tarjetas };
+}
+
+async function pegar(page, texto) {
+  await page.evaluate(() => { location.hash = '#/ajustes'; });
+  await page.locator('#vista [data-accion="importar"]').click();
+  await page.locator('#imp-texto').fill(texto);
+  await page.locator('[data-accion="imp-pegado"]').click();
+  await page.locator('#panel [data-imp="tipo"]').waitFor();
+}
+
+test('imported parties show on the Fiestas screen, stay after a reload, and undo takes exactly their batch', async () => {
+  const page = await abrir();
+  await page.locator('#panel [data-accion="cerrar-panel"]').click();
+  const antes = await fiestasEnPantalla(page, '2026-12-20');
+  assert.deepEqual(antes.tarjetas, []);
+
+  // Batch A: two parties; batch B: one.
+  await pegar(page, 'Fecha;Hora;Cumpleañero;Invitados\n20/12/2026;17:00;Lúa;12\n21/12/2026;18:00;Brais;8\n');
+  assert.match(await page.locator('#panel').innerText(), /2 fiestas nuevas/);
+  await page.locator('[data-accion="imp-guardar"]').click();
+  assert.match(await page.locator('#aviso').innerText(), /^2 fiestas importados\./);
+  await pegar(page, 'Fecha;Hora;Cumpleañero;Invitados\n27/12/2026;17:30;Noa;15\n20/12/2026;17:00;Lua;12\n');
+  // The party of batch A is the park's now.
+  assert.match(await page.locator('#panel').innerText(), /1 fiestas nuevas\s*1 ya estaban/);
+  await page.locator('[data-accion="imp-guardar"]').click();
+  assert.match(await page.locator('#aviso').innerText(), /^1 fiestas importados\./);
+
+  const despues = await fiestasEnPantalla(page, '2026-12-20');
+  assert.equal(despues.total, antes.total + 3);
+  assert.deepEqual(despues.tarjetas, ['Lúa']);
+  assert.match(await guardado(page, /Lúa[\s\S]*Noa|Noa[\s\S]*Lúa/), /"Brais"/);
+
+  // The card lists B then A; undo A.
+  await page.evaluate(() => { location.hash = '#/ajustes'; });
+  const botones = page.locator('#vista [data-accion="imp-deshacer"]');
+  await botones.nth(1).waitFor();
+  const [idB, idA] = await Promise.all([botones.nth(0).getAttribute('data-id'), botones.nth(1).getAttribute('data-id')]);
+  assert.notEqual(idA, idB);
+  await botones.nth(1).click();
+  assert.equal(await page.locator('#aviso').innerText(), 'Importación deshecha');
+  assert.deepEqual(await page.locator('#vista [data-accion="imp-deshacer"]').evaluateAll((l) => l.map((b) => b.dataset.id)), [idB]);
+
+  const tras = await fiestasEnPantalla(page, '2026-12-20');
+  assert.equal(tras.total, antes.total + 1);
+  assert.deepEqual(tras.tarjetas, []);
+  const enDisco = JSON.parse(await guardado(page, /^(?![\s\S]*"Brais")/));
+  assert.deepEqual(enDisco.fiestas.filter((f) => f.importacion).map((f) => [f.cumple, f.importacion]), [['Noa', idB]]);
+
+  // After a reload the park has batch B and nothing of batch A.
+  await page.reload();
+  await page.locator('#vista .cabeza h1').waitFor();
+  const recargada = await fiestasEnPantalla(page, '2026-12-27');
+  assert.equal(recargada.total, antes.total + 1);
+  assert.deepEqual(recargada.tarjetas, ['Noa']);
+  assert.deepEqual((await fiestasEnPantalla(page, '2026-12-20')).tarjetas, []);
+  assert.deepEqual(page.errores, []);
+});

@@ -2,7 +2,7 @@
 // will do with it, the kind and column choices, saving one batch and undoing
 // it on the day. Reading and conversion are the module script's; this file
 // holds the import under way and the park's records.
-import { D, E, CAT } from '../data/estado.js';
+import { D, E, CAT, reemplazar } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { diaLocal, euros } from '../rules/tarifas.js';
 import { paquete } from '../data/consultas.js';
@@ -16,7 +16,23 @@ export const SIN_DATOS = 'No hay datos: hace falta la fila de títulos y al meno
 export const DESHECHA = 'Importación deshecha';
 
 const PALABRA = { familias: 'familias', fiestas: 'fiestas', productos: 'productos' };
-const LISTA = { familias: () => D.familias, fiestas: () => D.fiestas, productos: () => D.productos };
+
+// Where each kind lives. Families and products are the park data's own lists,
+// shared with the catalogue and the screens, so they change in place. The
+// parties are the state's list (D's parties are the demo park's, never the
+// park's), which any sync or load may replace: it is looked up each time and
+// replaced whole.
+const LISTAS = {
+  familias: { leer: () => D.familias, poner: (l) => reemplazar(D.familias, l) },
+  fiestas: {
+    leer: () => {
+      if (!Array.isArray(E.fiestas)) E.fiestas = [];
+      return E.fiestas;
+    },
+    poner: (l) => { E.fiestas = l; },
+  },
+  productos: { leer: () => D.productos, poner: (l) => reemplazar(D.productos, l) },
+};
 
 // The import being prepared, or null.
 let IMP = null;
@@ -94,7 +110,7 @@ export function calcularImportar() {
     lote: IMP.lote,
     salas: CAT.salas,
     paquetes: CAT.paquetes,
-    existentes: { familias: D.familias, fiestas: D.fiestas, productos: D.productos },
+    existentes: { familias: LISTAS.familias.leer(), fiestas: LISTAS.fiestas.leer(), productos: LISTAS.productos.leer() },
   });
   return IMP.res;
 }
@@ -195,7 +211,7 @@ export function guardarImportar() {
   const res = calcularImportar();
   if (!res.nuevos.length) return undefined;
   const { tipo, lote, nombre } = IMP;
-  const lista = LISTA[tipo]();
+  const lista = LISTAS[tipo].leer();
   const huellas = {};
   for (const x of res.nuevos) huellas[x.id] = huella(x);
   for (const x of res.nuevos) lista.push(x);
@@ -213,9 +229,9 @@ export function guardarImportar() {
 // removed and the number kept, or null when there is nothing to undo.
 export function deshacerImportar(id) {
   const lote = (E.importaciones ?? []).find((x) => x && x.id === id);
-  if (!lote || lote.deshecha || !Object.hasOwn(LISTA, lote.tipo)) return null;
+  if (!lote || lote.deshecha || !Object.hasOwn(LISTAS, lote.tipo)) return null;
   const huellas = lote.huellas && typeof lote.huellas === 'object' ? lote.huellas : null;
-  const lista = LISTA[lote.tipo]();
+  const lista = LISTAS[lote.tipo].leer();
   let quitados = 0;
   let guardados = 0;
   const quedan = lista.filter((x) => {
@@ -226,9 +242,7 @@ export function deshacerImportar(id) {
     else guardados++;
     return !igual;
   });
-  // Other parts hold the same list: change it in place.
-  lista.length = 0;
-  for (const x of quedan) lista.push(x);
+  LISTAS[lote.tipo].poner(quedan);
   lote.deshecha = true;
   guardar();
   pintar();

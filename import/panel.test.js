@@ -35,44 +35,105 @@ test('the settings card opens the empty panel and the paste with a header alone 
   assert.equal(importEnCurso(), null);
 });
 
-test('import then undo: exactly the batch goes, a changed party stays, a second undo does nothing', () => {
-  const antes = ids(D.fiestas);
-  const ref = D.fiestas; // other parts hold the same list
-  poner('#imp-texto', { value: FIESTAS });
+test('a pasted sheet of 10,000 rows with an unclosed quote in its header answers that there is no data', () => {
+  const filas = ['"Nombre;Teléfono;Niño'];
+  for (let i = 0; i < 10000; i++) filas.push(`Familia ${i};6${String(i).padStart(8, '0')};Niño ${i}`);
+  servicio('abrirImportar')();
+  poner('#imp-texto', { value: filas.join('\n') });
+  assert.deepEqual(accion('imp-pegado'), { error: SIN_DATOS });
+  assert.equal(importEnCurso(), null);
+});
+
+// A party of the park, as the state holds it.
+const fiestaDelParque = (id, cumple, dia, inicio) => ({
+  id, cumple, edad: 6, cumpleaneros: [{ nombre: cumple, edad: 6 }], dia, inicio, fin: '19:00', sala: 's1', paquete: 'p1',
+  ninos: 12, semi: 0, confirmados: 0, familia: null, tutor: 'Ana', tel: '', pagado: 0, pagos: [], bar: '', notas: '',
+  alergias: [], origen: 'teléfono', tarta: 'Por decidir', tareas: [], extras: 0,
+});
+const ddmmaaaa = (dia) => dia.split('-').reverse().join('/');
+
+test('parties go to the park\'s party list, are compared with it, and undo takes exactly the batch from it', () => {
+  // The park's parties; the demo park's own list is something else and stays untouched.
+  E.fiestas = [fiestaDelParque('c-lua', 'Lúa', '2026-12-20', '17:00'), fiestaDelParque('c-otra', 'Otra', '2026-12-22', '12:00')];
+  const demo = structuredClone(D.fiestas);
+  const martina = D.fiestas.find((f) => f.cumple === 'Martina');
+  assert.ok(martina && martina.dia > '2026-12-16', 'a demo party still to come');
+  const texto = 'Fecha;Hora;Cumpleañero;Invitados\n'
+    + '20/12/2026;17:00;Lua;12\n' // the park's own: already there
+    + `${ddmmaaaa(martina.dia)};${martina.inicio};Martina;20\n` // only in the demo park: new here
+    + '21/12/2026;18:00;Brais;8\n27/12/2026;17:30;Noa;15\n';
+  poner('#imp-texto', { value: texto });
   accion('imp-pegado');
   assert.equal(importEnCurso().tipo, 'fiestas');
-  assert.match(textoPanel(), /3 fiestas nuevas/);
+  assert.match(textoPanel(), /3 fiestas nuevas 1 ya estaban 0 ya pasadas/);
   accion('imp-guardar');
   assert.equal(importEnCurso(), null);
   assert.match(aviso(), /^3 fiestas importados\. Si algo no cuadra/);
   const lote = E.importaciones.at(-1);
   assert.deepEqual({ tipo: lote.tipo, n: lote.n, archivo: lote.archivo, en: lote.en }, { tipo: 'fiestas', n: 3, archivo: 'pegado', en: Date.now() });
   assert.match(lote.id, /^imp\d+$/);
-  const nuevas = D.fiestas.filter((f) => f.importacion === lote.id);
-  assert.equal(nuevas.length, 3);
+  const nuevas = E.fiestas.filter((f) => f.importacion === lote.id);
+  assert.deepEqual(nuevas.map((f) => f.cumple), ['Martina', 'Brais', 'Noa']);
   for (const f of nuevas) assert.ok(f.id.startsWith('c' + lote.id + '-'));
+  assert.deepEqual(ids(E.fiestas), ['c-lua', 'c-otra', ...ids(nuevas)]);
+  assert.deepEqual(D.fiestas, demo);
   // The card offers the undo today.
   assert.match(vAjustes(), new RegExp(`data-accion="imp-deshacer" data-id="${lote.id}"`));
 
-  // One party takes a payment after the import; a record of another batch shares nothing.
+  // Pasting the same list again finds them all: they are the park's now.
+  mock.timers.tick(1000);
+  poner('#imp-texto', { value: texto });
+  accion('imp-pegado');
+  assert.match(textoPanel(), /0 fiestas nuevas 4 ya estaban/);
+  servicio('abrirImportar')();
+
+  // A later batch, which the undo must leave alone.
+  prepararImportar(leerCSV('Fecha;Hora;Cumpleañero\n30/12/2026;11:00;Iria\n'));
+  guardarImportar();
+  const otro = E.importaciones.at(-1);
+  assert.notEqual(otro.id, lote.id);
+
+  // One party takes a payment after the import; another comes back from
+  // storage with its keys in another order, unchanged.
   const pagada = nuevas.find((f) => f.cumple === 'Brais');
   pagada.pagos.push({ en: Date.now(), metodo: 'tarjeta', importe: 5000, nota: '' });
   pagada.pagado += 5000;
-  // A copy that came back from storage with its keys in another order is unchanged.
-  const i = D.fiestas.indexOf(nuevas.find((f) => f.cumple === 'Noa'));
-  D.fiestas[i] = Object.fromEntries(Object.entries(D.fiestas[i]).reverse());
+  const i = E.fiestas.indexOf(nuevas.find((f) => f.cumple === 'Noa'));
+  E.fiestas[i] = Object.fromEntries(Object.entries(E.fiestas[i]).reverse());
 
   accion('imp-deshacer', { id: lote.id });
-  assert.equal(D.fiestas, ref);
-  assert.deepEqual(ids(D.fiestas), [...antes, pagada.id]);
+  assert.deepEqual(ids(E.fiestas), ['c-lua', 'c-otra', pagada.id, ...ids(E.fiestas.filter((f) => f.importacion === otro.id))]);
+  assert.equal(E.fiestas.filter((f) => f.importacion === otro.id).length, 1);
   assert.equal(lote.deshecha, true);
+  assert.equal(otro.deshecha, undefined);
+  assert.deepEqual(D.fiestas, demo);
   assert.match(aviso(), /^Importación deshecha\. Se quedan 1 que se cambiaron después$/);
-  assert.doesNotMatch(vAjustes(), /imp-deshacer/);
+  assert.doesNotMatch(vAjustes(), new RegExp(`data-id="${lote.id}"`));
+  assert.match(vAjustes(), new RegExp(`data-accion="imp-deshacer" data-id="${otro.id}"`));
 
-  const despues = ids(D.fiestas);
+  const despues = ids(E.fiestas);
   assert.equal(deshacerImportar(lote.id), null);
   assert.equal(deshacerImportar('imp-no-existe'), null);
-  assert.deepEqual(ids(D.fiestas), despues);
+  assert.deepEqual(ids(E.fiestas), despues);
+});
+
+test('families and products go to the park data\'s own lists, changed in place', () => {
+  const familias = D.familias;
+  const productos = D.productos;
+  const [antesF, antesP] = [ids(D.familias), ids(D.productos)];
+  prepararImportar(leerCSV('Artículo;PVP\nZumo de pera;2,50\n'), 'p.csv');
+  guardarImportar();
+  mock.timers.tick(1000);
+  prepararImportar(leerCSV('Tutor,Teléfono\nAna Pérez,600111222\n'), 'f.csv');
+  guardarImportar();
+  const [lp, lf] = E.importaciones.slice(-2);
+  assert.deepEqual(D.productos.map((p) => p.nombre).slice(-1), ['Zumo de pera']);
+  assert.deepEqual(D.familias.map((f) => f.tutor).slice(-1), ['Ana Pérez']);
+  deshacerImportar(lp.id);
+  deshacerImportar(lf.id);
+  assert.equal(D.familias, familias);
+  assert.equal(D.productos, productos);
+  assert.deepEqual([ids(D.familias), ids(D.productos)], [antesF, antesP]);
 });
 
 test('an untouched batch of families goes whole with the plain toast', () => {

@@ -1,15 +1,26 @@
 // Small .xlsx files for tests and benchmarks: a ZIP archive written by hand
 // (stored or deflated entries) around worksheet XML given as text.
-import { deflateRawSync, crc32 } from 'node:zlib';
+import { deflateRawSync, crc32, constants } from 'node:zlib';
 
 // A sheet's deflated data cut short, as a download that stopped midway.
 export const cortado = (texto) => { const d = deflateRawSync(Buffer.from(texto)); return d.subarray(0, d.length - 8); };
+
+// Deflated data that inflates to at least `tam` bytes of `texto` repeated
+// (white space between a sheet's elements) from about a kilobyte per megabyte,
+// as a crafted archive does: one megabyte deflated without closing the
+// stream, repeated, and an empty last block.
+export function bomba(tam, texto = ' ') {
+  const mega = Buffer.from(texto.repeat(Math.ceil(2 ** 20 / texto.length)));
+  const trozo = deflateRawSync(mega, { level: 9, finishFlush: constants.Z_SYNC_FLUSH });
+  return Buffer.concat([...new Array(Math.ceil(tam / mega.length)).fill(trozo), Buffer.from([0x03, 0x00])]);
+}
 
 const u16 = (n) => { const b = Buffer.alloc(2); b.writeUInt16LE(n); return b; };
 const u32 = (n) => { const b = Buffer.alloc(4); b.writeUInt32LE(n >>> 0); return b; };
 
 // entradas: [{ nombre, texto | bytes, metodo: 0 (stored) or 8 (deflated),
-// comprimido: the entry's data as stored, to write damaged archives }].
+// comprimido: the entry's data as stored, to write damaged archives,
+// real: the inflated size the headers declare, when not the data's own }].
 // extraLocal: bytes of an extra field in the local headers only, as some
 // writers leave, so readers must take lengths from the local header.
 // comentario: archive comment after the end record.
@@ -23,7 +34,7 @@ export function zip(entradas, { extraLocal = Buffer.alloc(0), comentario = '' } 
     const metodo = e.metodo ?? 8;
     const guardado = e.comprimido ?? (metodo === 8 ? deflateRawSync(datos) : datos);
     const comun = Buffer.concat([
-      u16(20), u16(0x0800), u16(metodo), u16(0), u16(0x21), u32(crc32(datos)), u32(guardado.length), u32(datos.length),
+      u16(20), u16(0x0800), u16(metodo), u16(0), u16(0x21), u32(crc32(datos)), u32(guardado.length), u32(e.real ?? datos.length),
       u16(nombre.length),
     ]);
     const local = Buffer.concat([u32(0x04034b50), comun, u16(extraLocal.length), nombre, extraLocal, guardado]);
@@ -65,12 +76,17 @@ export function libro({ hojas, ss, metodo = 8, ...opciones }) {
 }
 
 // A sheet's XML from rows of plain values: text through shared strings,
-// numbers as numbers. Returns { xml, ss }.
-export function tabla(filas) {
+// numbers as numbers. Returns { xml, ss }. With `referencias`, every character
+// beyond ASCII is written as a numeric character reference ("Tel&#233;fono"),
+// as some spreadsheet libraries do.
+export function tabla(filas, { referencias = false } = {}) {
   const cadenas = [];
   const indice = new Map();
   const letra = (i) => (i >= 26 ? letra(Math.floor(i / 26) - 1) : '') + String.fromCharCode(65 + (i % 26));
-  const esc = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const esc = (t) => {
+    const x = t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    return referencias ? x.replace(/[^\x00-\x7f]/gu, (c) => `&#${c.codePointAt(0)};`) : x;
+  };
   const xml = filas.map((f, r) => `<row r="${r + 1}">${f.map((v, c) => {
     const ref = `${letra(c)}${r + 1}`;
     if (typeof v === 'number') return `<c r="${ref}"><v>${v}</v></c>`;
