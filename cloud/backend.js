@@ -10,7 +10,7 @@
 import { bloqueoDelNavegador, canalDelNavegador, redDelNavegador } from './navegador.js';
 import { crearPeticiones, errorCon } from './peticiones.js';
 import { crearSesion } from './sesion.js';
-import { SERVIDOR, abrirParque, ensuciar, todas } from './parque.js';
+import { SERVIDOR, abrirParque, ensuciar } from './parque.js';
 import { bucleFeed } from './feed.js';
 import { despertarCola, resolver, vaciarCola } from './cola.js';
 import { crearLlamadas } from './llamadas.js';
@@ -57,10 +57,18 @@ export function crearCliente({
         if (p.cerrado) return;
         await p.abierto;
         p.lider = true;
-        // The writer shows every queued write as its own until confirmed.
-        try { for (const { clave: k, ops } of await cache.cola(uid)) if (!p.mias.has(k)) p.mias.set(k, ops); } catch { /* none */ }
-        // The queue left by an earlier start shows at once, as pending.
-        ensuciar(p, todas(p));
+        // The writer shows every queued write as its own until confirmed: the
+        // queue left by an earlier start (or another tab) shows at once, as
+        // pending, in the collections it touches.
+        const cols = new Set();
+        try {
+          for (const { clave: k, ops } of await cache.cola(uid)) {
+            if (p.mias.has(k)) continue;
+            p.mias.set(k, ops);
+            for (const o of ops) cols.add(o.col);
+          }
+        } catch { /* none */ }
+        if (cols.size) ensuciar(p, cols);
         vaciarCola(p, ctx);
       });
     }

@@ -89,20 +89,28 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
       await hecha(tx);
     },
     async abrir(uid, { podar } = {}) {
-      const tx = db.transaction(['docs', 'meta'], 'readwrite');
-      const almacen = tx.objectStore('docs');
+      // Read only: the park is drawn from it without waiting for a commit to
+      // the disk. What the windows left behind is deleted afterwards.
+      const tx = db.transaction(['docs', 'meta']);
       const docs = new Map();
+      const viejos = [];
       const meta = promesa(tx.objectStore('meta').get(uid));
       // Read in one request rather than a cursor step per document: a park's
       // thousands of families open several times faster. Each document holds
       // its collection and identifier, so its key need not be read too.
-      const valores = await promesa(almacen.getAll(rango(uid)));
+      const valores = await promesa(tx.objectStore('docs').getAll(rango(uid)));
       for (const doc of valores) {
-        if (podar?.(doc)) almacen.delete([uid, doc.col, doc.id]);
+        if (podar?.(doc)) viejos.push([uid, doc.col, doc.id]);
         else docs.set(clave(doc.col, doc.id), doc);
       }
       const m = (await meta) ?? {};
-      await hecha(tx);
+      if (viejos.length) {
+        // Queued behind this read, before any later write of the park: a
+        // document written again meanwhile is not deleted by it.
+        const poda = db.transaction('docs', 'readwrite');
+        for (const k of viejos) poda.objectStore('docs').delete(k);
+        hecha(poda).catch(() => { /* pruned at the next opening */ });
+      }
       return { docs, seq: Number(m.seq) || 0, respondidas: new Set(m.respondidas ?? []) };
     },
     async guardar(uid, { docs = [], seq, respondidas, vaciar = false }) {
