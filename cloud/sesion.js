@@ -47,7 +47,11 @@ export function crearSesion({ cache, json }) {
     leida ??= (async () => {
       let s = null;
       try { s = await cache.sesion(); } catch { /* none */ }
-      if (s && typeof s.token === 'string' && typeof s.uid === 'string') yo = s;
+      if (s && typeof s.token === 'string' && typeof s.uid === 'string') {
+        yo = s;
+        // The park opens next: its documents are read meanwhile.
+        Promise.resolve().then(() => cache.precargar?.(s.uid)).catch(() => { /* read at the opening */ });
+      }
       // The backend is asked in the background whether the session still holds.
       if (yo) {
         const token = yo.token;
