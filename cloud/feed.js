@@ -5,6 +5,8 @@
 import { errorCon } from './peticiones.js';
 import { SERVIDOR, VENTANAS, aplicar, desdeDe, ensuciar, todas } from './parque.js';
 
+export const SILENCIO_MS = 45_000;
+
 // Splits the text read so far into events; gives them and the unfinished rest.
 export function leerEventos(texto) {
   const eventos = [];
@@ -58,9 +60,15 @@ async function leerFeed(p, ctx) {
   ctx.alConectar(p);
   const dec = new TextDecoder();
   let resto = '';
+  // The backend writes at least a heartbeat every 20 s: a stream silent for
+  // longer is dead without having said so (a network that changed under it),
+  // and is opened again rather than trusted.
+  let mudo = null;
+  const vigilar = () => { clearTimeout(mudo); mudo = setTimeout(() => control.abort(), SILENCIO_MS); };
   try {
     const lector = r.body.getReader();
     for (;;) {
+      vigilar();
       const { value, done } = await lector.read();
       if (done || p.cerrado) break;
       const leido = leerEventos(resto + dec.decode(value, { stream: true }));
@@ -68,6 +76,7 @@ async function leerFeed(p, ctx) {
       if (leido.eventos.length) await tratarEventos(p, ctx, leido.eventos);
     }
   } catch { /* cut: resumed by the loop */ }
+  clearTimeout(mudo);
   return 'red';
 }
 

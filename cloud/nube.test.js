@@ -541,4 +541,39 @@ describe('el cliente del servidor', () => {
     assert.deepEqual([informes.at(-1).pendientes, informes.at(-1).desdeCache], [false, false]);
     cliente.cerrar();
   });
+
+  it('un feed que se queda callado más que dos latidos se da por muerto y se abre de nuevo', async (t) => {
+    t.mock.timers.enable({ apis: ['setTimeout'] });
+    let abiertos = 0;
+    const pedir = async (url, o = {}) => {
+      if (!url.includes('/cambios')) throw new TypeError('sin red');
+      abiertos++;
+      const cuerpo = new ReadableStream({
+        start(c) {
+          c.enqueue(new TextEncoder().encode('id: 1\nevent: aldia\ndata: {"seq":1}\n\n'));
+          o.signal?.addEventListener('abort', () => { try { c.error(new Error('cortado')); } catch { /* closed */ } });
+        },
+      });
+      return new Response(cuerpo, { status: 200 });
+    };
+    const cache = cacheMemoria();
+    await cache.ponerSesion({ uid: 'u', correo: 'a@b.es', nombre: '', token: 'x' });
+    const cliente = crearCliente({ base: 'http://127.0.0.1:9', cache, red: redFalsa(), pedir, bloqueo: null, canal: null });
+    await cliente.alCambiarUsuario(() => {});
+    const informes = [];
+    cliente.escuchar('u', 'ventas', null, (inf) => informes.push(inf.desdeCache));
+    const posar = async () => { for (let i = 0; i < 30; i++) await new Promise((r) => setImmediate(r)); };
+    await posar();
+    assert.deepEqual([abiertos, informes.at(-1)], [1, false]);
+    t.mock.timers.tick(44_999);
+    await posar();
+    assert.deepEqual([abiertos, informes.at(-1)], [1, false], 'a quiet feed within the heartbeats is live');
+    t.mock.timers.tick(1);
+    await posar();
+    assert.equal(informes.at(-1), true, 'no longer live');
+    t.mock.timers.tick(1000);
+    await posar();
+    assert.deepEqual([abiertos, informes.at(-1)], [2, false]);
+    cliente.cerrar();
+  });
 });
