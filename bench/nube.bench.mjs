@@ -4,6 +4,9 @@
 // - the first load of the large park (2,000 families, 60 days of sales on the
 //   backend) from a warm cache: from the navigation until the park is drawn
 //   (goal: p95 ≤ 300 ms), and until the backend has confirmed it.
+// - a device back online after selling offline while the other sold too:
+//   from the network's return until it draws the other's change, and until
+//   the backend holds its own (goal: within a second each).
 // Both pages and the backend share one clock (performance.timeOrigin).
 import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancar } from '../server/ayuda-pruebas.js';
@@ -11,6 +14,7 @@ import { prepararArnes } from '../frame/arnes.test-helper.js';
 import { parqueGrande, cargarParque, fila } from './parque-grande.mjs';
 
 const CAMBIOS = 40;
+const VUELTAS = Number(process.env.NUBE_VUELTAS) || 10;
 const CARGAS = Number(process.env.NUBE_CARGAS) || 15;
 const ESPERA = 120_000;
 const POR_LOTE = 400;
@@ -108,6 +112,13 @@ async function cambioEntreDispositivos(s, browser, url) {
   const a = await dispositivo();
   const b = await dispositivo();
   const ms = [];
+  const vuelta = { dibujado: [], subido: [] };
+  const registrarEntrada = (page, n, dibujar = false) => page.evaluate(([x, d]) => {
+    window.prueba.estado.E.dentro.push({ pulsera: x, familia: 'g' + (x % 20), nino: `Niño ${x % 20}`, entrada: Date.now(), consumo: [], avisoWa: false });
+    window.prueba.almacen.guardar();
+    if (d) window.prueba.rutas.repintar();
+  }, [n, dibujar]);
+  const enServidor = async (n) => (await s.pedir('GET', `/parques/${cuenta.uid}/docs/dentro`, { token: cuenta.token })).json.docs.some((d) => d.id === String(n));
   try {
     for (let i = 1; i <= CAMBIOS; i++) {
       const visto = b.page.evaluate((n) => window.alPintar(() => document.querySelectorAll('#vista .pulsera').length >= n), i);
@@ -121,11 +132,34 @@ async function cambioEntreDispositivos(s, browser, url) {
       await alDia(a.page);
       await alDia(b.page);
     }
+    // B offline checks a child in; A checks another in; B comes back.
+    for (let i = 1; i <= VUELTAS; i++) {
+      const propia = CAMBIOS + 2 * i - 1;
+      const ajena = CAMBIOS + 2 * i;
+      await b.ctx.setOffline(true);
+      await b.page.waitForFunction(() => document.querySelector('.bt-estado')?.textContent.startsWith('Sin conexión'), null, { timeout: ESPERA });
+      await registrarEntrada(b.page, propia, true);
+      await registrarEntrada(a.page, ajena);
+      const fin = Date.now() + ESPERA;
+      while (!(await enServidor(ajena)) && Date.now() < fin) await new Promise((r) => setTimeout(r, 20));
+      const visto = b.page.evaluate((n) => window.alPintar(() => document.querySelectorAll('#vista .pulsera').length >= n), ajena);
+      const t0 = reloj();
+      await b.ctx.setOffline(false);
+      let subido = null;
+      while (subido === null && Date.now() < fin) {
+        if (await enServidor(propia)) subido = reloj();
+        else await new Promise((r) => setTimeout(r, 5));
+      }
+      vuelta.subido.push(subido - t0);
+      vuelta.dibujado.push((await visto) - t0);
+      await alDia(a.page);
+      await alDia(b.page);
+    }
   } finally {
     await a.ctx.close();
     await b.ctx.close();
   }
-  return ms;
+  return { ms, vuelta };
 }
 
 // The large park on the backend, one device that has loaded it once, then
@@ -204,12 +238,14 @@ export default async function () {
   const browser = await lanzarChromium();
   try {
     const t0 = reloj();
-    const cambio = process.env.NUBE_SOLO_CARGA ? [] : await cambioEntreDispositivos(s, browser, s.url);
+    const cambio = process.env.NUBE_SOLO_CARGA ? { ms: [], vuelta: { dibujado: [], subido: [] } } : await cambioEntreDispositivos(s, browser, s.url);
     const carga = await cargaDesdeCache(s, browser, s.url);
     const ejemplo = await cargaEjemplo(browser, s.url);
     if (process.env.CRONO) console.error('nube.bench', Math.round(reloj() - t0), 'ms');
     return [
-      fila('nube: entrada en un dispositivo → dibujada en el otro', cambio),
+      fila('nube: entrada en un dispositivo → dibujada en el otro', cambio.ms),
+      fila('nube: de vuelta con red → dibujado lo del otro dispositivo', cambio.vuelta.dibujado),
+      fila('nube: de vuelta con red → lo propio en el servidor', cambio.vuelta.subido),
       fila('nube: primera carga del parque grande desde la caché → dibujado', carga.dibujado),
       fila('nube: primera carga del parque grande desde la caché → al día con el servidor', carga.sincronizado),
       fila('nube: primera carga, la página sin el parque (menú dibujado)', carga.pagina),

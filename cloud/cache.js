@@ -20,6 +20,7 @@ export function cacheMemoria() {
   return {
     async sesion() { return sesion; },
     async ponerSesion(s) { sesion = s ?? null; },
+    precargar() {},
     async abrir(uid, { podar } = {}) {
       const p = parque(uid);
       if (podar) for (const [k, doc] of p.docs) if (podar(doc)) p.docs.delete(k);
@@ -79,7 +80,24 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
     return null;
   }
   const rango = (uid) => IDBKeyRange.bound([uid], [uid, []]);
+  // The park's documents and mark, read in one transaction: a consistent
+  // copy (the feed resumes from the mark it was read with).
+  async function leer(uid) {
+    const tx = db.transaction(['docs', 'meta']);
+    const meta = promesa(tx.objectStore('meta').get(uid));
+    // Read in one request rather than a cursor step per document: a park's
+    // thousands of families open several times faster. Each document holds
+    // its collection and identifier, so its key need not be read too.
+    const valores = await promesa(tx.objectStore('docs').getAll(rango(uid)));
+    return { valores, meta: (await meta) ?? {} };
+  }
+  // A read started as soon as the session names the park, while the page
+  // sets up the cloud start; the park's opening takes it.
+  const leidos = new Map();
   return {
+    precargar(uid) {
+      if (!leidos.has(uid)) leidos.set(uid, leer(uid).catch(() => null));
+    },
     async sesion() {
       return (await promesa(db.transaction('sesion').objectStore('sesion').get('yo'))) ?? null;
     },
@@ -89,20 +107,24 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
       await hecha(tx);
     },
     async abrir(uid, { podar } = {}) {
-      const tx = db.transaction(['docs', 'meta'], 'readwrite');
-      const almacen = tx.objectStore('docs');
+      // Read only: the park is drawn from it without waiting for a commit to
+      // the disk. What the windows left behind is deleted afterwards.
+      const previa = leidos.get(uid);
+      leidos.delete(uid);
+      const { valores, meta: m } = (await previa) ?? await leer(uid);
       const docs = new Map();
-      const meta = promesa(tx.objectStore('meta').get(uid));
-      // Read in one request rather than a cursor step per document: a park's
-      // thousands of families open several times faster. Each document holds
-      // its collection and identifier, so its key need not be read too.
-      const valores = await promesa(almacen.getAll(rango(uid)));
+      const viejos = [];
       for (const doc of valores) {
-        if (podar?.(doc)) almacen.delete([uid, doc.col, doc.id]);
+        if (podar?.(doc)) viejos.push([uid, doc.col, doc.id]);
         else docs.set(clave(doc.col, doc.id), doc);
       }
-      const m = (await meta) ?? {};
-      await hecha(tx);
+      if (viejos.length) {
+        // Only documents older than every window, which the feed no longer
+        // sends: none of them is written again meanwhile.
+        const poda = db.transaction('docs', 'readwrite');
+        for (const k of viejos) poda.objectStore('docs').delete(k);
+        hecha(poda).catch(() => { /* pruned at the next opening */ });
+      }
       return { docs, seq: Number(m.seq) || 0, respondidas: new Set(m.respondidas ?? []) };
     },
     async guardar(uid, { docs = [], seq, respondidas, vaciar = false }) {

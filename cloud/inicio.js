@@ -35,7 +35,7 @@ function leerEmulador() {
 function cacheDelNavegador() {
   const lista = cacheIndexada().then((c) => c ?? cacheMemoria(), () => cacheMemoria());
   const usar = (nombre) => async (...a) => (await lista)[nombre](...a);
-  return Object.fromEntries(['sesion', 'ponerSesion', 'abrir', 'guardar', 'encolar', 'cola', 'quitarCola'].map((n) => [n, usar(n)]));
+  return Object.fromEntries(['sesion', 'ponerSesion', 'precargar', 'abrir', 'guardar', 'encolar', 'cola', 'quitarCola'].map((n) => [n, usar(n)]));
 }
 
 export function prepararCliente() {

@@ -159,14 +159,20 @@ test('la chapa de ayuda: el aviso solo cuando sube la cuenta de respuestas sin l
     window.avisosVistos = [];
     new MutationObserver(() => window.avisosVistos.push(document.querySelector('#aviso').textContent))
       .observe(document.querySelector('#aviso'), { childList: true, subtree: true });
+    // Each poll that gets its answer draws the count on the help buttons
+    // again: counted, so the check waits for the poll's end, not for a time.
+    window.chapasPintadas = 0;
+    new MutationObserver((cambios) => {
+      for (const c of cambios) {
+        for (const el of c.addedNodes) if (el.classList?.contains('chapa') && el.parentElement?.matches('[data-accion="ayuda"]')) window.chapasPintadas++;
+      }
+    }).observe(document.body, { childList: true, subtree: true });
   });
   const sondeo = async () => {
-    await a.page.evaluate(() => { window.avisosVistos.length = 0; });
-    const respuesta = a.page.waitForResponse((r) => r.url().endsWith('/fn/soporteMios'), { timeout: ESPERA });
+    const antes = await a.page.evaluate(() => { window.avisosVistos.length = 0; return window.chapasPintadas; });
     await a.page.clock.runFor(300_000);
-    await respuesta;
-    return a.page.evaluate(() => new Promise((r) => setTimeout(r, 0))
-      .then(() => [window.avisosVistos.join(' | '), document.querySelector('[data-accion="ayuda"] > .chapa')?.textContent ?? '']));
+    await a.page.waitForFunction((n) => window.chapasPintadas > n, antes, { timeout: ESPERA });
+    return a.page.evaluate(() => [window.avisosVistos.join(' | '), document.querySelector('[data-accion="ayuda"] > .chapa')?.textContent ?? '']);
   };
   await contestar(hilos[0].id);
   const aviso = 'Ostrel Studio ha contestado tu consulta · mira en Ayuda';

@@ -41,6 +41,12 @@ let previos = new Map();
 let quitar = [];
 let cargadas = new Set();
 let pendientes = new Set();
+// Collections whose report brought another device's change while this one
+// still had writes there unconfirmed: not drawn then, drawn by the report
+// that confirms them.
+let sinDibujar = new Set();
+// The last report came from the backend's live feed, not from the cache.
+let vivo = false;
 let subiendo = 0;
 let avisarEstado = null;
 let atasco = null;
@@ -73,12 +79,16 @@ export function estado() {
   clearTimeout(atasco);
   atasco = null;
   if (cliente && !cliente.enLinea()) { avisar('sin-red'); return 'sin-red'; }
-  if (pendientes.size === 0) { avisar('al-dia'); return 'al-dia'; }
+  // Nothing is said to be in sync while the feed is not live: another
+  // device's changes would not be arriving.
+  const enVivo = vivo || !uid;
+  if (!enVivo && cliente?.sinServidor?.()) { avisar('sin-red'); return 'sin-red'; }
+  if (pendientes.size === 0 && enVivo) { avisar('al-dia'); return 'al-dia'; }
   avisar('guardando');
   atasco = setTimeout(() => {
     atasco = null;
     // What was recorded is not lost: it stays queued on the device.
-    if (pendientes.size) avisar('sin-red');
+    if (pendientes.size || !(vivo || !uid)) avisar('sin-red');
   }, ATASCO_MS);
   return 'guardando';
 }
@@ -144,9 +154,21 @@ function informe(c, inf, alCambiar) {
   // next upload sends. Nothing to put, nothing to redraw.
   const cambio = !igual || recienCargada;
   if (cambio) c.poner(ordenar(c, registros));
-  if (inf.pendientes) pendientes.add(c.nombre); else pendientes.delete(c.nombre);
+  // A report holding this device's unconfirmed writes is not drawn (the
+  // action that made them was); a change of another device that came with it
+  // is drawn by the first report without them, even when that one brings
+  // nothing new.
+  let dibujar = cambio;
+  if (inf.pendientes) {
+    pendientes.add(c.nombre);
+    if (cambio) sinDibujar.add(c.nombre);
+  } else {
+    pendientes.delete(c.nombre);
+    if (sinDibujar.delete(c.nombre)) dibujar = true;
+  }
+  vivo = !inf.desdeCache;
   estado();
-  alCambiar?.({ remoto: !inf.pendientes, cambio });
+  alCambiar?.({ remoto: !inf.pendientes, cambio: dibujar });
 }
 
 export function escuchar(parque, tabla, alCambiar, alEstado) {
@@ -298,6 +320,8 @@ export function dejar() {
   previos = new Map();
   cargadas = new Set();
   pendientes = new Set();
+  sinDibujar = new Set();
+  vivo = false;
   subiendo = 0;
   clearTimeout(atasco);
   atasco = null;

@@ -485,3 +485,95 @@ describe('errores anotados', () => {
     for (const [e, texto] of casos) assert.equal(textoServidor(e), texto, JSON.stringify(e));
   });
 });
+
+describe('el cliente del servidor', () => {
+  it('la cola sale en cuanto el feed vuelve a abrirse, sin esperar a que pase su propia espera', async (t) => {
+    t.mock.timers.enable({ apis: ['setTimeout'] });
+    const llamadas = [];
+    let lotesBien = false;
+    let feed = null;
+    // A backend that keeps the feed open but fails every write until told.
+    const pedir = async (url, o = {}) => {
+      if (url.includes('/cambios')) {
+        llamadas.push('feed');
+        const cuerpo = new ReadableStream({
+          start(c) {
+            feed = c;
+            c.enqueue(new TextEncoder().encode('id: 1\nevent: aldia\ndata: {"seq":1}\n\n'));
+          },
+        });
+        o.signal?.addEventListener('abort', () => { try { feed.error(new Error('cortado')); } catch { /* closed */ } });
+        return new Response(cuerpo, { status: 200 });
+      }
+      if (url.includes('/lote')) {
+        llamadas.push('lote');
+        return lotesBien ? Response.json({ seq: 2, actualizado: 1 }) : new Response('{}', { status: 503 });
+      }
+      throw new TypeError('sin red');
+    };
+    const cache = cacheMemoria();
+    await cache.ponerSesion({ uid: 'u', correo: 'a@b.es', nombre: '', token: 'x' });
+    const cliente = crearCliente({ base: 'http://127.0.0.1:9', cache, red: redFalsa(), pedir, bloqueo: null, canal: null });
+    await cliente.alCambiarUsuario(() => {});
+    const informes = [];
+    cliente.escuchar('u', 'ventas', null, (inf) => informes.push(inf));
+    let confirmada = false;
+    cliente.lote('u', [{ op: 'set', col: 'ventas', id: 'v1', d: '{"id":"v1"}', t: 1 }]).then(() => { confirmada = true; });
+    const posar = async () => { for (let i = 0; i < 30; i++) await new Promise((r) => setImmediate(r)); };
+    await posar();
+    // Three refused sends: the queue now waits 4 s before the next.
+    t.mock.timers.tick(1000);
+    await posar();
+    t.mock.timers.tick(2000);
+    await posar();
+    assert.deepEqual(llamadas, ['feed', 'lote', 'lote', 'lote']);
+    assert.equal(informes.at(-1).pendientes, true);
+
+    // The feed is cut and opens again 1 s later; the backend takes writes again.
+    lotesBien = true;
+    feed.close();
+    await posar();
+    assert.equal(informes.at(-1).desdeCache, true, 'not live while the feed is cut');
+    t.mock.timers.tick(1000);
+    await posar();
+    assert.deepEqual(llamadas, ['feed', 'lote', 'lote', 'lote', 'feed', 'lote']);
+    assert.ok(confirmada, 'confirmed without waiting out the back-off');
+    assert.deepEqual([informes.at(-1).pendientes, informes.at(-1).desdeCache], [false, false]);
+    cliente.cerrar();
+  });
+
+  it('un feed que se queda callado más que dos latidos se da por muerto y se abre de nuevo', async (t) => {
+    t.mock.timers.enable({ apis: ['setTimeout'] });
+    let abiertos = 0;
+    const pedir = async (url, o = {}) => {
+      if (!url.includes('/cambios')) throw new TypeError('sin red');
+      abiertos++;
+      const cuerpo = new ReadableStream({
+        start(c) {
+          c.enqueue(new TextEncoder().encode('id: 1\nevent: aldia\ndata: {"seq":1}\n\n'));
+          o.signal?.addEventListener('abort', () => { try { c.error(new Error('cortado')); } catch { /* closed */ } });
+        },
+      });
+      return new Response(cuerpo, { status: 200 });
+    };
+    const cache = cacheMemoria();
+    await cache.ponerSesion({ uid: 'u', correo: 'a@b.es', nombre: '', token: 'x' });
+    const cliente = crearCliente({ base: 'http://127.0.0.1:9', cache, red: redFalsa(), pedir, bloqueo: null, canal: null });
+    await cliente.alCambiarUsuario(() => {});
+    const informes = [];
+    cliente.escuchar('u', 'ventas', null, (inf) => informes.push(inf.desdeCache));
+    const posar = async () => { for (let i = 0; i < 30; i++) await new Promise((r) => setImmediate(r)); };
+    await posar();
+    assert.deepEqual([abiertos, informes.at(-1)], [1, false]);
+    t.mock.timers.tick(44_999);
+    await posar();
+    assert.deepEqual([abiertos, informes.at(-1)], [1, false], 'a quiet feed within the heartbeats is live');
+    t.mock.timers.tick(1);
+    await posar();
+    assert.equal(informes.at(-1), true, 'no longer live');
+    t.mock.timers.tick(1000);
+    await posar();
+    assert.deepEqual([abiertos, informes.at(-1)], [2, false]);
+    cliente.cerrar();
+  });
+});

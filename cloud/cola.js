@@ -1,0 +1,112 @@
+// The park's write queue: batches kept in the offline cache and sent in
+// order by the tab that holds the park's lock, retried with back-off until
+// the backend confirms them. Its loop sleeps on its own wake-up; an answer
+// of the backend tells `alResponder` (the feed then retries at once).
+import { errorCon } from './peticiones.js';
+import { SERVIDOR, aplicar, ensuciar } from './parque.js';
+
+export const MAX_OPS = 450;
+
+// `ctx`: { json, sesion, cache, red, alRechazo, alResponder(p) }.
+async function enviar(p, ctx, ops) {
+  try {
+    const r = await ctx.json(`/parques/${encodeURIComponent(p.uid)}/lote`, { cuerpo: { ops } });
+    return { bien: true, actualizado: r?.actualizado };
+  } catch (e) {
+    if (e.http === 401) return { sesion: true };
+    // A refusal of the request itself: one of its documents cannot be kept.
+    if (e.http === 400 || e.http === 403 || e.http === 413) return { negado: e };
+    return { red: true };
+  }
+}
+
+// Sends `ops`; a refused batch is split until the refused documents are
+// found, and only those are dropped. Gives the refused operations.
+async function enviarPartiendo(p, ctx, ops) {
+  const r = await enviar(p, ctx, ops);
+  if (r.bien || r.negado) ctx.alResponder(p);
+  if (r.bien) {
+    confirmar(p, ctx, ops, r.actualizado);
+    return [];
+  }
+  if (r.negado) {
+    if (ops.length === 1) return [{ op: ops[0], motivo: r.negado.message }];
+    const mitad = Math.ceil(ops.length / 2);
+    return [...await enviarPartiendo(p, ctx, ops.slice(0, mitad)), ...await enviarPartiendo(p, ctx, ops.slice(mitad))];
+  }
+  throw r.sesion ? errorCon('sesion') : errorCon('red');
+}
+
+// What the backend confirmed is its state at once: a report between the
+// answer and the feed's echo must not show the older version.
+function confirmar(p, ctx, ops, actualizado) {
+  const docs = ops.filter((o) => o.col !== SERVIDOR).map((o) => (o.op === 'delete'
+    ? { col: o.col, id: o.id, borrado: true }
+    : { col: o.col, id: o.id, d: o.d, t: o.t, actualizado }));
+  aplicar(p, docs);
+  if (p.lider) ctx.cache.guardar(p.uid, { docs }).catch(() => {});
+}
+
+export async function vaciarCola(p, ctx) {
+  if (!p.lider || p.vaciando || p.cerrado) return;
+  p.vaciando = true;
+  try {
+    while (!p.cerrado && ctx.sesion.hay()) {
+      let cola;
+      try { cola = await ctx.cache.cola(p.uid); } catch { cola = []; }
+      if (cola.length === 0) break;
+      // Consecutive writes go together, up to a batch's size.
+      const tanda = [];
+      let ops = [];
+      for (const item of cola) {
+        if (tanda.length && ops.length + item.ops.length > MAX_OPS) break;
+        tanda.push(item);
+        ops = ops.concat(item.ops);
+      }
+      if (!ctx.red.enLinea()) { await p.suenoCola.dormir(null); continue; }
+      let rechazados;
+      try {
+        rechazados = await enviarPartiendo(p, ctx, ops);
+      } catch (e) {
+        if (e.code === 'sesion') { ctx.sesion.caducada(); break; }
+        await p.suenoCola.fallo();
+        continue;
+      }
+      p.suenoCola.bien();
+      const claves = tanda.map((i) => i.clave);
+      try { await ctx.cache.quitarCola(p.uid, claves); } catch { /* sent again: the same write twice changes nothing */ }
+      for (const r of rechazados) {
+        try { ctx.alRechazo?.(r.op, r.motivo); } catch { /* reported elsewhere */ }
+      }
+      const items = tanda.map((i) => ({ clave: i.clave, rechazos: rechazados.filter((r) => i.ops.includes(r.op)).map((r) => ({ col: r.op.col, id: r.op.id, motivo: r.motivo })) }));
+      resolver(p, items);
+      p.avisarOtras?.({ tipo: 'hecho', uid: p.uid, items });
+    }
+  } finally {
+    p.vaciando = false;
+  }
+}
+
+// Writes confirmed (by this tab or the writing one): no longer this tab's
+// pending ones, and their promises settle.
+export function resolver(p, items) {
+  const cols = new Set();
+  for (const { clave: k, rechazos } of items) {
+    for (const o of p.mias.get(k) ?? []) cols.add(o.col);
+    p.mias.delete(k);
+    const w = p.esperas.get(k);
+    p.esperas.delete(k);
+    if (!w) continue;
+    if (rechazos.length) {
+      w.mal(errorCon('permission-denied', 'Rechazado: ' + rechazos.map((r) => `${r.col}/${r.id}`).join(', ')));
+    } else w.bien();
+  }
+  if (cols.size) ensuciar(p, cols);
+}
+
+// Wakes the queue's loop from its back-off (or its wait for the network).
+export function despertarCola(p, ctx) {
+  p.suenoCola.bien();
+  p.suenoCola.despertar();
+  vaciarCola(p, ctx);
+}
