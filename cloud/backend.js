@@ -155,12 +155,3 @@ export function crearCliente({
     cerrar() { cerrarParque(); },
   };
 }
-
-// The backend's address: the page's own origin when the backend serves the
-// pages; a loopback backend with `emu`; the desktop program's build setting
-// inside the shell (its pages live on their own scheme).
-export function direccionBackend({ origen, emulador, escritorio, puertoEmu = 8787 }) {
-  if (emulador) return `http://127.0.0.1:${puertoEmu}`;
-  if (/^https?:/.test(origen)) return origen;
-  return escritorio;
-}

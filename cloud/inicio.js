@@ -7,7 +7,8 @@ import { MODO, TICKET, aplicar, borrar, ganchos, iniciarEjemplo, leer } from '..
 import { $, alCerrarPanel, sinAcentos } from '../frame/util.js';
 import { repintar } from '../frame/rutas.js';
 import * as nube from './nube.js';
-import { crearCliente, direccionBackend } from './backend.js';
+import { crearCliente } from './backend.js';
+import { LOCAL, origenServido } from '../rules/instalacion.js';
 import { cacheIndexada, cacheMemoria } from './cache.js';
 import { crearCols } from './colecciones.js';
 import { ponerEstadoNube } from './insignia.js';
@@ -16,10 +17,6 @@ import { anotarError } from './errores.js';
 // ---- the client --------------------------------------------------------------
 
 const EMU = 'ostrel-brin:emu';
-// The desktop program's backend, a build setting (its policy's connect-src
-// names the same origin).
-/* global OB_NUBE_ESCRITORIO */
-const ESCRITORIO = typeof OB_NUBE_ESCRITORIO === 'string' ? OB_NUBE_ESCRITORIO : 'http://127.0.0.1:8787';
 
 function leerEmulador() {
   try {
@@ -40,7 +37,9 @@ function cacheDelNavegador() {
 
 export function prepararCliente() {
   const emulador = leerEmulador();
-  const base = direccionBackend({ origen: location.origin, emulador, escritorio: ESCRITORIO });
+  // `emu`: the backend on this machine; else the one that served the page,
+  // or the installation's inside the desktop program.
+  const base = emulador ? LOCAL : origenServido(location);
   nube.ponerCliente(crearCliente({
     base,
     cache: cacheDelNavegador(),

@@ -359,6 +359,7 @@ export const ERRORES_SERVIDOR = {
   sin_stripe: 'Primero conecta tus cobros online en Ajustes → Cobros online.',
   importe: 'El importe tiene que estar entre 1 € y 10.000 €.',
   no_existe: 'Esa fiesta ya no existe.',
+  no_existe_consulta: 'Esa conversación ya no existe.',
   correo: 'Pon tu correo para que podamos contestarte.',
   mensaje: 'Cuéntanos un poco más (al menos unas palabras).',
   demasiados: 'Has enviado varias consultas seguidas. Espera un minuto y vuelve a probar.',

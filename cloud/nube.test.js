@@ -476,6 +476,8 @@ describe('errores anotados', () => {
     const casos = [
       [{ code: 'functions/invalid-argument', message: 'importe' }, 'El importe tiene que estar entre 1 € y 10.000 €.'],
       [{ code: 'functions/internal', message: 'correo' }, 'Pon tu correo para que podamos contestarte.'],
+      [{ code: 'functions/not-found', message: 'no_existe' }, 'Esa fiesta ya no existe.'],
+      [{ code: 'functions/not-found', message: 'no_existe_consulta' }, 'Esa conversación ya no existe.'],
       [{ code: 'functions/unavailable', message: 'red' }, 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.'],
       [{ code: 'functions/internal', message: 'interno' }, 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.'],
       [{ code: 'functions/not-found', message: 'no_encontrado' }, 'No se ha podido. Vuelve a intentarlo.'],
