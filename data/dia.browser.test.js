@@ -84,6 +84,13 @@ test('a new device killed before its demo choice was kept: the demo chosen again
 
     c = await lanzar(perfil);
     page = await c.contexto.newPage();
+    // Whether the killed browser had kept the removal is its own race: the
+    // mark is taken away again before the first load's scripts run.
+    await page.addInitScript((k) => {
+      if (sessionStorage.getItem('sin-marca')) return;
+      localStorage.removeItem(k);
+      sessionStorage.setItem('sin-marca', '1');
+    }, MODO);
     await page.goto(host.url + '/index.html');
     await probarEjemplo(page);
     await alDisco(page);
