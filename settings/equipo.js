@@ -80,6 +80,8 @@ export function tarjetaEquipo() {
 
 // ---- adding and removing -------------------------------------------------------
 
+export const NO_HUELLA = 'Este equipo no puede guardar el PIN: abre el programa desde su dirección segura (https)';
+
 // The fingerprint takes a while on purpose: a second press meanwhile adds
 // nobody twice.
 let anadiendo = false;
@@ -93,7 +95,14 @@ export async function equipoNuevo() {
   if (no) return no;
   anadiendo = true;
   let huella;
-  try { huella = await huellaNueva(pin); } finally { anadiendo = false; }
+  try {
+    huella = await huellaNueva(pin);
+  } catch {
+    // Web Crypto is missing outside a secure context (a page over plain http).
+    return { error: NO_HUELLA };
+  } finally {
+    anadiendo = false;
+  }
   // The list may have changed while the fingerprint was made (a sync).
   const otra = rechazoNuevo(E.equipo, nombre, rol, pin);
   if (otra) return otra;
@@ -269,7 +278,9 @@ function tomarTurno(m) {
 // An accepted PIN whose stored fingerprint is of an older form is written
 // again in today's, on the member as the list holds it now.
 async function mejorarHuella(id, pin) {
-  const huella = await huellaNueva(pin);
+  let huella;
+  try { huella = await huellaNueva(pin); } catch { return; } // no Web Crypto here: the old one stays
+
   const m = hayEquipo() ? E.equipo.find((x) => x?.id === id) : null;
   if (!m) return;
   m.pin = huella;
@@ -280,8 +291,17 @@ async function probarPin(m, digitos) {
   let r;
   try {
     r = await comprobarPin(digitos, m.id, m.pin);
+  } catch {
+    // No Web Crypto here: nobody is let in, and it is no wrong try either.
+    r = null;
   } finally {
     comprobando = false;
+  }
+  if (!r) {
+    pinEscrito = '';
+    pinAviso = 'No se ha podido comprobar el PIN en este equipo';
+    pedirTurno();
+    return;
   }
   // The member chosen may have changed or gone while it was checked.
   if (elegido() !== m) { pedirTurno(); return; }
