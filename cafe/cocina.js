@@ -89,6 +89,7 @@ export function imprimirCocina() {
 }
 
 registrar({
+  seccion: 'cocina',
   acciones: {
     comanda: (d) => avanzarComanda(d.id),
     'imprimir-cocina': () => imprimirCocina(),

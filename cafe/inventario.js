@@ -197,6 +197,7 @@ export function borrarProducto(d, el) {
 export const ficheroInventario = () => ({ nombre: `inventario-${hoyISO}.csv`, texto: csvInventario(D.productos) });
 
 registrar({
+  seccion: 'cafeteria',
   acciones: {
     'producto-nuevo': () => { productoNuevo(); },
     'prod-cocina': (d) => {

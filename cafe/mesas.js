@@ -111,6 +111,7 @@ export function cobrarMesa() {
 }
 
 registrar({
+  seccion: 'cafeteria',
   acciones: {
     mesa: (d) => {
       const n = Number(d.n);

@@ -6,6 +6,7 @@ import { HOSTIL } from '../rules/fixtura.test-helper.js';
 await import('../frame/areas.test-helper.js');
 const { E, D, CAT, V, clon, reemplazar } = await import('../data/estado.js');
 const { ejecutar } = await import('../frame/acciones.js');
+const { ACCIONES } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const pago = await import('../frame/pago.js');
 const { PAGO, nuevoPago } = pago;
@@ -109,9 +110,15 @@ test('no charge without the right to charge, with cash short, or once another ti
   accion('mesa', { n: '1' });
   E.equipo = [{ id: 'e1', nombre: 'Dueña', papel: 'duena' }, { id: 'e2', nombre: 'Moni', papel: 'monitor' }];
   E.turno = 'e2';
+  // The monitors have no café: the dispatcher refuses its actions outright.
   accion('mesa', { n: '1' });
-  assert.match(textoPanel(), /Tu turno no cobra/);
+  assert.equal(aviso(), 'Con tu papel no se puede hacer eso');
   accion('cobrar-mesa');
+  assert.equal(E.ventas.length, 0);
+  // The handlers keep their own check for a role that sees the café but does not charge.
+  ACCIONES.get('mesa')({ n: '1' });
+  assert.match(textoPanel(), /Tu turno no cobra/);
+  ACCIONES.get('cobrar-mesa')({});
   assert.equal(E.ventas.length, 0);
   E.equipo = [];
   PAGO.metodo = 'efectivo';

@@ -120,6 +120,7 @@ export function vPedidos() {
 }
 
 registrar({
+  seccion: 'cafeteria',
   acciones: {
     pedido: () => abrirPedido(),
     'pedido-wa': (d) => {

@@ -138,6 +138,7 @@ export function moverStockFicha() {
 }
 
 registrar({
+  seccion: 'cafeteria',
   acciones: {
     'pp-extra': () => {
       const p = porId(fichaId);

@@ -291,6 +291,7 @@ export function cobrarTpv() {
 const linea = (d) => E.ticket[Number(d.i)];
 
 registrar({
+  seccion: 'cafeteria',
   acciones: {
     'cafe-tab': (d) => { if (SUBTITULOS.has(d.t)) { V.cafeTab = d.t; pintar(); } },
     cat: (d) => { V.catTpv = String(d.c ?? 'Todo'); pintarCafe(); },

@@ -4,6 +4,7 @@ import { modo, ponerModo } from '../data/estado.js';
 import { MODO, borrar, iniciarEjemplo } from '../data/almacen.js';
 import { $, cerrarPanel, conRaton, esc } from '../frame/util.js';
 import { cerrarPaleta } from '../frame/paleta.js';
+import { cubrir } from '../frame/capas.js';
 import { registrar } from '../frame/registro.js';
 import * as nube from './nube.js';
 import { pintarInsignia } from './insignia.js';
@@ -83,6 +84,8 @@ export function mostrarEntrada(vista = 'entrar', aviso = '', bien = false) {
   if (!el) return;
   el.innerHTML = htmlEntrada(vista, aviso, bien);
   el.hidden = false;
+  // Everything behind it is inert until an account or the demo is chosen.
+  cubrir();
   if (conRaton()) setTimeout(() => el.querySelector('form input, form textarea')?.focus(), 60);
 }
 
@@ -138,6 +141,8 @@ export async function enviarEntrada(form) {
 }
 
 registrar({
+  // Signing out and going to an account are in the settings; the overlay's own are for everybody.
+  secciones: { 'ir-cuenta': 'ajustes', salir: 'ajustes' },
   acciones: {
     entrada: (d) => mostrarEntrada(d.vista),
     'probar-ejemplo': () => iniciarEjemplo(),

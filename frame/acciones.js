@@ -9,8 +9,11 @@ import { puedeVer } from '../rules/negocio.js';
 import { $, avisar, cerrarPanel } from './util.js';
 import { escribirPago, metodoPago } from './pago.js';
 import { abrirCajon, imprimirTicket, ticketWa } from './cobrado.js';
-import { ACCIONES, AL_CAMBIAR, AL_ESCRIBIR, TECLAS, registrar, errores, servicio } from './registro.js';
-import { SECCIONES, ruta } from './rutas.js';
+import {
+  ACCIONES, AL_CAMBIAR, AL_ESCRIBIR, SECCIONES_ACCION, TECLAS, registrar, errores, servicio,
+} from './registro.js';
+import { SECCIONES, rutaVisible } from './rutas.js';
+import { capaAbierta, vigilarCapas } from './capas.js';
 import {
   abrirPaleta, cerrarPaleta, ejecutarPaleta, escribirPaleta, moverPaleta, paletaAbierta,
 } from './paleta.js';
@@ -18,6 +21,8 @@ import {
 export { ACCIONES };
 
 registrar({
+  // The drawer opens from the till and from the settings' devices card.
+  secciones: { 'abrir-cajon': ['caja', 'ajustes'] },
   acciones: {
     paleta: () => (paletaAbierta() ? cerrarPaleta() : abrirPaleta()),
     'cerrar-panel': () => cerrarPanel(),
@@ -76,9 +81,33 @@ function correrYGuardar(paso, donde) {
   return r;
 }
 
+export const NO_PERMITIDO = 'Con tu papel no se puede hacer eso';
+
+// The one check of who may run what. While an overlay that must be answered
+// shows, only its own buttons work: an action of a section, or one whose
+// element lies outside the overlay (a script, a stale page), does nothing.
+// Otherwise an action of a section runs only for a role that may see one of
+// the sections offering it, whatever road it came by.
+function permitida(nombre, el) {
+  const capa = capaAbierta();
+  if (capa) {
+    const dentro = typeof el?.closest === 'function' && el.closest(capa) != null;
+    return dentro && !SECCIONES_ACCION.has(nombre) ? true : null;
+  }
+  const secciones = SECCIONES_ACCION.get(nombre);
+  if (!secciones) return true;
+  const rol = papel();
+  return secciones.some((s) => puedeVer(rol, s));
+}
+
 export function ejecutar(nombre, datos = {}, el = null) {
   const f = ACCIONES.get(nombre);
   if (!f) return false;
+  const si = permitida(nombre, el);
+  if (si !== true) {
+    if (si === false) avisar(NO_PERMITIDO);
+    return true;
+  }
   // A handler that waits for a server is saved as soon as it starts waiting.
   correrYGuardar(() => f(datos, el), nombre);
   return true;
@@ -117,6 +146,8 @@ export function lectorCodigo() {
     : CODIGO.exec(buffer.texto) ?? (esCampoTexto(el) ? TECLEADO.exec(el.value.trim()) : null);
   buffer.texto = '';
   if (!leido) return false;
+  // The checkout a wristband opens belongs to the entries.
+  if (!puedeVer(papel(), 'entradas')) return false;
   const digitos = leido[1];
   if (esCampoTexto(el) && CODIGO.exec(el.value.trim())?.[1] === digitos) {
     el.value = '';
@@ -128,7 +159,7 @@ export function lectorCodigo() {
     avisar(`La pulsera #${digitos} no está dentro`);
     return true;
   }
-  if (location.hash !== '#/entradas' && ruta() !== 'mostrador') location.hash = '#/entradas';
+  if (location.hash !== '#/entradas' && rutaVisible() !== 'mostrador') location.hash = '#/entradas';
   setTimeout(() => correrYGuardar(() => servicio('lector')?.(n), 'lector'), 60);
   return true;
 }
@@ -139,6 +170,8 @@ export function lectorCodigo() {
 function encaminar(reglas, e, que) {
   const el = e.target;
   if (!(el instanceof Element)) return;
+  const capa = capaAbierta();
+  if (capa && !el.closest(capa)) return;
   for (const [si, haz] of reglas) {
     if (si(el)) { correr(() => haz(el, e), que); return; }
   }
@@ -157,10 +190,14 @@ function teclaFuncion(e) {
 }
 
 function alPulsar(e) {
+  // The login's own fields take the keys; the page behind is inert.
   if (!oculto('#entrada')) return;
+  // The shift overlay takes digits and Backspace for its pad and nothing
+  // else goes anywhere: no Tab, Enter or shortcut reaches the page behind.
   if (!oculto('#turno')) {
+    e.preventDefault();
     const f = servicio('teclaTurno');
-    if (f) correrYGuardar(() => f(e.key), 'turno');
+    if (f && !e.ctrlKey && !e.metaKey && !e.altKey) correrYGuardar(() => f(e.key), 'turno');
     return;
   }
   if ((e.ctrlKey || e.metaKey) && (e.key === 'k' || e.key === 'K')) {
@@ -175,7 +212,7 @@ function alPulsar(e) {
       moverPaleta(e.key === 'ArrowDown' ? 1 : -1);
     } else if (e.key === 'Enter') {
       e.preventDefault();
-      correrYGuardar(() => { if (!lectorCodigo()) ejecutarPaleta(); }, 'paleta');
+      correrYGuardar(() => (lectorCodigo() ? undefined : ejecutarPaleta()), 'paleta');
     }
     return;
   }
@@ -187,8 +224,9 @@ function alPulsar(e) {
   }
   if (e.key === 'Escape') { cerrarPanel(); return; }
   if (e.key === 'Enter' && lectorCodigo()) { e.preventDefault(); return; }
-  // The route's own keys; a key it takes saves as a click does.
-  const teclas = TECLAS.get(ruta());
+  // The keys of the section drawn, never of one the role may not see that
+  // the address still names.
+  const teclas = TECLAS.get(rutaVisible());
   if (teclas) {
     const r = correr(() => teclas(e, enCampo()), 'tecla');
     if (r && r !== FALLO) guardar();
@@ -208,13 +246,15 @@ export function instalarEscuchas() {
   });
   document.addEventListener('input', (e) => encaminar(AL_ESCRIBIR, e, 'escribir'));
   document.addEventListener('change', (e) => encaminar(AL_CAMBIAR, e, 'cambiar'));
+  vigilarCapas();
   $('.lat-turno')?.addEventListener('click', () => {
+    if (capaAbierta()) return;
     const f = servicio('cambiarTurno');
     if (f) correrYGuardar(f, 'turno');
   });
   $('#paleta-res')?.addEventListener('click', (e) => {
     const it = e.target instanceof Element ? e.target.closest('.pal-item') : null;
-    if (!it) return;
+    if (!it || capaAbierta()) return;
     correrYGuardar(() => ejecutarPaleta(Number(it.dataset.i)), 'paleta');
   });
   $('#paleta')?.addEventListener('click', (e) => { if (e.target === e.currentTarget) cerrarPaleta(); });

@@ -165,8 +165,9 @@ test('a kitchen member sees only the kitchen, whatever the address says', async 
   await page.waitForSelector('#menu a');
   const deCocina = await titulo(page);
   await page.evaluate(() => { location.hash = '#/caja'; });
-  // Redrawn for the new address once no menu entry is marked.
-  await page.waitForFunction(() => !document.querySelector('#menu a[aria-current]'));
+  // The address is put back to the section drawn, which the menu marks.
+  await page.waitForFunction(() => location.hash === '#/cocina'
+    && document.querySelector('#menu a[aria-current="page"]')?.getAttribute('href') === '#/cocina');
   assert.equal(await titulo(page), deCocina);
   assert.deepEqual(await page.$$eval('#menu a', (as) => as.map((a) => a.textContent.replace(/F\d+$/, ''))), ['Cocina']);
 

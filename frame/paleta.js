@@ -1,5 +1,7 @@
 // The command palette (Ctrl+K): the sections, and what the areas offer
 // (frequent actions, children inside, families, parties).
+import { papel } from '../data/turno.js';
+import { puedeVer } from '../rules/negocio.js';
 import { $, esc, sinAcentos } from './util.js';
 import { PALETA } from './registro.js';
 import { SECCIONES } from './secciones.js';
@@ -24,18 +26,25 @@ export function ir(ruta, despues, ms) {
 // Sections sit between the areas' actions (orden below 10) and their records.
 const SECCIONES_ORDEN = 10;
 
+// Only what the role on shift may see is offered: its sections, and the
+// entries of the areas whose section it sees (a party's panel is no way into
+// the parties for the kitchen). Each candidate keeps its section, checked
+// again when it runs.
 export function candidatos() {
   const c = [];
+  const rol = papel();
   let secciones = false;
   const ponerSecciones = () => {
     secciones = true;
     for (const s of SECCIONES) {
-      c.push({ titulo: s.nombre, sub: 'Ir a la sección · ' + s.tecla, tipo: 'Sección', hacer: () => ir(s.id) });
+      if (!puedeVer(rol, s.id)) continue;
+      c.push({ titulo: s.nombre, sub: 'Ir a la sección · ' + s.tecla, tipo: 'Sección', seccion: s.id, hacer: () => ir(s.id) });
     }
   };
-  for (const [orden, f] of PALETA) {
+  for (const [orden, f, seccion] of PALETA) {
     if (!secciones && orden >= SECCIONES_ORDEN) ponerSecciones();
-    c.push(...f());
+    if (seccion != null && !puedeVer(rol, seccion)) continue;
+    for (const x of f()) c.push(seccion != null ? { ...x, seccion } : x);
   }
   if (!secciones) ponerSecciones();
   return c;
@@ -98,11 +107,16 @@ export function moverPaleta(d) {
   $('#paleta-res [aria-selected="true"]')?.scrollIntoView({ block: 'nearest' });
 }
 
+export const NO_PAPEL = 'Con tu papel no se puede entrar ahí';
+
 export function ejecutarPaleta(i = palSel) {
   const x = palItems[i];
-  if (!x || i >= MAX) return;
+  if (!x || i >= MAX) return undefined;
   cerrarPaleta();
+  // The shift may have changed since the list was made.
+  if (x.seccion != null && !puedeVer(papel(), x.seccion)) return { error: NO_PAPEL };
   x.hacer();
+  return undefined;
 }
 
 // Typing goes back to the first result.

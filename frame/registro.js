@@ -13,13 +13,19 @@ export const VISTAS = new Map();
 // Action name → handler(datos, elemento); returns nothing, a promise, or a
 // refusal `{ error, foco? }` that the dispatcher shows.
 export const ACCIONES = new Map();
+// Action name → the sections whose screens offer it. The dispatcher runs an
+// action only for a role that may see one of them; an action without sections
+// (the frame's own, help, the overlays) runs for everybody.
+export const SECCIONES_ACCION = new Map();
 // Rules for typing and changes in the areas' own fields: [si(el), haz(el, e)].
 // The first rule whose test holds takes the event.
 export const AL_ESCRIBIR = [];
 export const AL_CAMBIAR = [];
 // Route → key handler(e, enCampo) → true when it took the key.
 export const TECLAS = new Map();
-// Palette entries: [orden, () => candidates]; lower orden lists first.
+// Palette entries: [orden, () => candidates, seccion]; lower orden lists
+// first. The entries of a provider with a section are offered, and run, only
+// to a role that may see it.
 export const PALETA = [];
 // Section id → () => the number on its menu badge.
 export const CHAPAS = new Map();
@@ -39,18 +45,29 @@ function funcion(f, que) {
   return f;
 }
 
+const lista = (x) => (x == null ? [] : [x].flat().map(String));
+
 // One call per area with whatever it brings:
-// { vistas: { id: fn }, acciones: { nombre: fn }, alEscribir: [[si, haz]],
-//   alCambiar: [[si, haz]], teclas: { ruta: fn }, paleta: [[orden, fn]],
+// { seccion: id or [ids], secciones: { nombre: [ids] },
+//   vistas: { id: fn }, acciones: { nombre: fn }, alEscribir: [[si, haz]],
+//   alCambiar: [[si, haz]], teclas: { ruta: fn }, paleta: [[orden, fn, seccion]],
 //   chapas: { id: fn }, reloj: [fn], servicios: { nombre: fn } }
+// `seccion` names the sections whose screens offer the call's actions;
+// `secciones` gives an action that more screens offer its own list.
 export function registrar(area) {
+  const comun = lista(area.seccion);
+  const propias = area.secciones ?? {};
+  for (const [n, f] of Object.entries(area.acciones ?? {})) {
+    unico(ACCIONES, n, funcion(f, 'acción ' + n), 'La acción');
+    const s = Object.hasOwn(propias, n) ? lista(propias[n]) : comun;
+    if (s.length) SECCIONES_ACCION.set(n, s);
+  }
   for (const [id, f] of Object.entries(area.vistas ?? {})) unico(VISTAS, id, funcion(f, 'vista ' + id), 'La vista');
-  for (const [n, f] of Object.entries(area.acciones ?? {})) unico(ACCIONES, n, funcion(f, 'acción ' + n), 'La acción');
   for (const [si, haz] of area.alEscribir ?? []) AL_ESCRIBIR.push([funcion(si, 'campo'), funcion(haz, 'campo')]);
   for (const [si, haz] of area.alCambiar ?? []) AL_CAMBIAR.push([funcion(si, 'campo'), funcion(haz, 'campo')]);
   for (const [r, f] of Object.entries(area.teclas ?? {})) unico(TECLAS, r, funcion(f, 'teclas ' + r), 'Las teclas de');
-  for (const [orden, f] of area.paleta ?? []) {
-    PALETA.push([orden, funcion(f, 'paleta')]);
+  for (const [orden, f, seccion] of area.paleta ?? []) {
+    PALETA.push([orden, funcion(f, 'paleta'), seccion == null ? null : String(seccion)]);
     PALETA.sort((a, b) => a[0] - b[0]);
   }
   for (const [id, f] of Object.entries(area.chapas ?? {})) unico(CHAPAS, id, funcion(f, 'chapa ' + id), 'La chapa de');

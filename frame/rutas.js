@@ -19,11 +19,23 @@ function vista(id) {
   return cabeza(esc(s?.nombre ?? ''), '');
 }
 
+// A section the role may not see, reached by its address, is not kept in the
+// address either: the address is rewritten to the section drawn (without a
+// new history entry), so the menu marks it and nothing that reads the route
+// acts for the hidden one.
+function corregirDireccion(r, visible) {
+  if (r === visible || !SECCIONES.some((s) => s.id === r)) return;
+  if (typeof globalThis.history?.replaceState === 'function') history.replaceState(history.state, '', '#/' + visible);
+}
+
 export function pintar(animar = false) {
   const el = $('#vista');
   if (!el) return;
   el.classList.toggle('quieto', !animar);
-  const v = vista(rutaVisible());
+  const r = ruta();
+  const visible = rutaVisible(r);
+  corregirDireccion(r, visible);
+  const v = vista(visible);
   if (Array.isArray(v)) dibujarPartes(el, v);
   else el.innerHTML = v;
   pintarMenu();

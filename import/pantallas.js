@@ -7,6 +7,7 @@ import {
 } from './panel.js';
 
 registrar({
+  seccion: 'ajustes',
   acciones: {
     'imp-pegado': () => leerPegado(),
     'imp-guardar': () => guardarImportar(),

@@ -298,6 +298,7 @@ export function textoInvitacion(f, parque = D.parque || {}) {
 }
 
 registrar({
+  seccion: 'fiestas',
   acciones: {
     'fiestas-tab': (d) => { V.fiestasTab = d.t === 'campamentos' ? 'campamentos' : 'cumples'; pintar(); },
     'vista-fiestas': (d) => { V.vistaFiestas = d.v === 'semana' ? 'semana' : 'dia'; pintar(); },

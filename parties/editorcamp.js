@@ -115,6 +115,7 @@ export function guardarCamp() {
 }
 
 registrar({
+  seccion: 'fiestas',
   acciones: {
     'camp-nuevo': () => abrirEditarCamp(),
     'camp-editar': (d) => abrirEditarCamp(d.id),

@@ -309,6 +309,7 @@ export function guardarFiesta() {
 }
 
 registrar({
+  seccion: 'fiestas',
   acciones: {
     'nueva-fiesta': () => abrirNuevaFiesta(),
     'editar-fiesta': (d) => abrirFichaFiesta(d.id),

@@ -165,6 +165,7 @@ export function cobrarInscritoYa(id, iid) {
 }
 
 registrar({
+  seccion: 'fiestas',
   acciones: {
     'camp-inscribir': (d) => abrirInscribir(d.id),
     'camp-inscribir-ya': (d) => inscribir(d.id),

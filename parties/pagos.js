@@ -203,6 +203,7 @@ export async function pedirPago(id, servidor = llamar) {
 }
 
 registrar({
+  seccion: 'fiestas',
   acciones: {
     'pago-cuenta': (d) => abrirPagoCuenta(d.id),
     'pc-metodo': (d) => { if (METODOS.includes(d.m)) marcarMetodo(d.m); },

@@ -35,5 +35,5 @@ registrar({
   vistas: { fiestas: vSeccion },
   alEscribir: [[esFicha, cambioFicha]],
   alCambiar: [[esFicha, cambioFicha], [(el) => el.id === 'ci-fam', elegirFamilia]],
-  paleta: [[0, accionFiesta], [40, fiestas]],
+  paleta: [[0, accionFiesta, 'fiestas'], [40, fiestas, 'fiestas']],
 });

@@ -61,6 +61,7 @@ export function marcarLista(id, iid, dia) {
 }
 
 registrar({
+  seccion: 'fiestas',
   acciones: {
     'camp-lista': (d) => { V.diaLista = null; return pasarLista(d.id); },
     'lista-dia': (d) => { V.diaLista = d.d ?? null; return pasarLista(d.id); },

@@ -148,6 +148,7 @@ export function darBajaCamp(id, iid) {
 }
 
 registrar({
+  seccion: 'fiestas',
   acciones: {
     camp: (d) => abrirCamp(d.id),
     'camp-baja': (d) => darBajaCamp(d.id, d.i),

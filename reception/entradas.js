@@ -311,6 +311,7 @@ function entradaFamilia(id) {
 }
 
 registrar({
+  seccion: 'entradas',
   acciones: {
     filtro: (d) => {
       if (!FILTROS.some(([k]) => k === d.k)) return;

@@ -207,6 +207,9 @@ export function guardarFamilia(id) {
 }
 
 registrar({
+  seccion: 'familias',
+  // Also on the dashboard's list of birthdays.
+  secciones: { ofrecer: ['familias', 'hoy'] },
   acciones: {
     familia: (d) => abrirFamilia(d.f),
     'familia-wa': (d) => {

@@ -246,5 +246,6 @@ export function avisarWa(num) {
 }
 
 registrar({
+  seccion: 'hoy',
   acciones: { 'avisar-wa': (d) => avisarWa(d.p) },
 });

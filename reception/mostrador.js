@@ -109,6 +109,7 @@ function moFiesta() {
 }
 
 registrar({
+  seccion: 'mostrador',
   acciones: {
     'mo-entrada': () => ir('entradas', () => {
       $('#q-fam')?.focus();

@@ -73,7 +73,7 @@ registrar({
     [(el) => el.id === 'q-familias', (el) => { V.qFamilias = el.value; repintar(); }],
   ],
   teclas: { entradas: teclasEntradas },
-  paleta: [[0, accionEntrada], [20, ninosDentro], [30, familias]],
+  paleta: [[0, accionEntrada, 'entradas'], [20, ninosDentro, 'entradas'], [30, familias, 'familias']],
   chapas: { entradas: fueraDeTiempo },
   reloj: [ticEstancias],
   servicios: { lector: (n) => abrirSalida(n) },

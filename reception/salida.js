@@ -112,6 +112,7 @@ export function cobrarSalida() {
 }
 
 registrar({
+  seccion: ['entradas', 'mostrador'],
   acciones: {
     salida: (d) => abrirSalida(d.p),
     'toggle-salida': (d) => {

@@ -174,6 +174,7 @@ async function copiar(texto, bien, mal) {
 }
 
 registrar({
+  seccion: 'web',
   acciones: {
     canal: (d) => {
       const c = d.c;

@@ -205,10 +205,13 @@ export function puedeVer(papel, seccion) {
   return !lista || lista.includes(seccion);
 }
 
-// Fixed for every park and version: changing it voids every stored PIN.
+// Fixed for every park and version: changing it voids every fingerprint of
+// the first form.
 export const SAL_FIJA = 'brin-pin-v1';
 
-// FNV-1a (32 bits) of "sal:pin:<fixed>", unsigned, base 36.
+// The first form of a PIN's fingerprint: FNV-1a (32 bits) of "sal:pin:<fixed>",
+// unsigned, base 36. Only read now: with ten thousand PINs and the fixed text
+// in the page, every PIN of a stored list came back at once.
 export function huellaPin(pin, sal) {
   const t = `${sal}:${pin}:${SAL_FIJA}`;
   let h = 0x811c9dc5;
@@ -217,6 +220,89 @@ export function huellaPin(pin, sal) {
     h = Math.imul(h, 0x01000193);
   }
   return (h >>> 0).toString(36);
+}
+
+// The fingerprint written now: PBKDF2-SHA-256 of the PIN with a random salt of
+// the member's own, written as "pbkdf2-sha256$<iterations>$<salt>$<hash>"
+// (salt and hash in base64url), so the cost and the algorithm can change
+// later and the old ones still read. The iterations make one try cost about
+// 50 ms on the park's computer: a stored list gives its PINs back only one
+// member and one try at a time.
+export const ALGORITMO_PIN = 'pbkdf2-sha256';
+export const ITERACIONES_PIN = 200000;
+const BYTES_SAL = 16;
+const BITS_HASH = 256;
+// Beyond this a stored fingerprint is not worked out at all: a forged
+// figure must not hang the page.
+const MAX_ITERACIONES = 5000000;
+
+const b64 = (bytes) => {
+  let t = '';
+  for (const b of bytes) t += String.fromCharCode(b);
+  return btoa(t).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+};
+const deB64 = (texto) => {
+  const t = atob(texto.replace(/-/g, '+').replace(/_/g, '/'));
+  return Uint8Array.from(t, (c) => c.charCodeAt(0));
+};
+
+async function derivar(pin, sal, iteraciones) {
+  const sutil = globalThis.crypto.subtle;
+  const clave = await sutil.importKey('raw', new TextEncoder().encode(String(pin)), 'PBKDF2', false, ['deriveBits']);
+  const bits = await sutil.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sal, iterations: iteraciones }, clave, BITS_HASH);
+  return new Uint8Array(bits);
+}
+
+// A new fingerprint of `pin` (a fresh salt every time).
+export async function huellaNueva(pin, { iteraciones = ITERACIONES_PIN } = {}) {
+  const sal = globalThis.crypto.getRandomValues(new Uint8Array(BYTES_SAL));
+  const hash = await derivar(pin, sal, iteraciones);
+  return `${ALGORITMO_PIN}$${iteraciones}$${b64(sal)}$${b64(hash)}`;
+}
+
+const FORMA = /^pbkdf2-sha256\$([1-9][0-9]{0,8})\$([A-Za-z0-9_-]{16,})\$([A-Za-z0-9_-]{43})$/;
+
+// Does `pin` open `huella`, the stored fingerprint of member `id`? Reads both
+// forms. `mejorar` says the stored one should be written again in the form of
+// today (the first form, or fewer iterations than now).
+export async function comprobarPin(pin, id, huella) {
+  if (typeof huella !== 'string' || !pinValido(pin)) return { ok: false, mejorar: false };
+  const f = FORMA.exec(huella);
+  if (!f) {
+    const ok = /^[0-9a-z]{1,7}$/.test(huella) && huella === huellaPin(pin, id);
+    return { ok, mejorar: ok };
+  }
+  const iteraciones = Number(f[1]);
+  if (iteraciones > MAX_ITERACIONES) return { ok: false, mejorar: false };
+  let sal;
+  let esperado;
+  try { sal = deB64(f[2]); esperado = deB64(f[3]); } catch { return { ok: false, mejorar: false }; }
+  const hash = await derivar(pin, sal, iteraciones);
+  let dif = hash.length ^ esperado.length;
+  for (let i = 0; i < hash.length; i++) dif |= hash[i] ^ (esperado[i] ?? 0);
+  const ok = dif === 0;
+  return { ok, mejorar: ok && iteraciones < ITERACIONES_PIN };
+}
+
+// ---- waiting after wrong PINs
+
+// Five wrong PINs in a row are free; then each further try waits 30 s,
+// doubling with every wrong one, up to 15 minutes: slow enough that guessing
+// ten thousand PINs takes days, and never a lock for good.
+export const FALLOS_LIBRES = 5;
+export const ESPERA_PIN_MS = 30000;
+export const ESPERA_MAX_MS = 15 * 60000;
+
+export function esperaTrasFallos(fallos) {
+  const n = Number.isInteger(fallos) ? fallos : 0;
+  if (n < FALLOS_LIBRES) return 0;
+  return Math.min(ESPERA_MAX_MS, ESPERA_PIN_MS * 2 ** Math.min(n - FALLOS_LIBRES, 20));
+}
+
+// "m:ss" of a wait still to run, rounded up to the second.
+export function cuentaAtras(ms) {
+  const s = Math.max(0, Math.ceil(ms / 1000));
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
 }
 
 // Exactly four ASCII digits.

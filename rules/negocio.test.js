@@ -4,6 +4,7 @@ import {
   METODOS, repartoMixto, cambio, sumarPorMetodo, anotarMov, moverStock, lineasCocina, SIGUE,
   code128, code128Svg, code128Valores, CODE128_PATRONES, CODE128_STOP,
   PAPELES, puedeVer, huellaPin, SAL_FIJA, pinValido, telWa, csv,
+  huellaNueva, comprobarPin, ITERACIONES_PIN, esperaTrasFallos, cuentaAtras,
 } from './negocio.js';
 
 test('repartoMixto: parts rounded, negatives dropped, zero parts have no key', () => {
@@ -221,6 +222,56 @@ test('huellaPin: FNV-1a of member, PIN and a fixed text, unsigned base 36', () =
     const h = huellaPin(pin, sal);
     assert.equal(h, fnv1a(`${sal}:${pin}:${SAL_FIJA}`), `${pin}/${sal}`);
     assert.match(h, /^(0|[1-9a-z][0-9a-z]{0,6})$/, 'unsigned, no leading zeros');
+  }
+});
+
+test('huellaNueva: PBKDF2-SHA-256 with its own salt, cost and algorithm written with it', async () => {
+  const h = await huellaNueva('0042');
+  const [alg, it, sal, hash] = h.split('$');
+  assert.equal(alg, 'pbkdf2-sha256');
+  assert.equal(Number(it), ITERACIONES_PIN);
+  // The same derivation done by hand through the platform, from the stored salt.
+  const b64 = (t) => Buffer.from(t, 'base64url');
+  const clave = await crypto.subtle.importKey('raw', new TextEncoder().encode('0042'), 'PBKDF2', false, ['deriveBits']);
+  const bits = await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: b64(sal), iterations: ITERACIONES_PIN }, clave, 256);
+  assert.equal(Buffer.from(bits).toString('base64url'), hash);
+  assert.equal(b64(sal).length, 16);
+  assert.notEqual((await huellaNueva('0042')).split('$')[2], sal, 'a fresh salt every time');
+  assert.doesNotMatch(h, /0042/);
+});
+
+test('comprobarPin: both forms read, the old one and a cheaper one asked to be written again', async () => {
+  const nueva = await huellaNueva('1234');
+  const barata = await huellaNueva('1234', { iteraciones: 1000 });
+  const vieja = huellaPin('1234', 'e1');
+  const CASOS = [
+    // [pin, id, stored, ok, mejorar]
+    ['1234', 'e1', nueva, true, false],
+    ['1234', 'e9', nueva, true, false], // the salt is the member's own, not their id
+    ['1235', 'e1', nueva, false, false],
+    ['1234', 'e1', barata, true, true],
+    ['4321', 'e1', barata, false, false],
+    ['1234', 'e1', vieja, true, true],
+    ['1234', 'e2', vieja, false, false],
+    ['1235', 'e1', vieja, false, false],
+    ['123', 'e1', nueva, false, false],
+    ['1234', 'e1', undefined, false, false],
+    ['1234', 'e1', '', false, false],
+    ['1234', 'e1', nueva.replace(/.$/, (c) => (c === 'A' ? 'B' : 'A')), false, false],
+    ['1234', 'e1', nueva.replace(/\$\d+\$/, '$999999999$'), false, false], // a forged cost is not worked out
+    ['1234', 'e1', 'pbkdf2-sha256$0$AAAAAAAAAAAAAAAAAAAAAA$' + 'A'.repeat(43), false, false],
+    ['1234', 'e1', 'md5$1$x$y', false, false],
+  ];
+  for (const [pin, id, huella, ok, mejorar] of CASOS) {
+    assert.deepEqual(await comprobarPin(pin, id, huella), { ok, mejorar }, `${pin}/${id}/${huella}`);
+  }
+});
+
+test('the wait after wrong PINs: five free, then 30 s doubling up to 15 minutes', () => {
+  const CASOS = [[0, 0], [4, 0], [5, 30000], [6, 60000], [7, 120000], [9, 480000], [10, 900000], [40, 900000], [1e6, 900000], [-1, 0], [null, 0]];
+  for (const [n, ms] of CASOS) assert.equal(esperaTrasFallos(n), ms, String(n));
+  for (const [ms, t] of [[30000, '0:30'], [29001, '0:30'], [1, '0:01'], [0, '0:00'], [-5, '0:00'], [900000, '15:00'], [61000, '1:01']]) {
+    assert.equal(cuentaAtras(ms), t, String(ms));
   }
 });
 

@@ -73,12 +73,15 @@ test('a second member takes the shift with a PIN, and keeps it over a restart', 
     await page.locator('#eq-pin').fill(pin);
     await page.locator('[data-accion="equipo-nuevo"]').click();
   };
+  // The fingerprint takes a moment: each result is waited for.
+  const avisa = (t) => page.waitForFunction((x) => document.querySelector('#aviso').textContent === x, t);
   await anadir('Iván', 'caja', '5678');
-  assert.equal(await texto(page, '#aviso'), 'El primero tiene que ser «Dueña o encargado» (para poder entrar en Ajustes)');
+  await avisa('El primero tiene que ser «Dueña o encargado» (para poder entrar en Ajustes)');
   await anadir('Marta', 'duena', '1234');
+  await avisa('Marta ya está en el equipo');
   assert.equal(await texto(page, '#lat-persona'), 'Turno de Marta');
   await anadir('Iván', 'caja', '5678');
-  assert.equal(await texto(page, '#aviso'), 'Iván ya está en el equipo');
+  await avisa('Iván ya está en el equipo');
   assert.equal(await page.locator('#turno').isHidden(), true);
 
   await page.locator('.lat-turno').click();
@@ -91,7 +94,7 @@ test('a second member takes the shift with a PIN, and keeps it over a restart', 
 
   await capa.locator('[data-accion="turno-elegir"]', { hasText: 'Iván' }).click();
   for (const k of ['5', '6', '7', '9']) await page.keyboard.press(k);
-  assert.equal(await capa.locator('.mal').innerText(), 'PIN incorrecto');
+  await page.waitForFunction(() => document.querySelector('#turno .mal').textContent === 'PIN incorrecto');
   await capa.locator('[data-accion="pin"][data-k="5"]').click();
   await page.keyboard.press('6');
   await page.keyboard.press('9');

@@ -438,6 +438,7 @@ export function paginaPrueba() {
 const esCampoTarifa = (el) => el.hasAttribute('data-t') && String(el.id).startsWith('tar-');
 
 registrar({
+  seccion: 'ajustes',
   acciones: {
     'tarifa-edit': (d) => {
       const r = confirmarTarifa();

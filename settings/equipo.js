@@ -2,12 +2,16 @@
 // members, the shift overlay with its PIN pad and ending a shift. Who is on
 // shift is per device and per account; the list itself is park data.
 import { D, E, usuario } from '../data/estado.js';
-import { borrar, claveTurno, escribir } from '../data/almacen.js';
+import { borrar, claveTurno, escribir, guardar, leer } from '../data/almacen.js';
 import { papel, turno } from '../data/turno.js';
-import { PAPELES, huellaPin, pinValido, puedeVer } from '../rules/negocio.js';
-import { $, esc, avisar } from '../frame/util.js';
-import { pintar, ruta } from '../frame/rutas.js';
+import {
+  PAPELES, comprobarPin, cuentaAtras, esperaTrasFallos, huellaNueva, pinValido, puedeVer,
+} from '../rules/negocio.js';
+import { $, esc, avisar, cerrarPanel } from '../frame/util.js';
+import { pintar, pintarMenu, ruta } from '../frame/rutas.js';
 import { pintarParque } from '../frame/parque.js';
+import { cerrarPaleta } from '../frame/paleta.js';
+import { cubrir } from '../frame/capas.js';
 
 export const FALTA_DUENA = 'Tiene que quedar alguien con papel «Dueña o encargado»';
 
@@ -76,15 +80,35 @@ export function tarjetaEquipo() {
 
 // ---- adding and removing -------------------------------------------------------
 
-export function equipoNuevo() {
+export const NO_HUELLA = 'Este equipo no puede guardar el PIN: abre el programa desde su dirección segura (https)';
+
+// The fingerprint takes a while on purpose: a second press meanwhile adds
+// nobody twice.
+let anadiendo = false;
+
+export async function equipoNuevo() {
+  if (anadiendo) return undefined;
   const nombre = String($('#eq-nombre')?.value ?? '').trim();
   const pin = String($('#eq-pin')?.value ?? '').trim();
   const rol = String($('#eq-papel')?.value ?? '');
   const no = rechazoNuevo(E.equipo, nombre, rol, pin);
   if (no) return no;
+  anadiendo = true;
+  let huella;
+  try {
+    huella = await huellaNueva(pin);
+  } catch {
+    // Web Crypto is missing outside a secure context (a page over plain http).
+    return { error: NO_HUELLA };
+  } finally {
+    anadiendo = false;
+  }
+  // The list may have changed while the fingerprint was made (a sync).
+  const otra = rechazoNuevo(E.equipo, nombre, rol, pin);
+  if (otra) return otra;
   if (!Array.isArray(E.equipo)) E.equipo = [];
   const id = idNuevo(E.equipo);
-  E.equipo.push({ id, nombre, papel: rol, pin: huellaPin(pin, id) });
+  E.equipo.push({ id, nombre, papel: rol, pin: huella });
   // The first member is the one setting the program up: already on shift here.
   if (E.equipo.length === 1) {
     E.turno = id;
@@ -115,18 +139,51 @@ export function equipoBorrar(id) {
   return undefined;
 }
 
+// ---- wrong PINs ---------------------------------------------------------------------
+
+// Wrong PINs in a row on this device and when the next try may come, kept
+// over a reload so that reloading does not start the count again.
+export const CLAVE_FALLOS = 'ostrel-brin:pin-fallos';
+
+export function leerFallos(ahora = Date.now()) {
+  let x = null;
+  try { x = JSON.parse(leer(CLAVE_FALLOS) ?? 'null'); } catch { x = null; }
+  const n = Number.isInteger(x?.n) && x.n > 0 ? x.n : 0;
+  let hasta = Number.isFinite(x?.hasta) ? x.hasta : 0;
+  // A wait never runs longer than its count gives, even when the clock
+  // went back or the stored figure was changed.
+  hasta = Math.min(hasta, ahora + esperaTrasFallos(n));
+  return { n, hasta };
+}
+
+function anotarFallo(ahora = Date.now()) {
+  const n = leerFallos(ahora).n + 1;
+  const f = { n, hasta: ahora + esperaTrasFallos(n) };
+  escribir(CLAVE_FALLOS, JSON.stringify(f));
+  return f;
+}
+
+// Milliseconds before the pad takes another try.
+export const esperaPin = (ahora = Date.now()) => Math.max(0, leerFallos(ahora).hasta - ahora);
+
 // ---- the shift overlay ------------------------------------------------------------
 
 let turnoElegido = null;
 let pinEscrito = '';
 let pinAviso = '';
+// A typed PIN being checked: the pad takes nothing meanwhile.
+let comprobando = false;
+let cuenta = null;
 
 // What the overlay holds now, for tests.
 export const estadoPin = () => ({ turnoElegido, pinEscrito, pinAviso });
 
 const elegido = () => (hayEquipo() ? E.equipo.find((m) => m?.id === turnoElegido) ?? null : null);
 
+const textoEspera = (ms) => `Demasiados intentos. Vuelve a probar en ${cuentaAtras(ms)}`;
+
 function htmlTurno() {
+  const espera = esperaPin();
   let h = '<div class="turno-caja">'
     + `<div class="turno-marca"><img src="assets/ostrel-studio-logo-512.png" alt="" width="40" height="40"><b>${esc(D.parque?.nombre ?? '')}</b></div>`
     + '<h1>¿Quién está en la caja?</h1><div class="turno-equipo">';
@@ -136,17 +193,39 @@ function htmlTurno() {
   }
   h += '</div>';
   if (elegido()) {
+    const no = espera > 0 || comprobando ? ' disabled' : '';
     h += '<div class="pin-puntos">';
     for (let i = 0; i < 4; i++) h += `<i${i < pinEscrito.length ? ' class="lleno"' : ''}></i>`;
     h += '</div><div class="teclado">';
     for (const k of ['1', '2', '3', '4', '5', '6', '7', '8', '9', '', '0', '←']) {
-      h += k ? `<button type="button" data-accion="pin" data-k="${k}"${k === '←' ? ' aria-label="Borrar"' : ''}>${k}</button>` : '<span></span>';
+      h += k ? `<button type="button" data-accion="pin" data-k="${k}"${k === '←' ? ' aria-label="Borrar"' : ''}${no}>${k}</button>` : '<span></span>';
     }
     h += '</div>';
   } else {
     h += '<p>Toca tu nombre y escribe tu PIN.</p>';
   }
-  return h + `<p class="mal" role="alert">${esc(pinAviso)}</p></div>`;
+  const aviso = espera > 0 ? textoEspera(espera) : pinAviso;
+  return h + `<p class="mal" role="alert" id="pin-aviso">${esc(aviso)}</p></div>`;
+}
+
+// The countdown changes only its own line, once a second, and draws the pad
+// again when the wait is over.
+function seguirCuenta() {
+  clearInterval(cuenta);
+  cuenta = null;
+  if (esperaPin() <= 0 || ($('#turno')?.hidden ?? true)) return;
+  cuenta = setInterval(() => {
+    const ms = esperaPin();
+    if (ms > 0 && !($('#turno')?.hidden ?? true)) {
+      const a = $('#pin-aviso');
+      if (a) a.textContent = textoEspera(ms);
+      return;
+    }
+    clearInterval(cuenta);
+    cuenta = null;
+    pedirTurno();
+  }, 1000);
+  cuenta.unref?.();
 }
 
 // Shows the overlay while there is staff and nobody on shift here; hides it otherwise.
@@ -156,13 +235,20 @@ export function pedirTurno() {
   if (!hayEquipo() || turno()) {
     el.hidden = true;
     el.innerHTML = '';
+    cubrir();
+    seguirCuenta();
     return;
   }
+  // Nothing opened for the last person stays open for the next one.
+  if (el.hidden) { cerrarPanel(); cerrarPaleta(); }
   el.innerHTML = htmlTurno();
   el.hidden = false;
+  cubrir();
+  if (cuenta == null) seguirCuenta();
 }
 
 export function elegirTurno(id) {
+  if (comprobando) return;
   turnoElegido = hayEquipo() && E.equipo.some((m) => m?.id === id) ? id : null;
   pinEscrito = '';
   pinAviso = '';
@@ -172,6 +258,7 @@ export function elegirTurno(id) {
 function tomarTurno(m) {
   E.turno = m.id;
   escribir(clave(), m.id);
+  borrar(CLAVE_FALLOS);
   turnoElegido = null;
   pinEscrito = '';
   pinAviso = '';
@@ -180,6 +267,7 @@ function tomarTurno(m) {
   const rol = papel();
   if (!puedeVer(rol, ruta())) {
     const lista = typeof rol === 'string' && Object.hasOwn(PAPELES, rol) ? PAPELES[rol].secciones : null;
+    pintarMenu();
     location.hash = '#/' + (lista?.[0] ?? 'hoy');
   } else {
     pintar();
@@ -187,29 +275,79 @@ function tomarTurno(m) {
   avisar('Turno de ' + m.nombre);
 }
 
-// One key of the pad: a digit or "←". Nothing before a member is chosen.
+// An accepted PIN whose stored fingerprint is of an older form is written
+// again in today's, on the member as the list holds it now.
+async function mejorarHuella(id, pin) {
+  let huella;
+  try { huella = await huellaNueva(pin); } catch { return; } // no Web Crypto here: the old one stays
+
+  const m = hayEquipo() ? E.equipo.find((x) => x?.id === id) : null;
+  if (!m) return;
+  m.pin = huella;
+  guardar();
+}
+
+async function probarPin(m, digitos) {
+  let r;
+  try {
+    r = await comprobarPin(digitos, m.id, m.pin);
+  } catch {
+    // No Web Crypto here: nobody is let in, and it is no wrong try either.
+    r = null;
+  } finally {
+    comprobando = false;
+  }
+  if (!r) {
+    pinEscrito = '';
+    pinAviso = 'No se ha podido comprobar el PIN en este equipo';
+    pedirTurno();
+    return;
+  }
+  // The member chosen may have changed or gone while it was checked.
+  if (elegido() !== m) { pedirTurno(); return; }
+  if (r.ok) {
+    tomarTurno(m);
+    if (r.mejorar) await mejorarHuella(m.id, digitos);
+    return;
+  }
+  anotarFallo();
+  pinEscrito = '';
+  pinAviso = 'PIN incorrecto';
+  pedirTurno();
+  seguirCuenta();
+}
+
+// One key of the pad: a digit or "←". Nothing before a member is chosen,
+// while a PIN is being checked, or while the wait after wrong PINs runs.
+// Gives a promise when four digits are being checked.
 export function teclaPin(k) {
   const m = elegido();
-  if (!m) return;
+  if (!m || comprobando) return undefined;
+  if (esperaPin() > 0) { pedirTurno(); return undefined; }
   if (k === '←') pinEscrito = pinEscrito.slice(0, -1);
-  else if (/^[0-9]$/.test(k)) { if (pinEscrito.length < 4) pinEscrito += k; } else return;
+  else if (/^[0-9]$/.test(k)) { if (pinEscrito.length < 4) pinEscrito += k; } else return undefined;
   pinAviso = '';
   if (pinEscrito.length === 4) {
-    if (typeof m.pin === 'string' && m.pin === huellaPin(pinEscrito, m.id)) { tomarTurno(m); return; }
-    pinEscrito = '';
-    pinAviso = 'PIN incorrecto';
+    const digitos = pinEscrito;
+    comprobando = true;
+    pedirTurno();
+    return probarPin(m, digitos);
   }
   pedirTurno();
+  return undefined;
 }
 
 // A key while the overlay shows: digits and Backspace reach the pad.
 export function teclaTurno(key) {
-  if (!elegido()) return;
-  if (key === 'Backspace') teclaPin('←');
-  else if (/^[0-9]$/.test(String(key))) teclaPin(key);
+  if (!elegido()) return undefined;
+  if (key === 'Backspace') return teclaPin('←');
+  if (/^[0-9]$/.test(String(key))) return teclaPin(key);
+  return undefined;
 }
 
-// Ends the shift on this device and asks who comes next.
+// Ends the shift on this device and asks who comes next. The menu is drawn
+// for nobody on shift at once, so the last role's menu does not stay behind
+// the overlay.
 export function cambiarTurno() {
   if (!hayEquipo()) {
     location.hash = '#/ajustes';
@@ -223,4 +361,5 @@ export function cambiarTurno() {
   pinAviso = '';
   pedirTurno();
   pintarParque();
+  pintarMenu();
 }

@@ -7,7 +7,7 @@ await import('../frame/areas.test-helper.js'); // the areas registered, as the p
 const { D, E, ponerUsuario } = await import('../data/estado.js');
 const { ACCIONES, servicio } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
-const { huellaPin } = await import('../rules/negocio.js');
+const { huellaPin, comprobarPin } = await import('../rules/negocio.js');
 const {
   rechazoNuevo, rechazoQuitar, idNuevo, equipoNuevo, equipoBorrar, teclaPin, teclaTurno, elegirTurno, estadoPin, tarjetaEquipo,
 } = await import('./equipo.js');
@@ -78,12 +78,14 @@ test('removing: one owner stays while anybody stays', () => {
   assert.equal(idNuevo([{ id: 'e' + (1000).toString(36) }], 1000), 'e' + (1001).toString(36));
 });
 
-test('the first member takes the shift here; a second one does not; names and PINs may repeat', () => {
-  assert.deepEqual(anadir('', 'duena', '1234'), { error: 'Falta el nombre', foco: '#eq-nombre' });
+test('the first member takes the shift here; a second one does not; names and PINs may repeat', async () => {
+  assert.deepEqual(await anadir('', 'duena', '1234'), { error: 'Falta el nombre', foco: '#eq-nombre' });
   assert.equal(E.equipo.length, 0);
-  assert.equal(anadir('Marta', 'duena', '1234'), undefined);
+  assert.equal(await anadir('Marta', 'duena', '1234'), undefined);
   const [m] = E.equipo;
-  assert.equal(m.pin, huellaPin('1234', m.id));
+  assert.match(m.pin, /^pbkdf2-sha256\$\d+\$[\w-]{22}\$[\w-]{43}$/);
+  assert.equal((await comprobarPin('1234', m.id, m.pin)).ok, true);
+  assert.equal((await comprobarPin('1235', m.id, m.pin)).ok, false);
   assert.doesNotMatch(JSON.stringify(E.equipo), /1234/);
   assert.equal(E.turno, m.id);
   assert.equal(guardado.get(CLAVE), m.id);
@@ -91,15 +93,17 @@ test('the first member takes the shift here; a second one does not; names and PI
   assert.equal(document.querySelector('#lat-persona').textContent, 'Turno de Marta');
 
   mock.timers.tick(5);
-  assert.equal(anadir('Marta', 'caja', '1234'), undefined);
+  assert.equal(await anadir('Marta', 'caja', '1234'), undefined);
   assert.equal(E.equipo.length, 2);
   assert.notEqual(E.equipo[1].id, m.id);
+  // Same PIN, own salt: two fingerprints with nothing in common.
+  assert.notEqual(E.equipo[1].pin.split('$')[2], m.pin.split('$')[2]);
   assert.equal(E.turno, m.id);
   assert.match(vista(), /Marta <span class="pill pill-bien">en turno<\/span>/);
   assert.match(vista(), /Quitar a Marta/);
 });
 
-test('a scripted PIN flow: wrong, a correction, right; the kitchen goes to its section', () => {
+test('a scripted PIN flow: wrong, a correction, right; the kitchen goes to its section', async () => {
   E.equipo = [
     { id: 'e1', nombre: 'Marta', papel: 'duena', pin: huellaPin('1234', 'e1') },
     { id: 'e3', nombre: 'Luis', papel: 'cocina', pin: huellaPin('5678', 'e3') },
@@ -122,7 +126,7 @@ test('a scripted PIN flow: wrong, a correction, right; the kitchen goes to its s
   ACCIONES.get('turno-elegir')({ id: 'e3' });
   assert.match(capa.innerHTML, /data-id="e3" aria-pressed="true"/);
   assert.match(capa.innerHTML, /data-accion="pin" data-k="←"/);
-  for (const k of ['5', '6', '7', '9']) teclaTurno(k);
+  for (const k of ['5', '6', '7', '9']) await teclaTurno(k);
   assert.deepEqual(estadoPin(), { turnoElegido: 'e3', pinEscrito: '', pinAviso: 'PIN incorrecto' });
   assert.match(capa.innerHTML, /PIN incorrecto/);
   assert.equal(E.turno, null);
@@ -135,9 +139,14 @@ test('a scripted PIN flow: wrong, a correction, right; the kitchen goes to its s
   teclaTurno('Enter');
   teclaTurno('a');
   assert.equal(estadoPin().pinEscrito, '56');
-  for (const k of ['7', '8']) teclaTurno(k);
+  for (const k of ['7', '8']) await teclaTurno(k);
 
   assert.equal(E.turno, 'e3');
+  // The fingerprint of the first form was written again in today's.
+  const luis = E.equipo.find((m) => m.id === 'e3');
+  assert.match(luis.pin, /^pbkdf2-sha256\$/);
+  assert.equal((await comprobarPin('5678', 'e3', luis.pin)).ok, true);
+  assert.equal(guardado.has('ostrel-brin:pin-fallos'), false, 'an accepted PIN clears the wrong ones');
   assert.equal(guardado.get(CLAVE), 'e3');
   assert.equal(capa.hidden, true);
   assert.deepEqual(estadoPin(), { turnoElegido: null, pinEscrito: '', pinAviso: '' });
@@ -147,9 +156,9 @@ test('a scripted PIN flow: wrong, a correction, right; the kitchen goes to its s
   assert.equal(document.querySelector('#lat-detalle').textContent, 'Cocina · cambiar de turno');
 });
 
-test('the shift key is per account; the frame reaches the shift through its services', () => {
+test('the shift key is per account; the frame reaches the shift through its services', async () => {
   ponerUsuario({ uid: 'u7', email: 'a@b.es' });
-  anadir('Rosa', 'duena', '1111');
+  await anadir('Rosa', 'duena', '1111');
   assert.equal(guardado.get('ostrel-brin:turno:u7'), E.turno);
   assert.equal(guardado.has(CLAVE), false);
   for (const n of ['teclaTurno', 'cambiarTurno', 'pedirTurno', 'empezarGuia']) assert.equal(typeof servicio(n), 'function', n);

@@ -11,6 +11,8 @@ import { empezarGuia } from './recorrido.js';
 const alNavegar = (r) => { location.hash = '#/' + r; };
 
 registrar({
+  // The staff card is in the settings; the overlay's and the tour's are for everybody.
+  secciones: { 'equipo-nuevo': 'ajustes', 'equipo-borrar': 'ajustes' },
   vistas: { ajustes: vAjustes },
   acciones: {
     'equipo-nuevo': () => equipoNuevo(),

@@ -204,6 +204,7 @@ export function exportarCaja() {
 }
 
 registrar({
+  seccion: 'caja',
   acciones: {
     'caja-tab': (d) => { if (PESTANAS.has(d.t)) { V.cajaTab = d.t; pintarCaja(); } },
     'cerrar-caja': () => cerrarCaja(),

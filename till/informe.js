@@ -236,6 +236,7 @@ export function cambioFechas() {
 }
 
 registrar({
+  seccion: 'caja',
   acciones: {
     'informe-rango': (d) => {
       const clave = Object.hasOwn(RANGOS, d.k) ? d.k : 'hoy';

@@ -24,5 +24,5 @@ registrar({
   ],
   // A date of the reports' range, typed or picked.
   alCambiar: [[esFechaInforme, () => cambioFechas()]],
-  paleta: [[0, accionCaja]],
+  paleta: [[0, accionCaja, 'caja']],
 });

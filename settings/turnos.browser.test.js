@@ -1,0 +1,222 @@
+// Shifts in Chromium on the demo park with staff: the PIN overlay and the
+// login overlay cover the page until they are answered, stored fingerprints
+// of the first form are accepted and written again, and wrong PINs make the
+// pad wait, over a reload too.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { abrirNavegador } from '../tools/navegador.mjs';
+import { leerCopia } from '../data/copia.test-helper.js';
+import { huellaPin } from '../rules/negocio.js';
+
+const INICIO = new Date('2026-12-16T17:00:00+01:00');
+const DIA = '2026-12-16';
+
+let n;
+before(async () => { n = await abrirNavegador(); });
+after(async () => { await n?.cerrar(); });
+
+// Marta (owner, 1234) and Iván (till, 5678), their PINs kept in the first
+// form, as parks set up before today hold them.
+const EQUIPO = [
+  { id: 'e1', nombre: 'Marta', papel: 'duena', pin: huellaPin('1234', 'e1') },
+  { id: 'e2', nombre: 'Iván', papel: 'caja', pin: huellaPin('5678', 'e2') },
+];
+
+// The demo park with that staff and nobody on shift; seeded once per tab, so
+// a reload reads what the page stored. `pausado`: only runFor moves time.
+async function abrir(ruta, { pausado = false, turno = null } = {}) {
+  const page = await n.pagina();
+  await page.addInitScript(([dia, equipo, turnoGuardado]) => {
+    if (sessionStorage.getItem('sembrado')) return;
+    sessionStorage.setItem('sembrado', '1');
+    localStorage.setItem('ostrel-brin:modo', 'ejemplo');
+    localStorage.setItem('ostrel-brin:datos:v1', JSON.stringify({ dia, equipo }));
+    if (turnoGuardado) localStorage.setItem('ostrel-brin:turno:ejemplo', turnoGuardado);
+  }, [DIA, EQUIPO, turno]);
+  await page.clock.install({ time: INICIO });
+  if (pausado) await page.clock.pauseAt(new Date(INICIO.getTime() + 2000));
+  // With time paused the curtain never lifts: capture mode has none.
+  await page.goto(`${n.url}/index.html${pausado ? '?captura' : ''}#/${ruta}`);
+  await page.locator('#vista .cabeza h1').waitFor();
+  if (!turno) await page.locator('#turno .turno-caja').waitFor();
+  return page;
+}
+
+const hash = (page) => page.evaluate(() => location.hash);
+const aviso = (page) => page.evaluate(() => document.querySelector('#aviso').textContent);
+const foco = (page) => page.evaluate(() => {
+  const a = document.activeElement;
+  return !a || a === document.body ? 'body' : a.closest('#turno') ? 'turno' : a.closest('#entrada') ? 'entrada' : a.id || a.tagName;
+});
+const aviso2 = (page, t) => page.waitForFunction((x) => document.querySelector('#turno .mal')?.textContent === x, t);
+
+async function pin(page, nombre, digitos) {
+  await page.locator('#turno [data-accion="turno-elegir"]', { hasText: nombre }).click();
+  for (const k of digitos) await page.keyboard.press(k);
+}
+
+test('the PIN overlay: the keyboard road to the settings behind it ends with no new member and no shift', async () => {
+  const page = await abrir('ajustes');
+  // Everything but the overlay is inert while it shows.
+  // (The toasts and the loading curtain take no input.)
+  assert.deepEqual(await page.evaluate(() => [...document.body.children].filter((e) => !e.inert).map((e) => e.id)).then((l) => l.filter((id) => id !== 'carga')),
+    ['turno', 'aviso']);
+  await page.evaluate(() => {
+    window.cancelados = [];
+    document.addEventListener('keydown', (e) => window.cancelados.push([e.key, e.defaultPrevented]));
+  });
+
+  // The road the testers took: Tab to a menu link, Enter, Tab to the staff
+  // name, type a name, choose the owner's role, a PIN, Enter.
+  for (const k of ['Tab', 'Enter', 'Tab', 'Tab', 'Enter', 'Tab', 'Tab', 'Tab']) {
+    await page.keyboard.press(k);
+    assert.equal(await foco(page), 'body', k);
+  }
+  await page.keyboard.type('Zed');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Tab');
+  await page.keyboard.type('9999');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('F1');
+  await page.keyboard.press('Control+k');
+  assert.equal(await hash(page), '#/ajustes');
+  assert.equal(await page.locator('#paleta').isHidden(), true);
+  assert.deepEqual((await page.evaluate(() => window.cancelados)).filter(([, no]) => !no), [], 'every key is blocked');
+  // Focusing a field behind by script does not work either.
+  assert.equal(await page.evaluate(() => { document.querySelector('#eq-nombre').focus(); return document.activeElement.id; }), '');
+
+  // Defence in depth: a click that reaches a button behind the overlay runs nothing.
+  await page.evaluate(() => {
+    document.querySelector('#eq-nombre').value = 'Zed';
+    document.querySelector('#eq-papel').value = 'duena';
+    document.querySelector('#eq-pin').value = '9999';
+    document.querySelector('[data-accion="equipo-nuevo"]').click();
+    document.querySelector('[data-accion="equipo-borrar"][data-id="e2"]').click();
+    document.querySelector('[data-accion="ajuste"]').click();
+    document.querySelector('.lat-turno').click();
+  });
+  assert.notEqual(await aviso(page), 'Zed ya está en el equipo');
+  assert.equal(await page.locator('#turno .turno-caja').isVisible(), true);
+  assert.deepEqual(await page.locator('#turno [data-accion="turno-elegir"] span:not(.avatar)').allInnerTexts(), ['Marta', 'Iván']);
+
+  // The overlay's own pad still works: Iván's PIN gives Iván's shift.
+  await pin(page, 'Iván', '5678');
+  await page.locator('#turno').waitFor({ state: 'hidden' });
+  assert.equal(await page.textContent('#lat-persona'), 'Turno de Iván');
+  assert.deepEqual(await page.evaluate(() => [...document.body.children].filter((e) => e.inert).length), 0);
+  const copia = await leerCopia(page);
+  assert.deepEqual(copia.equipo.map((m) => m.nombre), ['Marta', 'Iván']);
+  assert.deepEqual(page.errores, []);
+});
+
+test('ending a shift from the side bar draws the menu for nobody on shift, behind a covering overlay', async () => {
+  const page = await abrir('hoy', { turno: 'e2' });
+  await page.waitForFunction(() => document.querySelector('#menu a') && !document.querySelector('#menu a[href="#/ajustes"]'));
+  await page.locator('.lat-turno').click();
+  await page.locator('#turno .turno-caja').waitFor();
+  // At once, not at the next drawing.
+  assert.equal(await page.locator('#menu a[href="#/ajustes"]').count(), 1);
+  assert.equal(await page.evaluate(() => document.querySelector('.ventana').inert), true);
+  assert.equal(await page.textContent('#lat-persona'), 'Sesión abierta');
+  assert.deepEqual(page.errores, []);
+});
+
+test('a fingerprint of the first form is accepted, written again in the new form, and that one works after a reload', async () => {
+  const page = await abrir('hoy');
+  await pin(page, 'Marta', '1234');
+  await page.locator('#turno').waitFor({ state: 'hidden' });
+  assert.equal(await page.textContent('#lat-persona'), 'Turno de Marta');
+  // The stored list gets the new fingerprint; Iván's, not typed, stays as it was.
+  let copia;
+  for (;;) {
+    copia = await leerCopia(page);
+    if (copia?.equipo?.[0]?.pin?.startsWith('pbkdf2-sha256$')) break;
+    await page.waitForTimeout(50);
+  }
+  const [marta, ivan] = copia.equipo;
+  assert.match(marta.pin, /^pbkdf2-sha256\$\d+\$[\w-]{22}\$[\w-]{43}$/);
+  assert.equal(ivan.pin, EQUIPO[1].pin);
+
+  // The shift ends; after a reload the new fingerprint refuses a wrong PIN and takes the right one.
+  await page.locator('.lat-turno').click();
+  await page.reload();
+  await page.locator('#turno .turno-caja').waitFor();
+  assert.equal((await leerCopia(page)).equipo[0].pin, marta.pin);
+  await pin(page, 'Marta', '1243');
+  await aviso2(page, 'PIN incorrecto');
+  for (const k of '1234') await page.keyboard.press(k);
+  await page.locator('#turno').waitFor({ state: 'hidden' });
+  assert.equal(await page.textContent('#lat-persona'), 'Turno de Marta');
+  assert.equal((await leerCopia(page)).equipo[0].pin, marta.pin, 'already in the new form: kept');
+  assert.deepEqual(page.errores, []);
+});
+
+test('five wrong PINs are free; the sixth waits 30 s, over a reload too, and each further one twice as long', async () => {
+  const page = await abrir('hoy', { pausado: true });
+  await pin(page, 'Iván', '0000');
+  await aviso2(page, 'PIN incorrecto');
+  for (let i = 1; i < 5; i++) {
+    for (const k of '0000') await page.keyboard.press(k);
+    await page.waitForFunction((n) => JSON.parse(localStorage.getItem('ostrel-brin:pin-fallos') ?? '{}').n === n, i + 1);
+  }
+  await aviso2(page, 'Demasiados intentos. Vuelve a probar en 0:30');
+  assert.equal(await page.locator('#turno [data-accion="pin"][data-k="5"]').isDisabled(), true);
+  // The right PIN now is not even tried.
+  for (const k of '5678') await page.keyboard.press(k);
+  assert.equal(await page.locator('#turno .pin-puntos i.lleno').count(), 0);
+  await page.clock.runFor(10000);
+  await aviso2(page, 'Demasiados intentos. Vuelve a probar en 0:20');
+
+  // A reload does not start the count again.
+  await page.reload();
+  await page.locator('#turno .turno-caja').waitFor();
+  await page.locator('#turno [data-accion="turno-elegir"]', { hasText: 'Iván' }).click();
+  await aviso2(page, 'Demasiados intentos. Vuelve a probar en 0:20');
+  await page.clock.runFor(20000);
+  await page.waitForFunction(() => !document.querySelector('#turno [data-accion="pin"][data-k="5"]').disabled);
+  assert.equal(await page.textContent('#turno .mal'), '', 'the countdown is gone');
+
+  // The sixth wrong one: a minute.
+  for (const k of '0000') await page.keyboard.press(k);
+  await aviso2(page, 'Demasiados intentos. Vuelve a probar en 1:00');
+  await page.clock.runFor(60000);
+  await page.waitForFunction(() => !document.querySelector('#turno [data-accion="pin"][data-k="5"]').disabled);
+  for (const k of '5678') await page.keyboard.press(k);
+  await page.locator('#turno').waitFor({ state: 'hidden' });
+  assert.equal(await page.textContent('#lat-persona'), 'Turno de Iván');
+  assert.equal(await page.evaluate(() => localStorage.getItem('ostrel-brin:pin-fallos')), null, 'the right PIN clears the count');
+  assert.deepEqual(page.errores, []);
+});
+
+test('the login overlay covers the screens behind it; its own fields work', async () => {
+  const page = await abrir('ajustes', { turno: 'e1' });
+  await page.locator('[data-accion="ir-cuenta"]').click();
+  await page.locator('#entrada #f-crear').waitFor();
+  assert.equal(await page.evaluate(() => document.querySelector('.ventana').inert), true);
+  assert.equal(await page.evaluate(() => document.querySelector('#entrada').inert), false);
+  // Tab goes round the overlay's own fields and buttons (and the window's
+  // edge between two rounds), never behind.
+  const vistos = new Set();
+  for (let i = 0; i < 24; i++) {
+    await page.keyboard.press('Tab');
+    const f = await foco(page);
+    assert.ok(f === 'entrada' || f === 'body', `Tab ${i + 1}: ${f}`);
+    vistos.add(f);
+  }
+  assert.ok(vistos.has('entrada'));
+  await page.keyboard.press('F1');
+  assert.equal(await hash(page), '#/ajustes');
+  // A button behind, clicked by script, runs nothing.
+  const salas = () => page.locator('#vista [data-edit^="salas:"][data-edit$=":nombre"]').count();
+  const antes = await salas();
+  await page.evaluate(() => document.querySelector('#vista [data-accion="cat-nuevo"][data-k="salas"]').click());
+  assert.equal(await salas(), antes);
+  // Its own fields take typing as usual.
+  await page.locator('#f-crear [name="parque"]').click();
+  await page.keyboard.type('Saltos');
+  assert.equal(await page.inputValue('#f-crear [name="parque"]'), 'Saltos');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.name), 'ciudad');
+  assert.deepEqual(page.errores, []);
+});
