@@ -155,7 +155,7 @@ export function calendarioSemana() {
       const web = f.origen === 'web';
       html += `<button class="sem-fiesta est-${est}${web ? ' web' : ''}" data-accion="fiesta" data-id="${esc(f.id)}">`
         + `<b class="num">${esc(f.inicio)}</b><span>${esc(nombreFiesta(f))}</span>`
-        + `<br><small>${esc(sala(f.sala).nombre)} · ${Number(f.ninos) || 0} niños</small>`
+        + `<br><small><span>${esc(sala(f.sala).nombre)}</span> · <span>${Number(f.ninos) || 0} niños</span></small>`
         + `<br><small>${ETIQUETA_ESTADO[est]}${web ? ' · web' : ''}</small></button>`;
     }
     html += '</div>';
