@@ -53,7 +53,7 @@ export const CAMPOS = Object.freeze({
   puntos: cuenta('Puntos', 0, 100_000),
   bonoDias: cuenta('Bono: días', 0, 1_000),
   bonoEntradas: cuenta('Bono: entradas', 0, 1_000),
-  bonoMinutos: cuenta('Bono: minutos', 0, 100_000),
+  bonoMin: cuenta('Bono: minutos', 0, 100_000),
   minutos: cuenta('Minutos', 0, 1_440),
   extraCada: cuenta('Minutos', 1, 1_440),
   antelacion: cuenta('Días de antelación', 0, 365),
