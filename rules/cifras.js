@@ -8,8 +8,10 @@ import { euros, redondear } from './tarifas.js';
 
 // What the reader needs of a field: its label for the refusal, its bounds
 // (cents for amounts, units for counts) and whether it holds euros.
+// A count with `redondea` takes decimals to the nearest whole number (halves
+// up) instead of refusing them.
 const importe = (etiqueta, min, max) => Object.freeze({ etiqueta, min, max, dinero: true });
-const cuenta = (etiqueta, min, max) => Object.freeze({ etiqueta, min, max, dinero: false });
+const cuenta = (etiqueta, min, max, redondea = false) => Object.freeze({ etiqueta, min, max, dinero: false, redondea });
 
 const MIL_EUROS = 100_000;
 const DIEZ_MIL_EUROS = 1_000_000;
@@ -54,8 +56,8 @@ export const CAMPOS = Object.freeze({
   bonoDias: cuenta('Bono: días', 0, 1_000),
   bonoEntradas: cuenta('Bono: entradas', 0, 1_000),
   bonoMin: cuenta('Bono: minutos', 0, 100_000),
-  minutos: cuenta('Minutos', 0, 1_440),
-  extraCada: cuenta('Minutos', 1, 1_440),
+  // The tariff's minutes: courtesy, the end of a step, an extra block.
+  minutos: cuenta('Minutos', 0, 1_440, true),
   antelacion: cuenta('Días de antelación', 0, 365),
   diasVista: cuenta('Días vista', 0, 730),
 });
@@ -84,7 +86,7 @@ function numeroPlano(t) {
 // where empty means something (0, none); without `siVacio` it is refused and
 // also says { vacio: true }, for a field that leaves its value as it was.
 export function leerCifra(texto, campo, siVacio) {
-  const { etiqueta, min, max, dinero } = campo;
+  const { etiqueta, min, max, dinero, redondea } = campo;
   let t = String(texto ?? '').trim();
   if (dinero) t = t.replace(/\s*€$/, '');
   const que = dinero ? 'un importe' : 'un número';
@@ -93,8 +95,8 @@ export function leerCifra(texto, campo, siVacio) {
   if (!Number.isFinite(n)) {
     return { error: `${etiqueta}: escribe solo cifras${dinero ? ' y la coma, como 12,50' : ', como 12'}` };
   }
-  if (!dinero && !Number.isInteger(n)) return { error: `${etiqueta}: escribe un número entero` };
-  const valor = dinero ? redondear(n * 100) : (n === 0 ? 0 : n);
+  if (!dinero && !redondea && !Number.isInteger(n)) return { error: `${etiqueta}: escribe un número entero` };
+  const valor = redondear(dinero ? n * 100 : n);
   if (!(valor >= min && valor <= max)) {
     const f = dinero ? euros : cifra;
     return { error: `${etiqueta}: escribe ${que} entre ${f(min)} y ${f(max)}` };

@@ -34,6 +34,7 @@ test('leerCifra: plain amounts and counts are read; anything else is refused wit
   assert.deepEqual(leerCifra(undefined, dinero), { vacio: true, error: 'Precio: escribe un importe' });
   assert.deepEqual(leerCifra('', plazas, null), { valor: null });
   assert.deepEqual(leerCifra(' ', dinero, 0), { valor: 0 });
+  assert.deepEqual(leerCifra('7,5', { ...plazas, redondea: true }), { valor: 8 }, 'a count that rounds takes halves up');
   assert.ok(Object.is(leerCifra('-0', plazas.min === 1 ? { ...plazas, min: 0 } : plazas).valor, 0), 'never −0');
 });
 
