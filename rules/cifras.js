@@ -36,7 +36,7 @@ export const CAMPOS = Object.freeze({
   fijoPaquete: importe('Precio fijo', 0, DIEZ_MIL_EUROS),
   semiPaquete: importe('Media tarifa', 0, DIEZ_MIL_EUROS),
   precioTarifa: importe('Importe', 0, MIL_EUROS),
-  senalWeb: importe('Señal', 0, DIEZ_MIL_EUROS),
+  senalWeb: importe('Señal', 0, MIL_EUROS),
   // Counts.
   plazas: cuenta('Plazas', 0, 500),
   ninos: cuenta('Niños', 0, 200),
@@ -58,8 +58,8 @@ export const CAMPOS = Object.freeze({
   bonoMin: cuenta('Bono: minutos', 0, 100_000),
   // The tariff's minutes: courtesy, the end of a step, an extra block.
   minutos: cuenta('Minutos', 0, 1_440, true),
-  antelacion: cuenta('Días de antelación', 0, 365),
-  diasVista: cuenta('Días vista', 0, 730),
+  antelacion: cuenta('Con días de antelación', 0, 60),
+  diasVista: cuenta('Hasta días vista', 7, 365),
 });
 
 // A count as people read it: a point between thousands from five digits on,
