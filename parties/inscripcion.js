@@ -10,7 +10,7 @@ import { $, esc, avisar, abrirPanel, cabPanel } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
-import { CAMPOS, leerCifra } from '../rules/cifras.js';
+import { CAMPOS, leerCifra, contar } from '../rules/cifras.js';
 import { METODOS } from '../rules/negocio.js';
 import { anotarPago } from './fiestas.js';
 import { plazasLibres, pendienteDe, inscritoDe, nuevoInscrito, revisarCobro } from './campamentos.js';
@@ -61,7 +61,7 @@ export function abrirInscribir(id) {
     + campo('Paga ahora (€)', entrada('ci-paga', `inputmode="decimal" value="${eurosEscritos(c.precio)}"`))
     + campo('Con', '<select id="ci-metodo"><option value="efectivo">Efectivo</option><option value="tarjeta">Tarjeta</option><option value="bizum">Bizum</option></select>')
     + '</div>';
-  abrirPanel(cabPanel('Inscribir · ' + esc(c.nombre), `${esc(euros(c.precio ?? 0))} · quedan ${plazasLibres(c)} plazas`)
+  abrirPanel(cabPanel('Inscribir · ' + esc(c.nombre), `${esc(euros(c.precio ?? 0))} · ${plazasLibres(c) === 1 ? 'queda' : 'quedan'} ${contar(plazasLibres(c), 'plaza', 'plazas')}`)
     + `<div class="panel-cuerpo">${cuerpo}</div><div class="panel-pie botones">`
     + `<button type="button" class="boton boton-linea" data-accion="camp" data-id="${cid}">Volver</button>`
     + `<button type="button" class="boton boton-acento" data-accion="camp-inscribir-ya" data-id="${cid}">Inscribir</button></div>`);

@@ -70,6 +70,9 @@ export function cifra(n) {
   return (n < 0 ? '\u2212' : '') + grupos;
 }
 
+// A count with its noun in singular or plural: "1 día", "5 días".
+export const contar = (n, uno, varios) => `${cifra(n)} ${n === 1 ? uno : varios}`;
+
 const PLANO = /^[+-]?(?:\d+\.?\d*|\.\d+)$/;
 
 // The number a plain text writes, or NaN. With a comma, points before it group

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { CAMPOS, leerCifra, cifraEn, cifra } from './cifras.js';
+import { CAMPOS, leerCifra, cifraEn, cifra, contar } from './cifras.js';
 
 const dinero = { etiqueta: 'Precio', min: 0, max: 100_000, dinero: true };
 const plazas = { etiqueta: 'Plazas', min: 1, max: 500, dinero: false };
@@ -58,4 +58,9 @@ test('cifra writes counts as people read them', () => {
   for (const [n, t] of [[0, '0'], [1000, '1000'], [99_999, '99.999'], [-99_999, '\u221299.999'], [1_000_000, '1.000.000']]) {
     assert.equal(cifra(n), t);
   }
+});
+
+test('contar: singular for one, plural otherwise', () => {
+  assert.deepEqual([contar(1, 'día', 'días'), contar(0, 'día', 'días'), contar(2, 'plaza', 'plazas'), contar(10000, 'año', 'años')],
+    ['1 día', '0 días', '2 plazas', '10.000 años']);
 });
