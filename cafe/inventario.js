@@ -3,7 +3,7 @@
 // the suppliers card.
 import { D, CAT, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
-import { centimos } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { $, esc, descargar, hoyISO, sinAcentos, I } from '../frame/util.js';
 import { pintar, repintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
@@ -11,7 +11,7 @@ import { ponerPorClave } from '../frame/partes.js';
 import { bajoMinimo, esBajo, categorias } from './ticket.js';
 import { vPedidos } from './pedidos.js';
 import { abrirProducto } from './producto.js';
-import { leerEntero, nombreNuevo, idNuevo, eurosCelda, csvInventario } from './trastienda.js';
+import { nombreNuevo, idNuevo, eurosCelda, csvInventario } from './trastienda.js';
 
 const IVAS = [10, 21, 4, 0];
 const seLleva = (p) => typeof p?.stock === 'number';
@@ -115,21 +115,26 @@ const CELDAS = new Map([
   }],
   ['cat', (p, t) => { p.cat = t || 'Otros'; }],
   ['precio', (p, t) => {
-    const c = centimos(t);
-    if (Number.isFinite(c) && c >= 0) p.precio = c;
+    const r = leerCifra(t, CAMPOS.precioProducto);
+    if (r.error) return r.vacio ? null : { error: r.error };
+    p.precio = r.valor;
+    return null;
   }],
   ['iva', (p, t) => {
     const v = Number(t);
     if (IVAS.includes(v)) p.iva = v;
   }],
   ['stock', (p, t) => {
-    if (!t) { p.stock = null; return; }
-    const n = leerEntero(t);
-    p.stock = Number.isNaN(n) ? 0 : n;
+    const r = leerCifra(t, CAMPOS.stock, null);
+    if (r.error) return { error: r.error };
+    p.stock = r.valor;
+    return null;
   }],
   ['minimo', (p, t) => {
-    const n = leerEntero(t);
-    p.minimo = Number.isNaN(n) ? 0 : Math.max(0, n);
+    const r = leerCifra(t, CAMPOS.minimoStock, 0);
+    if (r.error) return { error: r.error };
+    p.minimo = r.valor;
+    return null;
   }],
 ]);
 

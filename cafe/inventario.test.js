@@ -5,7 +5,8 @@ import { HOSTIL } from '../rules/fixtura.test-helper.js';
 
 await import('../frame/areas.test-helper.js');
 const { E, D, CAT, V, clon, reemplazar } = await import('../data/estado.js');
-const { ejecutar } = await import('../frame/acciones.js');
+const { ejecutar, correr } = await import('../frame/acciones.js');
+const { AL_CAMBIAR } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { cambioCelda, cambioProveedor, ficheroInventario } = await import('./inventario.js');
 const { escribirCantidad } = await import('./pedidos.js');
@@ -26,6 +27,8 @@ const PROVEEDORES = [
 const accion = (nombre, datos = {}, el = null) => ejecutar(nombre, datos, el);
 const inventario = () => { accion('cafe-tab', { t: 'inventario' }); return vista(); };
 const celda = (id, inv, value) => cambioCelda({ dataset: { id, inv }, value });
+// A committed field, routed by the page's change rules as the dispatcher does.
+const cambiar = (el) => correr(() => AL_CAMBIAR.find(([si]) => si(el))[1](el, {}), 'cambiar');
 const prod = (id) => D.productos.find((p) => p.id === id);
 const abiertos = [];
 
@@ -78,19 +81,16 @@ test('cell changes: each column\'s rule over the trimmed text', () => {
   const casos = [
     ['precio', '2,5', 'precio', 250],
     ['precio', ' 0 ', 'precio', 0],
-    ['precio', '-1', 'precio', 150],
-    ['precio', 'gratis', 'precio', 150],
+    ['precio', '  ', 'precio', 150],
     ['iva', '21', 'iva', 21],
     ['iva', '7', 'iva', 10],
     ['cat', '  ', 'cat', 'Otros'],
     ['cat', ' Zumos ', 'cat', 'Zumos'],
-    ['stock', '12 cajas', 'stock', 12],
+    ['stock', '12', 'stock', 12],
     ['stock', '-3', 'stock', -3],
-    ['stock', 'muchas', 'stock', 0],
     ['stock', '  ', 'stock', null],
-    ['minimo', '-2', 'minimo', 0],
-    ['minimo', '7 u', 'minimo', 7],
-    ['minimo', 'x', 'minimo', 0],
+    ['minimo', '7', 'minimo', 7],
+    ['minimo', '0', 'minimo', 0],
   ];
   for (const [col, texto, campo, esperado] of casos) {
     reemplazar(D.productos, clon(PRODUCTOS));
@@ -99,6 +99,29 @@ test('cell changes: each column\'s rule over the trimmed text', () => {
   }
   // A product gone meanwhile: nothing.
   assert.equal(celda('nadie', 'precio', '3'), undefined);
+});
+
+test('a price, stock or minimum that is no plain number or out of bounds is refused through the change rule; the product stays', () => {
+  const casos = [
+    ['precio', '-1', 'Precio: escribe un importe entre 0,00 € y 1000,00 €'],
+    ['precio', 'gratis', 'Precio: escribe solo cifras y la coma, como 12,50'],
+    ['precio', '1e3', 'Precio: escribe solo cifras y la coma, como 12,50'],
+    ['precio', '12345678901234,56', 'Precio: escribe un importe entre 0,00 € y 1000,00 €'],
+    ['stock', '99999999999999999999999', 'Stock: escribe un número entre \u221299.999 y 99.999'],
+    ['stock', '1e9', 'Stock: escribe solo cifras, como 12'],
+    ['stock', '12 cajas', 'Stock: escribe solo cifras, como 12'],
+    ['stock', '2,5', 'Stock: escribe un número entero'],
+    ['minimo', '-2', 'Mínimo: escribe un número entre 0 y 99.999'],
+    ['minimo', 'x', 'Mínimo: escribe solo cifras, como 12'],
+    ['minimo', '100000', 'Mínimo: escribe un número entre 0 y 99.999'],
+  ];
+  inventario();
+  for (const [col, texto, error] of casos) {
+    reemplazar(D.productos, clon(PRODUCTOS));
+    cambiar({ dataset: { id: 'a', inv: col }, value: texto, hasAttribute: () => false });
+    assert.equal(aviso(), error, `${col} ${texto}`);
+    assert.deepEqual(prod('a'), PRODUCTOS[0], `${col} ${texto}: the product is unchanged`);
+  }
 });
 
 test('names stay unique: renaming to another product\'s name or to nothing is refused', () => {
@@ -218,7 +241,7 @@ test('order → recorded → arrival books the stock once; renamed and untracked
 test('zero quantities drop lines; a group of zeros is not recorded; 30 orders at most', () => {
   accion('pedido');
   escribirCantidad({ dataset: { ped: '0:0' }, value: '0' });
-  escribirCantidad({ dataset: { ped: '0:1' }, value: 'muchos' });
+  escribirCantidad({ dataset: { ped: '0:1' }, value: '' });
   accion('pedido-apuntar', { g: '0' });
   assert.deepEqual(E.pedidos[0].lineas, [{ nombre: 'Refresco', cantidad: 11 }]);
   escribirCantidad({ dataset: { ped: '0:0' }, value: '0' });

@@ -7,6 +7,7 @@ import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { sugerirPedido, textoPedido, recibirPedido } from './cafe.js';
 import { idNuevo, enlaceCorreo } from './trastienda.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 
 // The order panel's groups while it is open; each line keeps the text typed in
 // its quantity field, so a redraw (after recording another group) keeps it.
@@ -54,15 +55,20 @@ export function escribirCantidad(el) {
   if (l) l.escrito = el.value;
 }
 
-// Group g after taking in the typed quantities: a whole number ≥ 0 replaces
-// the suggestion, anything else keeps it; lines at 0 are left out.
+// Group g after taking in the typed quantities: a whole number within the
+// field's bounds replaces the suggestion, an empty field keeps it; lines at 0
+// are left out. Any other text is refused ({ error, foco }) before a quantity
+// is taken, so "1e9" or a huge number never reaches an order.
 export function grupoPedido(g) {
   const grupo = PEDIDO[Number(g)];
   if (!grupo) return null;
-  for (const l of grupo.lineas) {
-    const t = String(l.escrito ?? '').trim();
-    if (/^\d+$/.test(t)) l.cantidad = Number(t);
+  const leidas = [];
+  for (const [k, l] of grupo.lineas.entries()) {
+    const r = leerCifra(l.escrito, CAMPOS.cantidadPedido, l.cantidad);
+    if (r.error) return { error: r.error, foco: `#ped-${Number(g)}-${k}` };
+    leidas.push(r.valor);
   }
+  grupo.lineas.forEach((l, k) => { l.cantidad = leidas[k]; });
   return { proveedor: grupo.proveedor, lineas: grupo.lineas.filter((l) => l.cantidad > 0) };
 }
 
@@ -71,13 +77,15 @@ const parque = () => String(D.parque?.nombre ?? '');
 // What to send, or null when no line is left to order.
 function mensaje(g) {
   const grupo = grupoPedido(g);
+  if (grupo?.error) return grupo;
   if (!grupo || !grupo.lineas.length) return null;
   return { grupo, texto: textoPedido(grupo, parque()) };
 }
 
 export function apuntarPedido(g) {
   const grupo = grupoPedido(g);
-  if (!grupo || !grupo.lineas.length) return;
+  if (grupo?.error) return grupo;
+  if (!grupo || !grupo.lineas.length) return undefined;
   if (!Array.isArray(E.pedidos)) E.pedidos = [];
   E.pedidos.push({
     id: idNuevo('pd', E.pedidos),
@@ -91,6 +99,7 @@ export function apuntarPedido(g) {
   pintarPedido();
   pintar();
   avisar('Pedido apuntado: cuando llegue, pulsa «Ha llegado»');
+  return undefined;
 }
 
 // An order arrives once: a second press (a stale screen, another device)
@@ -125,16 +134,20 @@ registrar({
     pedido: () => abrirPedido(),
     'pedido-wa': (d) => {
       const m = mensaje(d.g);
+      if (m?.error) return m;
       if (m) whatsapp(m.grupo.proveedor?.tel ?? '', m.texto);
+      return undefined;
     },
     'pedido-correo': (d) => {
       const m = mensaje(d.g);
+      if (m?.error) return m;
       if (m) abrirFuera(enlaceCorreo(m.grupo.proveedor?.email, `Pedido ${parque()}`, m.texto));
     },
     'pedido-copiar': (d) => {
       const m = mensaje(d.g);
+      if (m?.error) return m;
       const portapapeles = globalThis.navigator?.clipboard;
-      if (!m || !portapapeles) return;
+      if (!m || !portapapeles) return undefined;
       // A refused clipboard says nothing.
       Promise.resolve().then(() => portapapeles.writeText(m.texto)).then(() => avisar('Pedido copiado'), () => {});
     },

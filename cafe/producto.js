@@ -2,13 +2,14 @@
 // extras, menu groups, and for tracked stock the movements and their history.
 // Every button first reads the sheet's fields into the product itself.
 import { D, CAT } from '../data/estado.js';
-import { euros, centimos } from '../rules/tarifas.js';
+import { euros } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra, cifra } from '../rules/cifras.js';
 import { anotarMov } from '../rules/negocio.js';
 import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import {
-  leerEntero, leerMenu, textoMenu, MOTIVOS_FICHA, etiquetaMotivo, cantidadMovimiento, eurosCelda,
+  leerMenu, textoMenu, MOTIVOS_FICHA, etiquetaMotivo, cantidadMovimiento, eurosCelda,
 } from './trastienda.js';
 
 // The product whose sheet is open.
@@ -72,28 +73,54 @@ export function abrirProducto(id) {
 // A field of the sheet as typed, or undefined when the sheet does not show it.
 const valor = (sel) => $(sel)?.value;
 
+// The sheet's typed usual quantity and extra prices, read before anything is
+// taken, so a refused one leaves the product as it was: { pedir, precios }
+// (pedir undefined when the sheet does not show it; empty is none, or 0 €)
+// or { error, foco }.
+function cifrasFicha(p) {
+  const fuera = { pedir: undefined, precios: [] };
+  const pedir = valor('#pp-pedir');
+  if (pedir !== undefined) {
+    const r = leerCifra(pedir, CAMPOS.pedir, 0);
+    if (r.error) return { error: r.error, foco: '#pp-pedir' };
+    fuera.pedir = r.valor;
+  }
+  const extras = Array.isArray(p.extras) ? p.extras : [];
+  for (let i = 0; i < extras.length; i++) {
+    const precio = valor(`#pp-xp-${i}`);
+    if (precio === undefined) continue;
+    const r = leerCifra(precio, CAMPOS.precioExtra, 0);
+    if (r.error) return { error: r.error, foco: `#pp-xp-${i}` };
+    fuera.precios[i] = r.valor;
+  }
+  return fuera;
+}
+
 // Takes the sheet's fields into the product: supplier, usual quantity and
 // extras always; a menu option that names no product refuses the menu alone.
 // `quitar` is the extra whose remove button was pressed: it goes only when the
 // sheet is taken, and before the empty ones are dropped, so the index still
 // means the row the staff saw.
 export function leerFichaProducto(p, { quitar = -1 } = {}) {
+  const cifras = cifrasFicha(p);
+  if (cifras.error) {
+    avisar(cifras.error);
+    $(cifras.foco)?.focus();
+    return false;
+  }
   const prov = valor('#pp-prov');
   if (prov !== undefined) {
     if (prov === '') delete p.proveedor;
     else p.proveedor = prov;
   }
-  const pedir = valor('#pp-pedir');
-  if (pedir !== undefined) {
-    const n = leerEntero(pedir);
-    if (n > 0) p.pedir = n;
+  if (cifras.pedir !== undefined) {
+    if (cifras.pedir > 0) p.pedir = cifras.pedir;
     else delete p.pedir;
   }
   const extras = (Array.isArray(p.extras) ? p.extras : []).map((x, i) => {
     const nombre = valor(`#pp-xn-${i}`);
-    const precio = valor(`#pp-xp-${i}`);
-    const c = precio === undefined ? Number(x.precio) || 0 : centimos(precio);
-    return { i, x: { nombre: String(nombre ?? x.nombre ?? '').trim(), precio: Number.isFinite(c) ? Math.max(0, c) : 0 } };
+    const precio = cifras.precios[i] ?? Math.max(0, Number(x.precio) || 0);
+    return { i, x: { nombre: String(nombre ?? x.nombre ?? '').trim(), precio } };
   });
 
   const menu = valor('#pp-menu');
@@ -117,7 +144,9 @@ export function leerFichaProducto(p, { quitar = -1 } = {}) {
 
 export function moverStockFicha() {
   const p = porId(fichaId);
-  const unidades = leerEntero(valor('#pp-unidades'));
+  const leidas = leerCifra(valor('#pp-unidades'), CAMPOS.unidades, 0);
+  if (leidas.error) return { error: leidas.error, foco: '#pp-unidades' };
+  const unidades = leidas.valor;
   if (!p || !unidades) return { error: 'Escribe cuántas unidades', foco: '#pp-unidades' };
   // Stock no longer tracked (set empty meanwhile) stays untracked: a movement
   // must not start counting again from a made-up zero.
@@ -128,7 +157,14 @@ export function moverStockFicha() {
   const elegido = valor('#pp-motivo');
   const motivo = MOTIVOS_FICHA.some(([v]) => v === elegido) ? elegido : 'entrada';
   const cant = cantidadMovimiento(unidades, motivo);
-  p.stock += cant;
+  const { min, max } = CAMPOS.stock;
+  const queda = p.stock + cant;
+  if (!(queda >= min && queda <= max)) {
+    return { error: `Stock: quedarían ${cifra(queda)} y tiene que quedar entre ${cifra(min)} y ${cifra(max)}`, foco: '#pp-unidades' };
+  }
+  const ficha = cifrasFicha(p);
+  if (ficha.error) return ficha;
+  p.stock = queda;
   anotarMov(p, cant, motivo);
   leerFichaProducto(p);
   abrirProducto(p.id);

@@ -8,7 +8,7 @@ const { D, CAT, clon, reemplazar } = await import('../data/estado.js');
 const { ejecutar } = await import('../frame/acciones.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { abrirProducto, leerFichaProducto } = await import('./producto.js');
-const { leerMenu, cantidadMovimiento, leerEntero } = await import('./trastienda.js');
+const { leerMenu, cantidadMovimiento } = await import('./trastienda.js');
 
 const PRODUCTOS = [
   { id: 'a', cat: 'Bebidas', nombre: 'Agua', precio: 150, iva: 10, stock: 10, minimo: 4, cocina: false, proveedor: 'v1', pedir: 48 },
@@ -62,7 +62,7 @@ test('stock movement signs', () => {
     ['2', 'rotura', -2, 8],
     ['-2', 'ajuste', -2, 8],
     ['3', 'ajuste', 3, 13],
-    ['12 cajas', 'entrada', 12, 22],
+    ['12', 'entrada', 12, 22],
     ['-1', 'entrada', -1, 9],
     ['4', 'constructor', 4, 14],
   ];
@@ -80,12 +80,19 @@ test('stock movement signs', () => {
 });
 
 test('a movement without units is refused; one on stock no longer tracked does not start counting', () => {
-  for (const unidades of ['', '0', 'muchas']) {
+  for (const [unidades, error] of [
+    ['', 'Escribe cuántas unidades'], ['0', 'Escribe cuántas unidades'],
+    ['muchas', 'Unidades: escribe solo cifras, como 12'], ['12 cajas', 'Unidades: escribe solo cifras, como 12'],
+    ['1e9', 'Unidades: escribe solo cifras, como 12'], ['2,5', 'Unidades: escribe un número entero'],
+    ['99999999999999999999999', 'Unidades: escribe un número entre \u221299.999 y 99.999'],
+    ['99995', 'Stock: quedarían 100.005 y tiene que quedar entre \u221299.999 y 99.999'],
+  ]) {
     abrirProducto('a');
     campos({ '#pp-unidades': unidades, '#pp-motivo': 'entrada' });
     accion('pp-mover');
-    assert.equal(aviso(), 'Escribe cuántas unidades');
+    assert.equal(aviso(), error, unidades);
     assert.equal(prod('a').stock, 10);
+    assert.equal(prod('a').movs, undefined, unidades);
   }
   abrirProducto('a');
   prod('a').stock = null; // emptied in the table meanwhile
@@ -120,7 +127,6 @@ test('menu text parsing', () => {
     ['', []],
   ];
   for (const [texto, grupos] of casos) assert.deepEqual(leerMenu(texto), grupos, JSON.stringify(texto));
-  assert.deepEqual([leerEntero(' 12 u'), leerEntero('-3'), leerEntero('+4'), leerEntero('x1'), leerEntero('')], [12, -3, 4, NaN, NaN]);
 });
 
 test('reading the sheet: an unknown option refuses the menu alone; the rest is taken', () => {
@@ -132,7 +138,16 @@ test('reading the sheet: an unknown option refuses the menu alone; the rest is t
   assert.equal(panelAbierto(), true);
   assert.deepEqual([p.proveedor, p.pedir, p.componentes], ['v2', undefined, [['Sándwich mixto', 'Tostada'], ['Agua']]]);
 
-  campos({ '#pp-prov': '', '#pp-pedir': '24 u', '#pp-menu': 'Menú / Tostada\n' });
+  // A usual quantity that is no plain number or too large: nothing of the sheet is taken.
+  for (const [pedir, error] of [['24 u', 'Se piden normalmente: escribe solo cifras, como 12'],
+    ['1e4', 'Se piden normalmente: escribe solo cifras, como 12'], ['10000', 'Se piden normalmente: escribe un número entre 0 y 9999']]) {
+    campos({ '#pp-prov': '', '#pp-pedir': pedir, '#pp-menu': 'Menú / Tostada\n' });
+    accion('pp-guardar');
+    assert.equal(aviso(), error, pedir);
+    assert.deepEqual([p.proveedor, p.pedir, p.componentes], ['v2', undefined, [['Sándwich mixto', 'Tostada'], ['Agua']]], pedir);
+  }
+
+  campos({ '#pp-prov': '', '#pp-pedir': '24', '#pp-menu': 'Menú / Tostada\n' });
   accion('pp-guardar');
   assert.equal(aviso(), 'Menú: guardado');
   assert.equal(panelAbierto(), false);
@@ -152,7 +167,16 @@ test('extras: added twice, a cleared one dropped, the removed one is the row pre
   assert.deepEqual(prod('s').extras, [{ nombre: 'Extra', precio: 50 }, { nombre: 'Extra', precio: 50 }]);
 
   abrirProducto('g');
-  campos({ '#pp-xn-0': '  ', '#pp-xp-0': '0,50', '#pp-xn-1': 'Fresas', '#pp-xp-1': '-1', '#pp-xn-2': ' Sin gluten ', '#pp-xp-2': 'gratis' });
+  const antes = clon(prod('g'));
+  for (const [precio, error] of [['-1', 'Precio del extra: escribe un importe entre 0,00 € y 1000,00 €'],
+    ['gratis', 'Precio del extra: escribe solo cifras y la coma, como 12,50'], ['1e2', 'Precio del extra: escribe solo cifras y la coma, como 12,50'],
+    ['99999999999999', 'Precio del extra: escribe un importe entre 0,00 € y 1000,00 €']]) {
+    campos({ '#pp-xn-0': '  ', '#pp-xp-0': '0,50', '#pp-xn-1': 'Fresas', '#pp-xp-1': precio, '#pp-xn-2': ' Sin gluten ', '#pp-xp-2': '' });
+    accion('pp-guardar');
+    assert.equal(aviso(), error, precio);
+    assert.deepEqual(prod('g'), antes, `${precio}: the product is unchanged`);
+  }
+  campos({ '#pp-xn-0': '  ', '#pp-xp-0': '0,50', '#pp-xn-1': 'Fresas', '#pp-xp-1': '', '#pp-xn-2': ' Sin gluten ', '#pp-xp-2': '' });
   // Remove row 2 ("Sin gluten") while row 0's name is cleared.
   accion('pp-quitar-extra', { i: '2' });
   assert.deepEqual(prod('g').extras, [{ nombre: 'Fresas', precio: 0 }]);

@@ -1,16 +1,9 @@
 // Rules of the café's back office that the screens share and tests check
-// without a page: reading typed numbers, new names and identifiers, the menu
+// without a page: new names and identifiers, the menu
 // text of a product sheet, stock movement signs, the inventory file, the mail
 // link to a supplier and when the kitchen beeps. Nothing here touches the page
 // or the program state.
 import { csv } from '../rules/negocio.js';
-
-// The leading integer of a text ("12 cajas" → 12, "-2" → −2), NaN when the
-// text does not start with one.
-export function leerEntero(t) {
-  const m = /^[+-]?\d+/.exec(String(t ?? '').trim());
-  return m ? Number.parseInt(m[0], 10) : NaN;
-}
 
 // "Producto nuevo <n>" with n the number of products plus one, or the next
 // free number: the name is the key of lines, menus, stock and orders, so it

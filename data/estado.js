@@ -3,7 +3,7 @@
 // and the mode variables. Screens read and change them directly.
 import * as datos from './datos.js';
 import { diaLocal } from '../rules/tarifas.js';
-import { WEB_POR_DEFECTO, CANALES_POR_DEFECTO, COLOR_WEB_POR_DEFECTO } from '../reservar/reservas.js';
+import { WEB_POR_DEFECTO, CANALES_POR_DEFECTO, COLOR_WEB_POR_DEFECTO } from '../rules/ajustesweb.js';
 
 
 // Park data. Every member is the module's own object: never rebound, only

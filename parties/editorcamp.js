@@ -5,8 +5,7 @@ import { E, clon } from '../data/estado.js';
 import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, hoyISO } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
-import { centimos } from '../rules/tarifas.js';
-import { entero } from './fiestas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { nuevoCampamento, conCambios, revisarCampamento, diasSemana } from './campamentos.js';
 import { buscarCamp, abrirCamp, DIAS_SEM, eurosEscritos, YA_NO_EXISTE } from './vcampamentos.js';
 
@@ -85,16 +84,26 @@ const leer = (sel) => String($(sel)?.value ?? '').trim();
 // answers with its own text about the weekdays.
 const NINGUN_DIA = [0];
 
+// An empty price is a free camp; empty places are answered by the camp's own
+// check. Anything else out of bounds is refused before the copy takes it.
+function cifraCamp(sel, campo) {
+  const r = leerCifra(leer(sel), campo, 0);
+  return r.error ? { error: r.error, foco: sel } : r;
+}
+
 export function guardarCamp() {
-  if (!CAMP) return;
-  const precio = centimos(leer('#cp-precio'));
+  if (!CAMP) return undefined;
+  const precio = cifraCamp('#cp-precio', CAMPOS.precioCamp);
+  if (precio.error) return precio;
+  const plazas = cifraCamp('#cp-plazas', CAMPOS.plazas);
+  if (plazas.error) return plazas;
   Object.assign(CAMP, {
     nombre: leer('#cp-nombre'),
     inicio: leer('#cp-inicio'),
     fin: leer('#cp-fin'),
     horario: leer('#cp-horario'),
-    precio: Number.isFinite(precio) && precio > 0 ? precio : 0,
-    plazas: entero(leer('#cp-plazas')),
+    precio: precio.valor,
+    plazas: plazas.valor,
   });
   const vivo = CAMP.id ? buscarCamp(CAMP.id) : null;
   if (CAMP.id && !vivo) return { error: YA_NO_EXISTE };

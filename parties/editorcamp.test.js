@@ -77,24 +77,33 @@ test('a new camp saved: type and weekdays from the buttons, texts read at saving
   assert.match(textoPanel(), /^Taller de cómic Taller ·/, 'the camp panel opens');
 });
 
-test('price and places as typed: unreadable or negative counts 0', () => {
+test('price and places as typed: an empty price is free; what is no plain number or out of bounds is refused, the camps unchanged', () => {
   const casos = [
-    // [price typed, places typed, stored price, stored places or the refusal]
-    ['', '5', 0, 5],
-    ['-20', '5', 0, 5],
-    ['mucho', '5', 0, 5],
-    ['1.234,50', '7', 123450, 7],
-    ['90', 'veinte', null, '¿Cuántas plazas hay?'],
-    ['90', '-3', null, '¿Cuántas plazas hay?'],
+    // [price typed, places typed, stored price and places, or the refusal]
+    ['', '5', [0, 5]],
+    ['1.234,50', '7', [123450, 7]],
+    ['10.000,00', '500', [1_000_000, 500]],
+    ['-20', '5', 'Precio: escribe un importe entre 0,00 € y 10.000,00 €'],
+    ['mucho', '5', 'Precio: escribe solo cifras y la coma, como 12,50'],
+    ['99999999999999', '5', 'Precio: escribe un importe entre 0,00 € y 10.000,00 €'],
+    ['1e3', '5', 'Precio: escribe solo cifras y la coma, como 12,50'],
+    ['90', 'veinte', 'Plazas: escribe solo cifras, como 12'],
+    ['90', '-3', 'Plazas: escribe un número entre 0 y 500'],
+    ['90', '1e9', 'Plazas: escribe solo cifras, como 12'],
+    ['90', '501', 'Plazas: escribe un número entre 0 y 500'],
+    ['90', '2,5', 'Plazas: escribe un número entero'],
+    ['90', '', '¿Cuántas plazas hay?'],
   ];
-  for (const [precio, plazas, guardado, esperado] of casos) {
+  for (const [precio, plazas, esperado] of casos) {
+    const antes = JSON.stringify(E.campamentos);
     accion('camp-nuevo');
     escribir({ nombre: 'Campus', inicio: dia(1), fin: dia(14), precio, plazas });
     const r = accion('camp-guardar');
     if (typeof esperado === 'string') {
-      assert.deepEqual(r, { error: esperado }, `${precio} / ${plazas}`);
+      assert.equal(r?.error, esperado, `${precio} / ${plazas}`);
+      assert.equal(JSON.stringify(E.campamentos), antes, `${precio} / ${plazas}: nothing stored`);
     } else {
-      assert.deepEqual([E.campamentos.at(-1).precio, E.campamentos.at(-1).plazas], [guardado, esperado], `${precio} / ${plazas}`);
+      assert.deepEqual([E.campamentos.at(-1).precio, E.campamentos.at(-1).plazas], esperado, `${precio} / ${plazas}`);
     }
   }
 });

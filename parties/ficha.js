@@ -7,8 +7,9 @@ import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, hoyISO } from '../fr
 import { pintar } from '../frame/rutas.js';
 import { trasCobro } from '../frame/cobrado.js';
 import { registrar } from '../frame/registro.js';
-import { euros, centimos, IMPORTE_MAX } from '../rules/tarifas.js';
-import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe, entero } from './fiestas.js';
+import { euros } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra, cifraEn } from '../rules/cifras.js';
+import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, contactoDe } from './calendario.js';
 import { paquete } from '../data/consultas.js';
 
@@ -64,8 +65,13 @@ export function abrirFichaFiesta(id) {
   pintarFicha();
 }
 
+// The form's counts as typed, read for the live total and package: a text the
+// check would refuse counts 0 until it is mended.
+const cuentaFicha = (k) => cifraEn(FICHA?.[k], CAMPOS[k]) || 0;
+
 // Price of the form with its package; café extras never included.
-export const totalFicha = () => (FICHA ? precioFiesta(FICHA, paquete(FICHA.paquete)) : 0);
+export const totalFicha = () => (FICHA
+  ? precioFiesta({ ...FICHA, ninos: cuentaFicha('ninos'), semi: cuentaFicha('semi') }, paquete(FICHA.paquete)) : 0);
 
 function lineaPaquete(p) {
   let t = '';
@@ -163,16 +169,15 @@ export function cambioFicha(el) {
     const c = FICHA.cumpleaneros[Number(nino[1])];
     if (!c) return;
     if (nino[2] === 'nombre') c.nombre = valor;
-    else c.edad = entero(valor);
-  } else if (NUMEROS.has(clave)) {
-    FICHA[clave] = entero(valor);
-  } else if (TEXTOS.has(clave)) {
+    else c.edad = valor;
+  } else if (TEXTOS.has(clave) || NUMEROS.has(clave)) {
+    // Counts stay as typed: the check reads them when the form is saved.
     FICHA[clave] = valor;
   } else {
     return;
   }
   if (clave === 'ninos') {
-    const p = tarifaPara(CAT.paquetes || [], FICHA.paquete, FICHA.ninos);
+    const p = tarifaPara(CAT.paquetes || [], FICHA.paquete, cuentaFicha('ninos'));
     if (p !== FICHA.paquete) {
       FICHA.paquete = p;
       const caja = $('#ficha-tarifas');
@@ -191,19 +196,29 @@ function choqueDeSala(datos, fiestas, id = null) {
 
 // The form's checks, in order. Returns { error, foco } or { datos } for the party.
 export function revisarFicha(F, fiestas, salas) {
-  const celebran = F.cumpleaneros
-    .map((c) => ({ nombre: String(c.nombre ?? '').trim(), edad: Number(c.edad) || 0 }))
-    .filter((c) => c.nombre);
+  const celebran = [];
+  for (const [i, c] of F.cumpleaneros.entries()) {
+    const nombre = String(c.nombre ?? '').trim();
+    if (!nombre) continue;
+    const edad = leerCifra(c.edad, CAMPOS.edad, 0);
+    if (edad.error) return { error: edad.error, foco: `[data-ficha="c${i}:edad"]` };
+    celebran.push({ nombre, edad: edad.valor });
+  }
   if (!celebran.length) return { error: 'Falta el nombre del cumpleañero', foco: '[data-ficha="c0:nombre"]' };
   if (!F.dia) return { error: 'Falta el día' };
   if (!(String(F.fin) > String(F.inicio))) return { error: 'La hora de fin tiene que ser después del inicio' };
   if (!(salas || []).length) return { error: 'Primero apunta una sala en Ajustes → Salas y paquetes' };
   // A room deleted meanwhile is no room: the clash check would run against it.
   if (!salas.some((s) => s.id === F.sala)) return { error: 'Primero apunta una sala en Ajustes → Salas y paquetes', foco: '[data-ficha="sala"]' };
-  const ninos = entero(F.ninos);
   // A typed "1e9" would price the party at millions.
-  if (ninos < 1 || ninos > MAX_NINOS) return { error: '¿Cuántos niños vienen?', foco: '[data-ficha="ninos"]' };
-  if (entero(F.semi) > MAX_NINOS) return { error: '¿Cuántos niños vienen?', foco: '[data-ficha="semi"]' };
+  const leidos = {};
+  for (const [k, campo] of [['ninos', CAMPOS.ninos], ['semi', CAMPOS.semi], ['confirmados', CAMPOS.confirmados]]) {
+    const r = leerCifra(F[k], campo, k === 'ninos' ? undefined : 0);
+    if (r.vacio || (k === 'ninos' && r.valor === 0)) return { error: '¿Cuántos niños vienen?', foco: '[data-ficha="ninos"]' };
+    if (r.error) return { error: r.error, foco: `[data-ficha="${k}"]` };
+    leidos[k] = r.valor;
+  }
+  const { ninos } = leidos;
   const datos = {
     cumpleaneros: celebran,
     cumple: nombreFiesta({ cumpleaneros: celebran }),
@@ -214,8 +229,8 @@ export function revisarFicha(F, fiestas, salas) {
     sala: F.sala,
     paquete: F.paquete,
     ninos,
-    semi: entero(F.semi),
-    confirmados: Math.min(entero(F.confirmados), ninos),
+    semi: leidos.semi,
+    confirmados: Math.min(leidos.confirmados, ninos),
     tel: String(F.tel ?? '').trim(),
     bar: String(F.bar ?? '').trim(),
     notas: String(F.notas ?? '').trim(),
@@ -226,16 +241,12 @@ export function revisarFicha(F, fiestas, salas) {
   return { datos };
 }
 
-// Deposit typed in the form, in cents; unreadable or negative is no deposit,
-// one above the largest amount is NaN (refused, never recorded).
+// Deposit typed in the form: { valor } in cents, empty is no deposit, or the
+// reader's refusal (never recorded).
 export function senalDe(F) {
-  const c = centimos(F.senal);
-  if (Number.isFinite(c) && c > IMPORTE_MAX) return NaN;
-  return Number.isFinite(c) && c > 0 ? c : 0;
+  const r = leerCifra(F.senal, CAMPOS.senal, 0);
+  return r.error ? { error: r.error, foco: '[data-ficha="senal"]' } : r;
 }
-
-export const MAX_NINOS = 200;
-const SENAL_FUERA = 'La señal no puede pasar de 100.000,00 €';
 
 // Editing writes onto the live record found now by its identifier, so payments,
 // tasks and café extras that arrived while the form was open stay.
@@ -257,11 +268,9 @@ function guardarCambios(F, datos) {
 
 // A new party; its deposit is a sale of the till and the party's first payment.
 function guardarNueva(F, datos) {
-  const senal = senalDe(F);
-  if (Number.isNaN(senal)) {
-    avisar(SENAL_FUERA);
-    return;
-  }
+  const leida = senalDe(F);
+  if (leida.error) return leida;
+  const senal = leida.valor;
   if (senal > 0 && !puedeCobrar()) {
     avisar('Tu turno no cobra la señal: déjala vacía o avisa a caja');
     return;
@@ -297,14 +306,12 @@ function guardarNueva(F, datos) {
 
 export function guardarFiesta() {
   if (!FICHA) return;
-  const r = revisarFicha(FICHA, E.fiestas, CAT.salas);
-  if (r.error) {
+  const revisada = revisarFicha(FICHA, E.fiestas, CAT.salas);
+  let r = revisada;
+  if (!revisada.error) r = FICHA.id ? guardarCambios(FICHA, revisada.datos) : guardarNueva(FICHA, revisada.datos);
+  if (r?.error) {
     if (r.foco) $(r.foco)?.focus();
     avisar(r.error);
-  } else if (FICHA.id) {
-    guardarCambios(FICHA, r.datos);
-  } else {
-    guardarNueva(FICHA, r.datos);
   }
 }
 

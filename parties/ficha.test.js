@@ -8,6 +8,7 @@ const ficha = await import('./ficha.js');
 const { abrirNuevaFiesta, abrirFichaFiesta, cambioFicha, guardarFiesta, revisarFicha, senalDe } = ficha;
 const { anotarPago } = await import('./fiestas.js');
 const { clon } = await import('../data/estado.js');
+const { euros } = await import('../rules/tarifas.js');
 
 // Typing into the form as the page's input handler would.
 const teclear = (clave, value) => cambioFicha({ dataset: { ficha: clave }, value });
@@ -27,7 +28,7 @@ test('a new form: one child of 6, 17:00–19:00, first room, 12 guests, group pa
   assert.match(panel(), /data-ficha="c0:nombre"/);
 });
 
-test('typing: children switch the group package, numbers are whole and never negative', () => {
+test('typing: children switch the group package; counts stay as typed and a refused one counts 0 in the total', () => {
   poner('#ficha-tarifas');
   poner('#ficha-total');
   abrirNuevaFiesta();
@@ -38,12 +39,16 @@ test('typing: children switch the group package, numbers are whole and never neg
   assert.equal(ficha.FICHA.paquete, 'p5');
   assert.match(document.querySelector('#ficha-tarifas').innerHTML, /data-p="p5" aria-pressed="true"/);
   assert.equal(document.querySelector('#ficha-total').textContent, '218,00 €');
-  for (const [v, n] of [['abc', 0], ['-3', 0], ['7.9', 7], ['', 0]]) {
+  for (const v of ['abc', '-3', '7.9', '', '1e9']) {
     teclear('semi', v);
-    assert.equal(ficha.FICHA.semi, n, v);
+    assert.equal(ficha.FICHA.semi, v);
+    assert.equal(document.querySelector('#ficha-total').textContent, '218,00 €', v);
   }
+  teclear('ninos', '1e9');
+  assert.equal(document.querySelector('#ficha-total').textContent, euros(ficha.totalFicha()));
+  assert.ok(ficha.totalFicha() < 100000, 'a refused count never prices the party at millions');
   teclear('c0:edad', 'x');
-  assert.equal(ficha.FICHA.cumpleaneros[0].edad, 0);
+  assert.equal(ficha.FICHA.cumpleaneros[0].edad, 'x');
   teclear('__proto__', 'x');
   assert.equal(Object.prototype.x, undefined);
 });
@@ -57,9 +62,16 @@ test('the checks come in order with their toasts', () => {
     [{ inicio: '19:00', fin: '19:00', ninos: 0 }, salas, 'La hora de fin tiene que ser después del inicio'],
     [{ ninos: 0 }, [], 'Primero apunta una sala en Ajustes → Salas y paquetes'],
     [{ ninos: 0 }, salas, '¿Cuántos niños vienen?'],
-    [{ ninos: '1e9' }, salas, '¿Cuántos niños vienen?'], // would price the party at millions
-    [{ ninos: 201 }, salas, '¿Cuántos niños vienen?'],
-    [{ semi: 5000 }, salas, '¿Cuántos niños vienen?'],
+    [{ ninos: '' }, salas, '¿Cuántos niños vienen?'],
+    [{ ninos: '1e9' }, salas, 'Niños: escribe solo cifras, como 12'], // would price the party at millions
+    [{ ninos: 201 }, salas, 'Niños: escribe un número entre 0 y 200'],
+    [{ ninos: '99999999999999999999999' }, salas, 'Niños: escribe un número entre 0 y 200'],
+    [{ ninos: '2,5' }, salas, 'Niños: escribe un número entero'],
+    [{ semi: 5000 }, salas, 'Media tarifa: escribe un número entre 0 y 200'],
+    [{ semi: '1e3' }, salas, 'Media tarifa: escribe solo cifras, como 12'],
+    [{ confirmados: '-1' }, salas, 'Confirmados: escribe un número entre 0 y 200'],
+    [{ cumpleaneros: [{ nombre: 'Ana', edad: '1e2' }] }, salas, 'Edad: escribe solo cifras, como 12'],
+    [{ cumpleaneros: [{ nombre: 'Ana', edad: 150 }] }, salas, 'Edad: escribe un número entre 0 y 99'],
   ];
   for (const [cambio, conSalas, error] of casos) {
     assert.equal(revisarFicha({ ...base, ...cambio }, [], conSalas).error, error);
@@ -100,9 +112,9 @@ test('the party data: dropped blank children, both names, allergies split, confi
   assert.deepEqual([datos.tel, datos.bar, datos.notas], ['600', 'zumos', 'nada']);
 });
 
-test('deposit: nothing readable records no sale; 50 in cash records a sale and a payment', () => {
+test('deposit: an empty or zero deposit records no sale; 50 in cash records a sale and a payment', () => {
   const casos = [
-    ['', null], ['0', null], ['letras', null], ['-5', null],
+    ['', null], ['0', null],
     ['50', { total: 5000, metodo: 'efectivo' }],
     ['12,5', { total: 1250, metodo: 'efectivo' }],
     ['500', { total: 50000, metodo: 'efectivo' }], // more than the party costs is accepted
@@ -137,7 +149,27 @@ test('deposit: nothing readable records no sale; 50 in cash records a sale and a
     [f.id.startsWith('c'), f.familia, f.tutor, f.origen, f.tarta, f.extras, f.tareas.map((t) => t[1])],
     [true, null, 'Sin datos', 'teléfono', 'Por decidir', 0, [false, false, false]],
   );
-  assert.equal(senalDe({ senal: '1.234,50' }), 123450);
+  assert.deepEqual(senalDe({ senal: '1.234,50' }), { valor: 123450 });
+});
+
+test('deposit: a text that is no amount, a negative or a huge one is refused and nothing is recorded', () => {
+  for (const [senal, error] of [
+    ['letras', 'Señal: escribe solo cifras y la coma, como 12,50'],
+    ['1e9', 'Señal: escribe solo cifras y la coma, como 12,50'],
+    ['-5', 'Señal: escribe un importe entre 0,00 € y 100.000,00 €'],
+    ['100.000,01', 'Señal: escribe un importe entre 0,00 € y 100.000,00 €'],
+    ['99999999999999', 'Señal: escribe un importe entre 0,00 € y 100.000,00 €'],
+  ]) {
+    E.fiestas = [];
+    E.ventas = [];
+    abrirNuevaFiesta();
+    teclear('c0:nombre', 'Hugo');
+    teclear('senal', senal);
+    guardarFiesta();
+    assert.equal(aviso(), error, senal);
+    assert.deepEqual([E.fiestas.length, E.ventas.length], [0, 0], senal);
+    assert.notEqual(ficha.FICHA, null, 'the form stays open with what was typed');
+  }
 });
 
 test('a refused form keeps the working copy and saves nothing', () => {

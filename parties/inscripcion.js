@@ -10,7 +10,8 @@ import { $, esc, avisar, abrirPanel, cabPanel } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { trasCobro } from '../frame/cobrado.js';
 import { registrar } from '../frame/registro.js';
-import { euros, centimos } from '../rules/tarifas.js';
+import { euros } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra, contar } from '../rules/cifras.js';
 import { METODOS } from '../rules/negocio.js';
 import { anotarPago } from './fiestas.js';
 import { plazasLibres, pendienteDe, inscritoDe, nuevoInscrito, revisarCobro } from './campamentos.js';
@@ -61,7 +62,7 @@ export function abrirInscribir(id) {
     + campo('Paga ahora (€)', entrada('ci-paga', `inputmode="decimal" value="${eurosEscritos(c.precio)}"`))
     + campo('Con', '<select id="ci-metodo"><option value="efectivo">Efectivo</option><option value="tarjeta">Tarjeta</option><option value="bizum">Bizum</option></select>')
     + '</div>';
-  abrirPanel(cabPanel('Inscribir · ' + esc(c.nombre), `${esc(euros(c.precio ?? 0))} · quedan ${plazasLibres(c)} plazas`)
+  abrirPanel(cabPanel('Inscribir · ' + esc(c.nombre), `${esc(euros(c.precio ?? 0))} · ${plazasLibres(c) === 1 ? 'queda' : 'quedan'} ${contar(plazasLibres(c), 'plaza', 'plazas')}`)
     + `<div class="panel-cuerpo">${cuerpo}</div><div class="panel-pie botones">`
     + `<button type="button" class="boton boton-linea" data-accion="camp" data-id="${cid}">Volver</button>`
     + `<button type="button" class="boton boton-acento" data-accion="camp-inscribir-ya" data-id="${cid}">Inscribir</button></div>`);
@@ -97,17 +98,28 @@ export function elegirFamilia(el) {
 
 const leer = (sel) => String($(sel)?.value ?? '');
 
+// A typed count or amount that may be left empty (then `vacio`): { valor }
+// or the reader's refusal, with the focus on its field.
+function opcional(sel, campo, vacio) {
+  const r = leerCifra(leer(sel), campo, vacio);
+  return r.error ? { error: r.error, foco: sel } : r;
+}
+
 export function inscribir(id) {
   const c = buscarCamp(id);
   if (!c) return { error: YA_NO_EXISTE };
+  const edad = opcional('#ci-edad', CAMPOS.edad, 0);
+  if (edad.error) return edad;
+  const pagaAhora = opcional('#ci-paga', CAMPOS.pagaAhora, 0);
+  if (pagaAhora.error) return pagaAhora;
   const r = nuevoInscrito(c, {
     nino: leer('#ci-nino'),
-    edad: leer('#ci-edad'),
+    edad: edad.valor,
     tutor: leer('#ci-tutor'),
     tel: leer('#ci-tel'),
     alergia: leer('#ci-alergia'),
     familia: elegido(leer('#ci-fam'))?.f.id ?? null,
-    paga: centimos(leer('#ci-paga')),
+    paga: pagaAhora.valor,
   }, Date.now());
   if (r.error) return r;
   const { inscrito, paga } = r;
@@ -153,7 +165,9 @@ export function cobrarInscritoYa(id, iid) {
   if (!c) return { error: YA_NO_EXISTE };
   if (!inscritoDe(c, iid)) return { error: YA_NO_ESTA };
   if (!puedeCobrar()) return { error: NO_COBRA };
-  const r = revisarCobro(c, iid, centimos(leer('#pc-importe')));
+  const importe = leerCifra(leer('#pc-importe'), CAMPOS.pagoCamp);
+  if (importe.error && !importe.vacio) return { error: importe.error, foco: '#pc-importe' };
+  const r = revisarCobro(c, iid, importe.vacio ? NaN : importe.valor);
   if (r.error) return r;
   const elegida = $('[data-accion="pc-metodo"][aria-pressed="true"]')?.dataset.m;
   registrarPagoCamp(c, r.inscrito, r.importe, metodoDe(elegida));

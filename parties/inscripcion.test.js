@@ -60,7 +60,7 @@ test('choosing a family child fills the fields; the first entry changes nothing'
 });
 
 test('enrolling with a payment: one sale of Campamentos and the same payment on the enrolee', () => {
-  const els = formulario({ nino: '  Martina ', paga: '30', metodo: 'bizum', edad: 'seis', alergia: ' Frutos secos ' });
+  const els = formulario({ nino: '  Martina ', paga: '30', metodo: 'bizum', edad: '', alergia: ' Frutos secos ' });
   els.fam.value = 'f1|Martina';
   accion('camp-inscribir-ya', { id: 'k1' });
   const [v] = E.ventas;
@@ -79,7 +79,7 @@ test('enrolling with a payment: one sale of Campamentos and the same payment on 
 });
 
 test('paying nothing now enrols the child owing the whole price, without a sale', () => {
-  for (const paga of ['', '0', '-5', 'nada']) {
+  for (const paga of ['', '0']) {
     formulario({ paga, nino: 'Niño ' + paga });
     accion('camp-inscribir-ya', { id: 'k1' });
     assert.equal(aviso(), `Niño ${paga} inscrito`.replace('  ', ' '), paga);
@@ -87,7 +87,7 @@ test('paying nothing now enrols the child owing the whole price, without a sale'
   }
   assert.equal(E.ventas.length, 0);
   const nuevos = E.campamentos[0].inscritos.slice(1);
-  assert.deepEqual(nuevos.map((i) => [i.pagado, i.pagos.length, i.familia]), [[0, 0, null], [0, 0, null], [0, 0, null], [0, 0, null]]);
+  assert.deepEqual(nuevos.map((i) => [i.pagado, i.pagos.length, i.familia]), [[0, 0, null], [0, 0, null]]);
 });
 
 test('enrolment refusals, in order, write nothing', () => {
@@ -96,11 +96,17 @@ test('enrolment refusals, in order, write nothing', () => {
     ['a cent too much', { paga: '90,01' }, 3, 'El precio es 90,00 €'],
     ['no name', { nino: '   ' }, 3, 'Falta el nombre del niño'],
     ['no place, even without a name', { nino: '' }, 1, 'No quedan plazas'],
+    ['a negative payment', { paga: '-5' }, 3, 'Paga ahora: escribe un importe entre 0,00 € y 100.000,00 €', '#ci-paga'],
+    ['a payment in words', { paga: 'nada' }, 3, 'Paga ahora: escribe solo cifras y la coma, como 12,50', '#ci-paga'],
+    ['a huge payment', { paga: '99999999999999' }, 3, 'Paga ahora: escribe un importe entre 0,00 € y 100.000,00 €', '#ci-paga'],
+    ['an age in words', { edad: 'seis' }, 3, 'Edad: escribe solo cifras, como 12', '#ci-edad'],
+    ['an age in exponent', { edad: '1e1' }, 3, 'Edad: escribe solo cifras, como 12', '#ci-edad'],
+    ['an age of 100', { edad: '100' }, 3, 'Edad: escribe un número entre 0 y 99', '#ci-edad'],
   ];
-  for (const [nombre, campos, plazas, error] of casos) {
+  for (const [nombre, campos, plazas, error, foco] of casos) {
     E.campamentos[0].plazas = plazas;
     formulario(campos);
-    assert.deepEqual(accion('camp-inscribir-ya', { id: 'k1' }), { error }, nombre);
+    assert.deepEqual(accion('camp-inscribir-ya', { id: 'k1' }), foco ? { error, foco } : { error }, nombre);
   }
   assert.deepEqual([E.ventas.length, E.campamentos[0].inscritos.length], [0, 1]);
   assert.deepEqual(accion('camp-inscribir-ya', { id: 'nadie' }), { error: 'Ese campamento ya no existe.' });
@@ -124,12 +130,16 @@ test('charging an enrolee: the panel, its refusals, then the sale and the paymen
   assert.match(panel(), /data-accion="pc-metodo" data-m="efectivo" aria-pressed="true"/);
   assert.match(panel(), /data-accion="camp-cobrar-ya" data-id="k1" data-i="i1">Cobrar</);
   const campo = poner('#pc-importe');
-  const casos = [['', 'Escribe cuánto paga'], ['0', 'Escribe cuánto paga'], ['-5', 'Escribe cuánto paga'], ['letras', 'Escribe cuánto paga'],
+  const casos = [['', 'Escribe cuánto paga'], ['0', 'Escribe cuánto paga'],
+    ['-5', 'Importe: escribe un importe entre 0,00 € y 100.000,00 €'], ['letras', 'Importe: escribe solo cifras y la coma, como 12,50'],
+    ['1e2', 'Importe: escribe solo cifras y la coma, como 12,50'], ['99999999999999', 'Importe: escribe un importe entre 0,00 € y 100.000,00 €'],
     ['60,01', 'Solo faltan 60,00 €'], ['100', 'Solo faltan 60,00 €']];
+  const antes = JSON.stringify(E.campamentos);
   for (const [v, error] of casos) {
     campo.value = v;
-    assert.deepEqual(accion('camp-cobrar-ya', { id: 'k1', i: 'i1' }), { error }, v);
+    assert.equal(accion('camp-cobrar-ya', { id: 'k1', i: 'i1' })?.error, error, v);
   }
+  assert.equal(JSON.stringify(E.campamentos), antes, 'the enrolee is unchanged');
   assert.equal(E.ventas.length, 0);
 
   campo.value = '20';

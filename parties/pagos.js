@@ -10,7 +10,8 @@ import { nuevoPago, htmlPago, estadoPago, datosPago, ponerGanchosPago } from '..
 import { mostrarCobrado, trasCobro } from '../frame/cobrado.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
-import { euros, totalTicket, importeEn } from '../rules/tarifas.js';
+import { euros, totalTicket } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { METODOS } from '../rules/negocio.js';
 import { anotarPago, revisarImporte } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, totalFiesta, faltaDe, contactoDe } from './calendario.js';
@@ -69,12 +70,17 @@ export function guardarPagoCuenta(id) {
     avisar(NO_COBRA);
     return;
   }
-  const importe = importeEn($('#pc-importe')?.value, 1);
-  const falta = faltaDe(f);
-  if (!(importe > 0)) {
+  const leido = leerCifra($('#pc-importe')?.value, CAMPOS.pagoFiesta);
+  if (leido.vacio || leido.valor === 0) {
     avisar('Escribe cuánto paga');
     return;
   }
+  if (leido.error) {
+    avisar(leido.error);
+    return;
+  }
+  const importe = leido.valor;
+  const falta = faltaDe(f);
   if (importe > falta) {
     avisar('Solo faltan ' + euros(Math.max(0, falta)));
     return;

@@ -34,8 +34,10 @@ test('payment on account: preset to what is due, refusals, then recorded', () =>
     ['130,01', 'Solo faltan 130,00 €'],
     ['', 'Escribe cuánto paga'],
     ['0', 'Escribe cuánto paga'],
-    ['-5', 'Escribe cuánto paga'],
-    ['cien', 'Escribe cuánto paga'],
+    ['-5', 'Importe: escribe un importe entre 0,00 € y 100.000,00 €'],
+    ['cien', 'Importe: escribe solo cifras y la coma, como 12,50'],
+    ['1e3', 'Importe: escribe solo cifras y la coma, como 12,50'],
+    ['99999999999999', 'Importe: escribe un importe entre 0,00 € y 100.000,00 €'],
   ];
   for (const [v, texto] of casos) {
     campo.value = v;
@@ -43,6 +45,7 @@ test('payment on account: preset to what is due, refusals, then recorded', () =>
     assert.equal(aviso(), texto, v);
   }
   assert.equal(E.ventas.length, 0);
+  assert.equal(E.fiestas.find((f) => f.id === 'c1').pagado, 5000, 'the party is unchanged');
 
   campo.value = '30';
   pulsar('bizum');

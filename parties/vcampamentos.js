@@ -6,6 +6,7 @@ import { esc, avisar, abrirPanel, cabPanel, hoyISO, colorFamilia, iniciales, I }
 import { pintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
+import { contar } from '../rules/cifras.js';
 import {
   activos, plazasLibres, hayHoy, pendienteDe, asistencia, diasDe, diasSemana, darDeBaja,
   cuentas as cuentasCamp,
@@ -60,7 +61,7 @@ function tarjetaCamp(c, i) {
     + `<h3>${esc(c.nombre)}</h3>`
     + `<p class="fi-sub">${esc(fechasCamp(c))} · ${letras}${horarioCamp(c)}</p>`
     + `<span class="plazas" style="--v:${ratio.toFixed(3)}"></span>`
-    + `<small>${n} de ${plazas} plazas</small>`
+    + `<small>${n} de ${contar(plazas, 'plaza', 'plazas')}</small>`
     + '<div class="fi-datos">'
     + `<div><small>Precio</small><b class="num">${esc(euros(c.precio ?? 0))}</b></div>`
     + `<div><small>Cobrado</small><b class="num">${esc(euros(cobrado))}</b></div>`
@@ -77,7 +78,7 @@ function tarjetaCamp(c, i) {
 
 export function vCampamentos() {
   const { vivos, terminados } = campsVivos();
-  const sub = `${vivos.length} en marcha o por venir` + (terminados ? ` · ${terminados} terminados` : '');
+  const sub = `${vivos.length} en marcha o por venir` + (terminados ? ` · ${contar(terminados, 'terminado', 'terminados')}` : '');
   const derecha = `<button class="boton boton-acento" data-accion="camp-nuevo">${I.mas ?? ''}Nuevo</button>`;
   let html = cabeza('Campamentos y talleres', sub, derecha) + pestanasFiestas();
   if (vivos.length) {
@@ -96,7 +97,7 @@ function filaInscrito(c, i) {
   const datos = `data-id="${esc(c.id)}" data-i="${esc(i.id)}"`;
   return '<div class="inscrito">'
     + `<span class="avatar" style="background:${esc(colorFamilia(i.familia || i.id))}">${esc(iniciales(i.nino))}</span>`
-    + `<div><b>${esc(i.nino)}${edad > 0 ? `, ${edad} años` : ''}</b><small>${linea}</small></div>`
+    + `<div><b>${esc(i.nino)}${edad > 0 ? `, ${contar(edad, 'año', 'años')}` : ''}</b><small>${linea}</small></div>`
     + (falta > 0
       ? `<button class="boton boton-linea mini" data-accion="camp-cobrar" ${datos}>Cobrar ${esc(euros(falta))}</button>`
       : '<span class="pill pill-bien">Pagado</span>')
@@ -111,7 +112,7 @@ export function abrirCamp(id) {
   const lista = activos(c);
   const libres = plazasLibres(c);
   const { cobrado, falta } = cuentasCamp(c);
-  const sub = `${tipoCamp(c)} · ${esc(fechasCamp(c))} · ${diasDe(c).length} días${horarioCamp(c)}`;
+  const sub = `${tipoCamp(c)} · ${esc(fechasCamp(c))} · ${contar(diasDe(c).length, 'día', 'días')}${horarioCamp(c)}`;
   const cid = esc(c.id);
   const cuerpo = '<div class="fi-datos">'
     + `<div><small>Plazas libres</small><b class="num">${libres} de ${plazasDe(c)}</b></div>`

@@ -28,9 +28,25 @@ beforeEach(async () => {
   V.fiestasTab = 'campamentos';
 });
 
+test('counts of one read in the singular: one day, one place, one year, one place left, one finished', () => {
+  E.campamentos.push(camp({ id: 'k4', nombre: 'Taller de un día', tipo: 'taller', inicio: dia(30), fin: dia(30), dias: [1, 2, 3, 4, 5, 6, 7], plazas: 1,
+    inscritos: [inscrito('i9', 'Nico', { edad: 1 })] }));
+  E.campamentos.push(camp({ id: 'k5', nombre: 'Otro', inicio: dia(-9), fin: dia(-8) }));
+  abrirCamp('k4');
+  assert.match(textoPanel(), /^Taller de un día Taller · .* · 1 día · /);
+  assert.match(textoPanel(), /Nico, 1 año /);
+  assert.match(sinMarcas(tarjeta('k4')), /1 de 1 plaza /);
+  E.campamentos.find((c) => c.id === 'k4').plazas = 2;
+  accion('camp-inscribir', { id: 'k4' });
+  assert.match(textoPanel(), /· queda 1 plaza /);
+  assert.match(VISTAS.get('fiestas')(), /· 2 terminados<\/p>/);
+  E.campamentos.pop();
+  assert.match(VISTAS.get('fiestas')(), /· 1 terminado<\/p>/);
+});
+
 test('the tab draws the camps view; finished camps are only counted', () => {
   const h = VISTAS.get('fiestas')();
-  assert.match(h, /<h1>Campamentos y talleres<\/h1><p>2 en marcha o por venir · 1 terminados<\/p>/);
+  assert.match(h, /<h1>Campamentos y talleres<\/h1><p>2 en marcha o por venir · 1 terminado<\/p>/);
   assert.match(h, /data-accion="camp-nuevo"[^>]*>.*Nuevo<\/button>/);
   assert.match(h, /data-t="campamentos" aria-pressed="true"/);
   assert.deepEqual([...h.matchAll(/class="campamento" data-accion="camp" data-id="(\w+)"/g)].map((m) => m[1]), ['k1', 'k2']);
@@ -59,7 +75,7 @@ test('a card: type, today, dates and weekdays, places, money and today\'s attend
 test('with no running or coming camp: the empty card and its button', () => {
   E.campamentos = [camp({ inicio: dia(-9), fin: dia(-1) })];
   const h = vCampamentos();
-  assert.match(h, /0 en marcha o por venir · 1 terminados/);
+  assert.match(h, /0 en marcha o por venir · 1 terminado/);
   assert.match(sinMarcas(h), /Todavía no hay campamentos ni talleres\. Crear el primero/);
   assert.match(h, /data-accion="camp-nuevo">Crear el primero/);
   E.campamentos = [];

@@ -287,12 +287,13 @@ function crearFamilia() {
   const r = familiaNueva({
     tutor: valor('nf-tutor'), tel: valor('nf-tel'), nino: valor('nf-nino'), edad: valor('nf-edad'), alergia: valor('nf-alergia'),
   });
-  if (r.error) { avisar(r.error); return; }
+  if (r.error) return r;
   D.familias.push(r.familia);
   V.nuevaFam = false;
   V.famSel = r.familia.id;
   V.ninosSel = new Set([r.familia.ninos[0].n]);
   darEntrada();
+  return undefined;
 }
 
 // The family panel's "Dar entrada a esta familia".

@@ -4,6 +4,7 @@
 import { D, E } from '../data/estado.js';
 import { sinAcentos } from '../frame/util.js';
 import { numerosLibres, estaDentro } from './estancias.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 
 // Each family's search texts, kept with what they were made from: a search
 // compares a few fields per family instead of making 2,000 texts per key,
@@ -66,19 +67,15 @@ export function entradaPrevista(fam, seleccion, dentro = E.dentro) {
   return entran.map((n, i) => ({ nino: n, pulsera: numeros[i] }));
 }
 
-// Whole number typed in a field: "7a" → 7, empty or unreadable → 0.
-export function entero(texto) {
-  const n = parseInt(String(texto ?? '').trim(), 10);
-  return Number.isFinite(n) ? n : 0;
-}
-
 // A family created at the desk with its first child; null with the toast text
 // when the tutor's or the child's name is missing.
 export function familiaNueva({ tutor, tel, nino, edad, alergia }, ahora = Date.now()) {
   const t = String(tutor || '').trim();
   const n = String(nino || '').trim();
   if (!t || !n) return { error: 'Faltan el nombre del tutor y el del niño' };
-  const hijo = { n, edad: entero(edad) };
+  const leida = leerCifra(edad, CAMPOS.edad, 0);
+  if (leida.error) return { error: leida.error, foco: '#nf-edad' };
+  const hijo = { n, edad: leida.valor };
   const a = String(alergia || '').trim();
   if (a) hijo.alergia = a;
   return {
@@ -97,6 +94,19 @@ export function familiaNueva({ tutor, tel, nino, edad, alergia }, ahora = Date.n
 export function guardarFicha(fam, campos, dentro = E.dentro) {
   const tutor = String(campos.tutor ?? '').trim();
   if (!tutor) return { error: 'Falta el nombre del tutor' };
+  // Every count is read before the family changes: a refused one leaves it whole.
+  const edades = [];
+  for (const c of campos.ninos || []) {
+    const r = leerCifra(c.edad, CAMPOS.edad, 0);
+    if (r.error) return { error: r.error };
+    edades.push(r.valor);
+  }
+  const bonos = {};
+  for (const [k, id] of BONOS) {
+    const r = leerCifra(campos[k], CAMPOS[k], 0);
+    if (r.error) return { error: r.error, foco: id };
+    bonos[k] = r.valor;
+  }
   fam.tutor = tutor;
   fam.tel = String(campos.tel ?? '').trim() || '—';
   const antes = fam.ninos || [];
@@ -107,7 +117,7 @@ export function guardarFicha(fam, campos, dentro = E.dentro) {
     if (antes[i] && antes[i].n !== n) {
       for (const p of dentro ?? []) if (p.familia === fam.id && p.nino === antes[i].n) p.nino = n;
     }
-    const hijo = { n, edad: entero(c.edad) };
+    const hijo = { n, edad: edades[i] };
     const alergia = String(c.alergia ?? '').trim();
     if (alergia) hijo.alergia = alergia;
     const cumple = String(c.cumple ?? '').trim();
@@ -116,9 +126,12 @@ export function guardarFicha(fam, campos, dentro = E.dentro) {
   });
   fam.ninos = ninos;
   fam.autorizados = String(campos.autorizados ?? '').split(',').map((x) => x.trim()).filter(Boolean);
-  for (const k of ['bonoMin', 'bonoEntradas', 'bonoDias']) fam[k] = Math.max(0, entero(campos[k]));
+  Object.assign(fam, bonos);
   return { familia: fam };
 }
+
+// The voucher counts of the family form and their fields.
+const BONOS = [['bonoMin', '#ff-bono-min'], ['bonoEntradas', '#ff-bono-entradas'], ['bonoDias', '#ff-bono-dias']];
 
 const DIA = 86400000;
 

@@ -2,7 +2,7 @@ import { test, describe, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { E, D } from '../data/estado.js';
 import {
-  buscarFamilias, filtrarFamilias, entradaPrevista, familiaNueva, guardarFicha, cumplesProximos, canjear, entero,
+  buscarFamilias, filtrarFamilias, entradaPrevista, familiaNueva, guardarFicha, cumplesProximos, canjear,
 } from './fichas.js';
 import { cargar, familias, AHORA } from './fixtura.test-helper.js';
 import { estaDentro } from './estancias.js';
@@ -108,9 +108,9 @@ describe('the family form', () => {
   test('fields are read as the form rules say', () => {
     const f = D.familias[0];
     const campos = base();
-    campos.ninos[1] = { n: '', edad: '7b', alergia: ' ', cumple: '' }; // cleared name keeps the child
-    campos.bonoMin = '-30';
-    campos.bonoDias = 'x';
+    campos.ninos[1] = { n: '', edad: '7', alergia: ' ', cumple: '' }; // cleared name keeps the child
+    campos.bonoMin = '';
+    campos.bonoDias = ' ';
     campos.bonoEntradas = '5';
     campos.tel = '';
     assert.deepEqual(guardarFicha(f, campos), { familia: f });
@@ -155,8 +155,26 @@ describe('the family form', () => {
     assert.deepEqual(f, antes);
   });
 
-  test('whole numbers as typed', () => {
-    for (const [t, n] of [['7a', 7], ['', 0], [' 12 ', 12], ['abc', 0], [undefined, 0], ['-4', -4]]) assert.equal(entero(t), n, t);
+  test('an age or voucher count that is no plain number or out of bounds is refused and nothing changes', () => {
+    const casos = [
+      [{ ninos: [{ n: 'Martina', edad: '7b' }] }, 'Edad: escribe solo cifras, como 12'],
+      [{ ninos: [{ n: 'Martina', edad: '1e1' }] }, 'Edad: escribe solo cifras, como 12'],
+      [{ ninos: [{ n: 'Martina', edad: '100' }] }, 'Edad: escribe un número entre 0 y 99'],
+      [{ bonoMin: '-30' }, 'Bono: minutos: escribe un número entre 0 y 100.000', '#ff-bono-min'],
+      [{ bonoMin: '1e9' }, 'Bono: minutos: escribe solo cifras, como 12', '#ff-bono-min'],
+      [{ bonoDias: 'x' }, 'Bono: días: escribe solo cifras, como 12', '#ff-bono-dias'],
+      [{ bonoEntradas: '99999999999999999999999' }, 'Bono: entradas: escribe un número entre 0 y 1000', '#ff-bono-entradas'],
+      [{ bonoEntradas: '2,5' }, 'Bono: entradas: escribe un número entero', '#ff-bono-entradas'],
+    ];
+    for (const [cambio, error, foco] of casos) {
+      const f = D.familias[0];
+      const antes = structuredClone(f);
+      assert.deepEqual(guardarFicha(f, { ...base(), tutor: 'Otra', ...cambio }), foco ? { error, foco } : { error }, error);
+      assert.deepEqual(f, antes, error);
+    }
+    for (const [edad, error] of [['seis', 'Edad: escribe solo cifras, como 12'], ['-1', 'Edad: escribe un número entre 0 y 99']]) {
+      assert.deepEqual(familiaNueva({ tutor: 'Carmen', nino: 'Iris', edad }), { error, foco: '#nf-edad' });
+    }
   });
 });
 

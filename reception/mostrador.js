@@ -10,6 +10,7 @@ import { registrar } from '../frame/registro.js';
 import { ir } from '../frame/paleta.js';
 import { hayHoy, asistencia } from '../parties/campamentos.js';
 import { abrirFiesta } from '../parties/calendario.js';
+import { pasarLista } from '../parties/pasarlista.js';
 import { nombreFiesta } from '../parties/fiestas.js';
 import { avatar } from './pulseras.js';
 import { tarifaHoy, estadoPulsera } from './estancias.js';
@@ -122,11 +123,11 @@ registrar({
     },
     'mo-fiesta': () => moFiesta(),
     'mo-cafe': () => ir('cafeteria'),
-    // The roll call itself belongs to the camps screen: this opens its tab.
-    'mo-lista': () => {
-      V.fiestasTab = 'campamentos';
-      V.diaLista = null;
-      ir('fiestas');
+    // That camp's roll call on today, the day of the clock the chips were
+    // drawn for, over the desk: the staff tick and stay on this screen.
+    'mo-lista': (d) => {
+      V.diaLista = hoy();
+      return pasarLista(d.id);
     },
   },
 });

@@ -78,7 +78,7 @@ test('an empty park: the toast alone, the empty list, and no capacity shows a da
   assert.equal(aviso(), 'Pasa la pulsera por el lector o toca al niño');
 });
 
-test('today\'s camps show their roll call; it opens the camps tab', () => {
+test('today\'s camps show their roll call; it opens that camp\'s roll call for today over the desk', () => {
   E.campamentos = [
     {
       id: 'k1', nombre: HOSTIL, inicio: '2026-12-14', fin: '2026-12-20', dias: [1, 2, 3, 4, 5], precio: 4500, plazas: 10,
@@ -94,10 +94,16 @@ test('today\'s camps show their roll call; it opens the camps tab', () => {
   assert.match(h, /data-accion="mo-lista" data-id="k1">&lt;img[^<]*<b>1\/2<\/b> Pasar lista/);
   assert.doesNotMatch(h, /k2|<img src=x/);
   V.diaLista = '2026-12-15';
+  const ruta = location.hash;
   ejecutar('mo-lista', { id: 'k1' });
-  assert.equal(location.hash, '#/fiestas');
-  assert.equal(V.fiestasTab, 'campamentos');
-  assert.equal(V.diaLista, null);
+  assert.equal(location.hash, ruta, 'the desk stays');
+  assert.equal(V.diaLista, HOY);
+  assert.equal(panelAbierto(), true);
+  assert.match(textoPanel(), /^Lista · &lt;img src=x[^]* · 1 de 2 /);
+  assert.match(textoPanel(), /18 V ✓ Eva Debe 45,00 € Leo Debe 45,00 € Volver$/);
+  E.campamentos[0].id = 'otro';
+  ejecutar('mo-lista', { id: 'k1' });
+  assert.equal(aviso(), 'Ese campamento ya no existe.');
   E.campamentos = [];
   assert.doesNotMatch(vMostrador(), /mo-lista/);
 });

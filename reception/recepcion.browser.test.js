@@ -223,12 +223,38 @@ test('family panel: redeeming a reward, the photo switch and saving the form', a
   const fotos = panel.locator('[data-accion="familia-fotos"]');
   await fotos.click();
   assert.equal(await fotos.getAttribute('aria-pressed'), 'true');
+  // An age or a voucher that is no plain number is refused and told; the form stays to mend it.
   await panel.locator('.fila-nino').nth(1).locator('.ff-edad').fill('7a');
   await panel.locator('#ff-bono-min').fill('-5');
+  await panel.locator('[data-accion="familia-guardar"]').click();
+  await page.locator('#aviso', { hasText: 'Edad: escribe solo cifras, como 12' }).waitFor();
+  await panel.locator('.fila-nino').nth(1).locator('.ff-edad').fill('7');
+  await panel.locator('[data-accion="familia-guardar"]').click();
+  await page.locator('#aviso', { hasText: 'Bono: minutos: escribe un número entre 0 y 100.000' }).waitFor();
+  await panel.locator('#ff-bono-min').fill('0');
   await panel.locator('[data-accion="familia-guardar"]').click();
   assert.equal(await texto(page, '#aviso'), 'Ficha guardada');
   assert.match(await panel.innerText(), /Pau · 7 años/);
   assert.match(await panel.innerText(), /Sí autoriza/);
   assert.equal(await panel.locator('.bonos').count(), 0); // no voucher left
   assert.equal(page.errores.length, 0, page.errores.join('\n'));
+});
+
+test('«Pasar lista» on the desk opens that camp\'s roll call for today, and a tick shows on the desk', async () => {
+  const page = await abrir('mostrador');
+  // The demo park's workshop runs every day of this fortnight.
+  const chip = page.locator('#vista [data-accion="mo-lista"][data-id="k1"]');
+  assert.equal((await chip.innerText()).replace(/\s+/g, ' '), 'Taller de ciencia loca 0/3 Pasar lista');
+  await chip.click();
+  const panel = page.locator('#panel.abierto', { hasText: 'Lista · Taller de ciencia loca' });
+  await panel.waitFor();
+  assert.equal(await page.locator('#panel [data-accion="lista-dia"][aria-pressed="true"]').getAttribute('data-d'), '2026-12-16');
+  assert.match(await page.locator('#panel .panel-cab, #panel header').first().innerText(), /0 de 3/);
+  assert.equal(await page.locator('#panel [data-accion="lista-marca"]').count(), 3);
+  assert.match(page.url(), /#\/mostrador$/);
+  await page.locator('#panel [data-accion="lista-marca"]').first().click();
+  await page.locator('#vista [data-accion="mo-lista"][data-id="k1"]', { hasText: '1/3' }).waitFor();
+  assert.equal(await page.locator('#panel [data-accion="lista-marca"]').first().getAttribute('aria-pressed'), 'true');
+  assert.match(page.url(), /#\/mostrador$/);
+  assert.deepEqual(page.errores ?? [], []);
 });

@@ -6,18 +6,12 @@
 // always agree. The clock and the park's data come in as arguments.
 import { redondear, diaLocal } from '../rules/tarifas.js';
 import { tarifaPara, nombreFiesta } from '../parties/fiestas.js';
+import { WEB_POR_DEFECTO } from '../rules/ajustesweb.js';
 
-// Frozen all the way down: the server keeps one copy for every park, so a
-// caller that wants to edit takes its own copy (ajustesWeb or a deep clone).
-export const WEB_POR_DEFECTO = Object.freeze({
-  franjas: Object.freeze([Object.freeze(['11:00', '13:00']), Object.freeze(['17:00', '19:00'])]),
-  senal: 5000,
-  antelacion: 2,
-  hasta: 90,
-});
-
-export const CANALES_POR_DEFECTO = Object.freeze({ fiestas: true });
-export const COLOR_WEB_POR_DEFECTO = '#ff5b3d';
+// The defaults live with the rules, where the park's data can take them
+// without depending on this area; the page, the screen and the server keep
+// importing them from here.
+export { WEB_POR_DEFECTO, CANALES_POR_DEFECTO, COLOR_WEB_POR_DEFECTO } from '../rules/ajustesweb.js';
 
 // How long an unpaid web booking keeps its room after it was made.
 export const CADUCA_SIN_PAGAR = 45 * 60 * 1000;

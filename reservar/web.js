@@ -3,9 +3,10 @@
 // and the notice of new web bookings that the cloud sync brings.
 import { E, modo, usuario } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
-import { euros, centimos } from '../rules/tarifas.js';
+import { euros } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { pagosDe } from '../parties/fiestas.js';
-import { CANALES_POR_DEFECTO, leerEntero, reservasAbiertas } from './reservas.js';
+import { CANALES_POR_DEFECTO, reservasAbiertas } from './reservas.js';
 import { registrar } from '../frame/registro.js';
 import { cabeza, pintar } from '../frame/rutas.js';
 import { abrirFuera, avisar, esc, pitido } from '../frame/util.js';
@@ -121,20 +122,20 @@ export function vWeb() {
   </div>`;
 }
 
-// One edited setting from a field with data-web; a slot edit redraws.
+// The deposit, lead time and horizon: each through the bounded reader.
+const CIFRAS_WEB = new Map([['senal', CAMPOS.senalWeb], ['antelacion', CAMPOS.antelacion], ['hasta', CAMPOS.diasVista]]);
+
+// One edited setting from a field with data-web; a slot edit redraws. A
+// deposit, lead time or horizon that is no plain number or out of bounds is
+// refused ({ error }) and the settings stay as they were.
 export function editarWeb(el) {
   const partes = String(el.dataset.web ?? '').split(':');
   const v = String(el.value ?? '').trim();
   const w = E.web;
-  if (partes[0] === 'senal') {
-    const c = centimos(v);
-    if (Number.isFinite(c) && c >= 0 && c <= 100000) w.senal = c;
-  } else if (partes[0] === 'antelacion') {
-    const n = leerEntero(v);
-    w.antelacion = Math.min(60, Math.max(0, Number.isNaN(n) ? 0 : n));
-  } else if (partes[0] === 'hasta') {
-    const n = leerEntero(v);
-    w.hasta = Math.min(365, Math.max(7, Number.isNaN(n) ? 7 : n));
+  if (CIFRAS_WEB.has(partes[0])) {
+    const r = leerCifra(v, CIFRAS_WEB.get(partes[0]));
+    if (r.error) return { error: r.error };
+    w[partes[0]] = r.valor;
   } else if (partes[0] === 'franja') {
     const i = Number(partes[1]);
     const j = Number(partes[2]);
@@ -146,6 +147,7 @@ export function editarWeb(el) {
   }
   guardar();
   if (partes[0] === 'franja') pintar();
+  return undefined;
 }
 
 // The next slot: from the last one's end, two hours long, never past 23.

@@ -5,7 +5,8 @@ import '../frame/areas.test-helper.js';
 import { reiniciarEstado } from '../data/estado.test-helper.js';
 
 const { E, ponerModo, ponerUsuario } = await import('../data/estado.js');
-const { ACCIONES, CHAPAS, SERVICIOS, VISTAS } = await import('../frame/registro.js');
+const { ACCIONES, CHAPAS, SERVICIOS, VISTAS, AL_CAMBIAR } = await import('../frame/registro.js');
+const { correr } = await import('../frame/acciones.js');
 const { editarWeb, nuevasWeb, urlReservas, codigoWeb } = await import('./web.js');
 
 // Each beep makes one oscillator.
@@ -62,16 +63,12 @@ test('editing the settings: deposit, lead time, horizon and slots', () => {
     // [data-web, typed text, what E.web holds after it]
     ['senal', '12,5', { senal: 1250 }],
     ['senal', '1.000', { senal: 100 }],
-    ['senal', '1500', { senal: 100 }],
-    ['senal', '-3', { senal: 100 }],
-    ['senal', 'mucho', { senal: 100 }],
+    ['senal', '1000,00', { senal: 100000 }],
     ['senal', '0', { senal: 0 }],
-    ['antelacion', 'letras', { antelacion: 0 }],
-    ['antelacion', '75', { antelacion: 60 }],
-    ['antelacion', ' 3 días', { antelacion: 3 }],
-    ['hasta', '3', { hasta: 7 }],
-    ['hasta', '400', { hasta: 365 }],
-    ['hasta', '', { hasta: 7 }],
+    ['antelacion', '60', { antelacion: 60 }],
+    ['antelacion', ' 3 ', { antelacion: 3 }],
+    ['hasta', '7', { hasta: 7 }],
+    ['hasta', '365', { hasta: 365 }],
     ['franja:0:0', '18:00', { franjas: [['17:00', '19:00'], ['18:00', '13:00']] }],
     ['franja:1:1', '', { franjas: [['17:00', '19:00'], ['18:00', '13:00']] }],
     ['franja:1:1', '20:00', { franjas: [['17:00', '19:00'], ['18:00', '20:00']] }],
@@ -80,6 +77,29 @@ test('editing the settings: deposit, lead time, horizon and slots', () => {
   for (const [clave, texto, esperado] of casos) {
     editarWeb(poner('#campo', { dataset: { web: clave }, value: texto }));
     for (const [k, v] of Object.entries(esperado)) assert.deepEqual(E.web[k], v, `${clave} «${texto}»`);
+  }
+});
+
+test('a deposit, lead time or horizon that is no plain number or out of bounds is refused and told; the settings stay', () => {
+  const casos = [
+    ['senal', '1500', 'Señal: escribe un importe entre 0,00 € y 1000,00 €'],
+    ['senal', '-3', 'Señal: escribe un importe entre 0,00 € y 1000,00 €'],
+    ['senal', 'mucho', 'Señal: escribe solo cifras y la coma, como 12,50'],
+    ['senal', '1e3', 'Señal: escribe solo cifras y la coma, como 12,50'],
+    ['antelacion', 'letras', 'Con días de antelación: escribe solo cifras, como 12'],
+    ['antelacion', '75', 'Con días de antelación: escribe un número entre 0 y 60'],
+    ['antelacion', '1e9', 'Con días de antelación: escribe solo cifras, como 12'],
+    ['antelacion', ' 3 días', 'Con días de antelación: escribe solo cifras, como 12'],
+    ['hasta', '3', 'Hasta días vista: escribe un número entre 7 y 365'],
+    ['hasta', '99999999999999999999999', 'Hasta días vista: escribe un número entre 7 y 365'],
+    ['hasta', '', 'Hasta días vista: escribe un número'],
+  ];
+  for (const [clave, texto, error] of casos) {
+    const antes = JSON.stringify(E.web);
+    const el = poner('#campo', { dataset: { web: clave }, value: texto, hasAttribute: (a) => a === 'data-web' });
+    correr(() => AL_CAMBIAR.find(([si]) => si(el))[1](el, {}), 'cambiar');
+    assert.equal(aviso(), error, `${clave} «${texto}»`);
+    assert.equal(JSON.stringify(E.web), antes, `${clave} «${texto}»: the settings stay`);
   }
 });
 

@@ -327,8 +327,10 @@ function celda(v) {
   if (v == null) return '';
   let t = String(v);
   // Text that a spreadsheet would run as a formula is kept as text; a leading
-  // tab or CR is stripped by some spreadsheets, which then see the formula.
-  if (typeof v !== 'number' && /^[=+\-@\t\r]/.test(t) && !NUMERO.test(t)) t = "'" + t;
+  // tab or CR is stripped by some spreadsheets, which then see the formula
+  // behind it. Tabs and CRs with no formula behind them (a bare CR) need no
+  // mark: the quotes below keep a CR.
+  if (typeof v !== 'number' && /^[\t\r]*[=+\-@]/.test(t) && !NUMERO.test(t)) t = "'" + t;
   // A bare CR ends a row too, so it is quoted like LF.
   return /[;"\n\r]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
 }

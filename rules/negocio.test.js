@@ -298,7 +298,12 @@ test('csv: quoting, separators, BOM and formulas kept as text', () => {
     [[['12,50']], B + '12,50'],
     // A bare CR ends a row in a spreadsheet: quoted, and a cell that starts with it is text.
     [[['a\r=2+2']], B + '"a\r=2+2"'],
-    [[['\r']], B + '"\'\r"'],
+    // A bare CR is quoted and kept, without a mark: no formula follows it.
+    [[['\r']], B + '"\r"'],
+    [[['\r\r']], B + '"\r\r"'],
+    [[['\rHola']], B + '"\rHola"'],
+    [[['\tHola']], B + '\tHola'],
+    [[['\t\r+1+1']], B + '"\'\t\r+1+1"'],
     [[['\t=1+1']], B + "'\t=1+1"],
     [[['\r=1+1']], B + '"\'\r=1+1"'],
     [[['línea\notra']], B + '"línea\notra"'],

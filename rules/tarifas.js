@@ -8,6 +8,8 @@
 export function redondear(x) {
   const n = Number(x);
   if (!Number.isFinite(n)) return n;
+  // A whole number has no noise, and 15 digits would change one of 16 or more.
+  if (Number.isInteger(n)) return n === 0 ? 0 : n;
   const r = Math.round(Number(n.toPrecision(15)));
   return r === 0 ? 0 : r;
 }
@@ -107,25 +109,26 @@ export function cierreCaja({ fondoInicial, ventasEfectivo, retiradas = 0 }, cont
 
 // es-ES: decimal comma, a point between thousands only from five whole digits
 // (1234,56 € but 12.345,67 €), U+2212 before negatives. Written by hand so the
-// shell's web view and Node give the same text whatever their ICU data.
+// shell's web view and Node give the same text whatever their ICU data. A
+// stored amount too large for exact cents (only a damaged record holds one:
+// every field refuses it) is written with all the digits it holds, never in
+// exponent notation.
 export function euros(cent) {
   let n = Number(cent);
   if (!Number.isFinite(n)) n = 0;
   const abs = redondear(Math.abs(n));
-  const entero = String(Math.floor(abs / 100));
-  const dec = String(abs % 100).padStart(2, '0');
+  let entero;
+  let dec;
+  if (abs <= Number.MAX_SAFE_INTEGER) {
+    entero = String(Math.floor(abs / 100));
+    dec = String(abs % 100).padStart(2, '0');
+  } else {
+    const b = BigInt(abs);
+    entero = String(b / 100n);
+    dec = String(b % 100n).padStart(2, '0');
+  }
   const grupos = entero.length >= 5 ? entero.replace(/\B(?=(\d{3})+$)/g, '.') : entero;
   return `${n < 0 && abs > 0 ? '\u2212' : ''}${grupos},${dec} €`;
-}
-
-// The largest amount any field takes: 100.000 €.
-export const IMPORTE_MAX = 10_000_000;
-
-// Euros typed into a field of amounts: the cents when readable and within
-// [min, max], else NaN, so "1e300" or "−5" never reach a record.
-export function importeEn(v, min = 0, max = IMPORTE_MAX) {
-  const c = centimos(v);
-  return Number.isFinite(c) && c >= min && c <= max ? c : NaN;
 }
 
 // Euros as typed → integer cents, NaN when it does not start with a number.

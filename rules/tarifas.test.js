@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   redondear, tarifaParaFecha, precioEstancia, minutosHastaSiguienteTramo,
-  aplicarBono, totalTicket, cierreCaja, euros, centimos, importeEn,
+  aplicarBono, totalTicket, cierreCaja, euros, centimos,
 } from './tarifas.js';
 
 import { TARIFAS } from './fixtura.test-helper.js';
@@ -16,6 +16,8 @@ test('redondear: halves go up, float noise of cents is ignored', () => {
     [1.005 * 100, 101], [867.768, 868], [7, 7],
   ]) assert.equal(redondear(x), r, `redondear(${x})`);
   assert.ok(Object.is(redondear(-0.2), 0), 'never −0');
+  // Whole numbers keep every digit: 15 significant digits changed the 16th.
+  for (const n of [1234567890123456, -9007199254740991, 1e21]) assert.equal(redondear(n), n);
 });
 
 test('tarifaParaFecha: weekend, holidays and the local day', () => {
@@ -105,6 +107,15 @@ test('euros: es-ES figures, U+2212, a plain space and €', () => {
   for (const [c, texto] of CASOS_EUROS) assert.equal(euros(c), texto, `euros(${c})`);
 });
 
+test('euros of a stored amount too large for exact cents writes its digits, never an exponent', () => {
+  assert.equal(euros(Number.MAX_SAFE_INTEGER), '90.071.992.547.409,91 €');
+  assert.equal(euros(1e21), '10.000.000.000.000.000.000,00 €');
+  const enorme = euros(-1e308);
+  assert.match(enorme, /^\u22121(\.\d{3})+,\d\d €$/);
+  assert.equal(enorme.replace(/\D/g, '').length, 309);
+  assert.equal(euros(Infinity), '0,00 €');
+});
+
 test('euros agrees with the es-ES format of the CLDR', () => {
   const fmt = new Intl.NumberFormat('es-ES', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
   for (const c of [0, 7, 1000, 99999, 100000, 123456789, 5000000000]) {
@@ -144,12 +155,4 @@ test('a damaged tariff never breaks the clock: no steps, a block under 1 minute,
     assert.equal(precioEstancia(m, t), precio, JSON.stringify(t));
     assert.equal(minutosHastaSiguienteTramo(m, t), falta, JSON.stringify(t));
   }
-});
-
-test('importeEn: typed euros within a field\'s range, never a huge or negative amount', () => {
-  for (const [v, min, max, c] of [
-    ['12,50', 0, undefined, 1250], ['0', 0, undefined, 0], ['100.000,00', 0, undefined, 10_000_000],
-    ['100.000,01', 0, undefined, NaN], ['1e300', 0, undefined, 100], ['-5', 0, undefined, NaN],
-    ['9999999999,99', 0, undefined, NaN], ['0', 1, undefined, NaN], ['abc', 0, undefined, NaN], ['30', 0, 2000, NaN],
-  ]) assert.ok(Object.is(importeEn(v, min, max), c), `${v} → ${c}`);
 });

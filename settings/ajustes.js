@@ -3,7 +3,8 @@
 // devices, the notice switches and where the program is used.
 import { D, E, V, CAT, modo, usuario } from '../data/estado.js';
 import { guardar, reiniciar } from '../data/almacen.js';
-import { precioEstancia, euros, centimos } from '../rules/tarifas.js';
+import { precioEstancia, euros } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { code128Svg } from '../rules/negocio.js';
 import { TIPOS } from '../import/importar.js';
 import { $, I, esc, avisar, duracion, abrirFuera, colores, escritorio } from '../frame/util.js';
@@ -33,29 +34,22 @@ export const AJUSTES = new Map([
 // cell cannot write `ejemplo`, `persona` or a built-in name into the park.
 const PARQUE = new Set(['nombre', 'ciudad', 'razon', 'nif', 'aforo', 'direccion']);
 
-// List → field → how its text is read.
+// List → field → how its text is read: as text, or as a count or an amount
+// of that field of the bounded reader.
 const LISTAS = new Map([
-  ['salas', new Map([['nombre', 'texto'], ['capacidad', 'entero'], ['color', 'texto']])],
+  ['salas', new Map([['nombre', 'texto'], ['capacidad', CAMPOS.capacidad], ['color', 'texto']])],
   ['paquetes', new Map([
-    ['nombre', 'texto'], ['precio', 'dinero'], ['incluye', 'texto'], ['minimo', 'entero'], ['desde', 'entero'],
-    ['hasta', 'entero'], ['fijo', 'dinero'], ['semi', 'dinero'], ['grupo', 'texto'],
+    ['nombre', 'texto'], ['precio', CAMPOS.precioPaquete], ['incluye', 'texto'], ['minimo', CAMPOS.ninosPaquete],
+    ['desde', CAMPOS.ninosPaquete], ['hasta', CAMPOS.ninosPaquete], ['fijo', CAMPOS.fijoPaquete],
+    ['semi', CAMPOS.semiPaquete], ['grupo', 'texto'],
   ])],
-  ['premios', new Map([['nombre', 'texto'], ['puntos', 'entero']])],
+  ['premios', new Map([['nombre', 'texto'], ['puntos', CAMPOS.puntos]])],
 ]);
 
-// The leading whole number of a text, 0 when there is none, at least 0.
-export function entero(t) {
-  const m = /^[+-]?\d+/.exec(String(t ?? '').trim());
-  return m ? Math.max(0, Number.parseInt(m[0], 10)) : 0;
-}
-
+// The cell's text as it is stored: { valor } or the reader's refusal. An
+// empty number is 0, as the optional package fields show 0 as empty.
 function leerCelda(como, texto) {
-  if (como === 'entero') return entero(texto);
-  if (como === 'dinero') {
-    const c = centimos(texto);
-    return Number.isFinite(c) ? Math.max(0, c) : 0;
-  }
-  return texto;
+  return como === 'texto' ? { valor: texto } : leerCifra(texto, como, 0);
 }
 
 // An editable cell; `extra` is attribute markup written by the screen.
@@ -63,17 +57,27 @@ export function editar(ruta, valor, extra = '') {
   return `<input class="celda" data-edit="${esc(ruta)}" id="ed-${esc(ruta.replace(/:/g, '-'))}" autocomplete="off" value="${esc(valor ?? '')}"${extra ? ' ' + extra : ''}>`;
 }
 
-// Applies an edited cell to the park; true when something was stored.
+// Applies an edited cell to the park: true when something was stored, false
+// when the cell names nothing that may change, { error } when its number is
+// refused (nothing stored).
 export function editarAjuste(el) {
   const partes = String(el?.dataset?.edit ?? '').split(':');
   const texto = String(el?.value ?? '').trim();
   if (partes.length === 2 && partes[0] === 'parque') {
     const campo = partes[1];
     if (!PARQUE.has(campo)) return false;
-    D.parque[campo] = campo === 'aforo' ? Math.max(1, entero(texto)) : texto;
+    if (campo === 'aforo') {
+      const r = leerCifra(texto, CAMPOS.aforo);
+      if (r.error) return { error: r.error };
+      D.parque.aforo = r.valor;
+    } else {
+      D.parque[campo] = texto;
+    }
     pintarParque();
   } else if (partes.length === 2 && partes[0] === 'cat' && partes[1] === 'mesas') {
-    CAT.mesas = Math.min(60, entero(texto));
+    const r = leerCifra(texto, CAMPOS.mesas, 0);
+    if (r.error) return { error: r.error };
+    CAT.mesas = r.valor;
   } else if (partes.length === 3 && LISTAS.has(partes[0])) {
     const [lista, i, campo] = partes;
     const campos = LISTAS.get(lista);
@@ -81,7 +85,9 @@ export function editarAjuste(el) {
     if (!campos.has(campo) || !/^\d+$/.test(i) || n >= CAT[lista].length) return false;
     const entrada = CAT[lista][n];
     if (!entrada || typeof entrada !== 'object') return false;
-    entrada[campo] = leerCelda(campos.get(campo), texto);
+    const r = leerCelda(campos.get(campo), texto);
+    if (r.error) return { error: r.error };
+    entrada[campo] = r.valor;
   } else {
     return false;
   }
@@ -115,6 +121,7 @@ export function confirmarTarifa() {
   if (!p) return undefined;
   pendiente = null;
   clearTimeout(p.temporizador);
+  if (p.error) return { error: p.error };
   const tarifa = Object.hasOwn(D.tarifas, p.clave) ? D.tarifas[p.clave] : null;
   if (!tarifa) return undefined;
   const r = ponerCampoTarifa(tarifa, campoDe(tarifa, p.campo, p.tramo), p.valor);
@@ -135,6 +142,14 @@ export function escribirTarifa(el) {
   const donde = campoDe(tarifa, campo, tramo);
   const valor = leerCampoTarifa(campo, el.value);
   if (!donde || valor === null) { pintarSimulador(); return; }
+  // A refused text is told after the same pause, or when the field is left.
+  if (valor.error) {
+    pintarSimulador();
+    pendiente = {
+      clave: V.tarifaEdit, error: valor.error, temporizador: setTimeout(() => correr(confirmarTarifa, 'tarifa'), PAUSA_TARIFA),
+    };
+    return;
+  }
   const prueba = ponerCampoTarifa(copiaTarifa(tarifa), donde, valor);
   pintarSimulador(prueba && !prueba.error ? prueba : tarifa);
   pendiente = {
@@ -469,8 +484,13 @@ registrar({
   ],
   alCambiar: [
     [esCampoTarifa, (el) => dejarTarifa(el)],
+    // A refused number is told and the view drawn again, so the cell shows
+    // what is stored.
     [(el) => el.hasAttribute('data-edit'), (el) => {
-      if (editarAjuste(el) && el.type === 'color') pintar();
+      const r = editarAjuste(el);
+      if (r?.error) pintar();
+      else if (r && el.type === 'color') pintar();
+      return r?.error ? r : undefined;
     }],
   ],
 });

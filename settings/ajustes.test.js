@@ -5,7 +5,8 @@ import { HOSTIL } from '../rules/fixtura.test-helper.js';
 
 await import('../frame/areas.test-helper.js'); // the areas registered, as the page has them
 const { D, E, V, CAT, ponerModo, ponerUsuario } = await import('../data/estado.js');
-const { ACCIONES } = await import('../frame/registro.js');
+const { ACCIONES, AL_CAMBIAR } = await import('../frame/registro.js');
+const { correr } = await import('../frame/acciones.js');
 const { errores } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const {
@@ -16,6 +17,9 @@ const { SERVICIOS } = await import('../frame/registro.js');
 const { colores } = await import('../frame/util.js');
 
 const celda = (edit, value) => ({ dataset: { edit }, value, type: 'text' });
+// A committed cell, routed by the page's change rules as the dispatcher does.
+const cambiar = (el) => correr(() => AL_CAMBIAR.find(([si]) => si(el))[1](el, {}), 'cambiar');
+const celdaEn = (edit, value) => ({ ...celda(edit, value), hasAttribute: (a) => a === 'data-edit' });
 // A tariff field as the screen draws it.
 const campo = (t, value, tramo) => ({ dataset: tramo === undefined ? { t } : { t, tramo: String(tramo) }, value, id: 'tar-x' });
 const sinMarcas = (h) => h.replace(/<[^>]*>/g, ' ').replace(/&amp;/g, '&').replace(/\s+/g, ' ').trim();
@@ -27,27 +31,22 @@ beforeEach(() => {
 });
 afterEach(() => mock.timers.reset());
 
-test('editarAjuste: whole numbers, clamps, amounts and texts; unknown or missing cells store nothing', () => {
+test('editarAjuste: whole numbers, amounts and texts; unknown or missing cells store nothing', () => {
   const CASOS = [
     // [data-edit, typed, stored?, where, expected]
-    ['parque:aforo', '0', true, () => D.parque.aforo, 1],
-    ['parque:aforo', 'muchos', true, () => D.parque.aforo, 1],
-    ['parque:aforo', ' 45 niños', true, () => D.parque.aforo, 45],
+    ['parque:aforo', ' 45 ', true, () => D.parque.aforo, 45],
     ['parque:nombre', '  Brinco Sur  ', true, () => D.parque.nombre, 'Brinco Sur'],
     ['parque:nif', 'B12345678', true, () => D.parque.nif, 'B12345678'],
-    ['cat:mesas', '99', true, () => CAT.mesas, 60],
-    ['cat:mesas', 'ninguna', true, () => CAT.mesas, 0],
-    ['cat:mesas', '-4', true, () => CAT.mesas, 0],
-    ['cat:mesas', '12.7', true, () => CAT.mesas, 12],
-    ['salas:0:capacidad', '-3', true, () => CAT.salas[0].capacidad, 0],
+    ['cat:mesas', '60', true, () => CAT.mesas, 60],
+    ['cat:mesas', '', true, () => CAT.mesas, 0],
+    ['salas:0:capacidad', '0', true, () => CAT.salas[0].capacidad, 0],
     ['salas:0:color', '#123abc', true, () => CAT.salas[0].color, '#123abc'],
-    ['paquetes:0:precio', '-5', true, () => CAT.paquetes[0].precio, 0],
     ['paquetes:0:precio', '12,5', true, () => CAT.paquetes[0].precio, 1250],
-    ['paquetes:0:precio', 'gratis', true, () => CAT.paquetes[0].precio, 0],
     ['paquetes:0:fijo', '1.110,00', true, () => CAT.paquetes[0].fijo, 111000],
-    ['paquetes:0:hasta', '10 niños', true, () => CAT.paquetes[0].hasta, 10],
+    ['paquetes:0:hasta', '10', true, () => CAT.paquetes[0].hasta, 10],
+    ['paquetes:0:semi', '', true, () => CAT.paquetes[0].semi, 0],
     ['paquetes:0:grupo', ' cumple ', true, () => CAT.paquetes[0].grupo, 'cumple'],
-    ['premios:0:puntos', '250 pts', true, () => CAT.premios[0].puntos, 250],
+    ['premios:0:puntos', '250', true, () => CAT.premios[0].puntos, 250],
     // nothing stored
     ['parque:ejemplo', 'no', false, () => D.parque.ejemplo, true],
     ['parque:__proto__', 'x', false, () => Object.getPrototypeOf(D.parque), Object.prototype],
@@ -63,6 +62,36 @@ test('editarAjuste: whole numbers, clamps, amounts and texts; unknown or missing
     assert.equal(CAT.salas.length, 3, 'demo rooms');
     assert.equal(editarAjuste(celda(edit, texto)), guarda, `${edit} ← ${texto}`);
     assert.deepEqual(donde(), esperado, `${edit} ← ${texto}`);
+  }
+});
+
+test('a count or amount of a settings cell that is no plain number or out of bounds is refused and told; the park is unchanged', () => {
+  const CASOS = [
+    ['parque:aforo', '0', 'Aforo: escribe un número entre 1 y 10.000'],
+    ['parque:aforo', 'muchos', 'Aforo: escribe solo cifras, como 12'],
+    ['parque:aforo', '', 'Aforo: escribe un número'],
+    ['parque:aforo', '1e9', 'Aforo: escribe solo cifras, como 12'],
+    ['cat:mesas', '99', 'Mesas: escribe un número entre 0 y 60'],
+    ['cat:mesas', '12.7', 'Mesas: escribe un número entero'],
+    ['cat:mesas', '-4', 'Mesas: escribe un número entre 0 y 60'],
+    ['salas:0:capacidad', '-3', 'Capacidad: escribe un número entre 0 y 1000'],
+    ['salas:0:capacidad', '99999999999999999999999', 'Capacidad: escribe un número entre 0 y 1000'],
+    ['paquetes:0:precio', '-5', 'Precio del paquete: escribe un importe entre 0,00 € y 10.000,00 €'],
+    ['paquetes:0:precio', 'gratis', 'Precio del paquete: escribe solo cifras y la coma, como 12,50'],
+    ['paquetes:0:precio', '99999999999999', 'Precio del paquete: escribe un importe entre 0,00 € y 10.000,00 €'],
+    ['paquetes:0:fijo', '1e5', 'Precio fijo: escribe solo cifras y la coma, como 12,50'],
+    ['paquetes:0:semi', '10.000,01', 'Media tarifa: escribe un importe entre 0,00 € y 10.000,00 €'],
+    ['paquetes:0:hasta', '10 niños', 'Niños del paquete: escribe solo cifras, como 12'],
+    ['paquetes:0:minimo', '201', 'Niños del paquete: escribe un número entre 0 y 200'],
+    ['premios:0:puntos', '250 pts', 'Puntos: escribe solo cifras, como 12'],
+    ['premios:0:puntos', '1e6', 'Puntos: escribe solo cifras, como 12'],
+  ];
+  for (const [edit, texto, error] of CASOS) {
+    reiniciarEstado();
+    const antes = JSON.stringify([D.parque, CAT]);
+    cambiar(celdaEn(edit, texto));
+    assert.equal(aviso(), error, `${edit} ← ${texto}`);
+    assert.equal(JSON.stringify([D.parque, CAT]), antes, `${edit} ← ${texto}: nothing stored`);
   }
 });
 
@@ -99,19 +128,29 @@ test('tariff input table: empty, decimal comma, negative, the cap and a zero blo
     ['maximo', undefined, '', (t) => t.maximo, 2500], // emptied again: still 25 €
     ['maximo', undefined, '0', (t) => t.maximo, 0], // 0 removes it
     ['precio', 1, '12,5', (t) => t.tramos[1].precio, 1250],
-    ['precio', 1, '-1', (t) => t.tramos[1].precio, 1250],
-    ['precio', 1, 'doce', (t) => t.tramos[1].precio, 1250],
+    ['precio', 1, '-1', (t) => t.tramos[1].precio, 1250, 'Importe: escribe un importe entre 0,00 € y 1000,00 €'],
+    ['precio', 1, 'doce', (t) => t.tramos[1].precio, 1250, 'Importe: escribe solo cifras y la coma, como 12,50'],
+    ['precio', 1, '1e3', (t) => t.tramos[1].precio, 1250, 'Importe: escribe solo cifras y la coma, como 12,50'],
+    ['precio', 1, '99999999999999', (t) => t.tramos[1].precio, 1250, 'Importe: escribe un importe entre 0,00 € y 1000,00 €'],
+    ['cortesia', undefined, '1e9', (t) => t.cortesia, 5, 'Minutos: escribe solo cifras, como 12'],
+    ['extraCada', undefined, '99999999999999999999999', (t) => t.extraCada, 30, 'Minutos: escribe un número entre 0 y 1440'],
     ['extraCada', undefined, '0', (t) => t.extraCada, 1],
     ['cortesia', undefined, '7,6', (t) => t.cortesia, 8],
     ['minimo', undefined, '0,005', (t) => t.minimo, 1],
     ['precio', 7, '9', (t) => t.tramos.length, 2], // no such step
   ];
-  for (const [c, tramo, texto, leer, esperado] of CASOS) {
+  for (const [c, tramo, texto, leer, esperado, error] of CASOS) {
     const f = campo(c, texto, tramo);
     escribirTarifa(f);
-    dejarTarifa(f);
+    const r = dejarTarifa(f);
     assert.deepEqual(leer(D.tarifas.finde), esperado, `${c}[${tramo}] ← «${texto}»`);
+    assert.equal(r?.error, error, `${c}[${tramo}] ← «${texto}»`);
   }
+  // After the pause, a refused text reaches the staff as a toast.
+  escribirTarifa(campo('minimo', '1e9'));
+  mock.timers.tick(PAUSA_TARIFA);
+  assert.equal(aviso(), 'Importe: escribe solo cifras y la coma, como 12,50');
+  assert.equal(D.tarifas.finde.minimo, 1);
 });
 
 test('steps stay ascending: a step ending before the one above, or past the next, is refused', () => {

@@ -1,6 +1,7 @@
 // The tariff editor's rules: reading a typed field and checking that a change
 // keeps the steps in order. No page, no state: the screen passes the tariff.
 import { redondear } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 
 // Fields kept in cents; the others are whole minutes.
 const DINERO = new Set(['precio', 'extraPrecio', 'minimo', 'maximo']);
@@ -9,15 +10,14 @@ const DE_TARIFA = new Set(['extraCada', 'extraPrecio', 'cortesia', 'minimo', 'ma
 
 export const TRAMOS_EN_ORDEN = 'Cada tramo tiene que llegar a más minutos que el anterior';
 
-// The typed text as the stored value, or null when it must be ignored: empty,
-// not a number, or negative. The first comma is the decimal point.
+// The typed text as the stored value; null when it is empty (left as it
+// was); { error } when it is no plain number or out of the field's bounds.
+// Minutes are rounded to whole ones; an extra block is at least 1 minute.
 export function leerCampoTarifa(campo, texto) {
-  const t = String(texto ?? '').trim().replace(',', '.');
-  if (t === '') return null;
-  const n = Number(t);
-  if (!Number.isFinite(n) || n < 0) return null;
-  const v = DINERO.has(campo) ? redondear(n * 100) : redondear(n);
-  return campo === 'extraCada' ? Math.max(1, v) : v;
+  const r = leerCifra(texto, DINERO.has(campo) ? CAMPOS.precioTarifa : CAMPOS.minutos);
+  if (r.vacio) return null;
+  if (r.error) return { error: r.error };
+  return campo === 'extraCada' ? Math.max(1, r.valor) : r.valor;
 }
 
 // Which field of a tariff a field names: { campo, i } with i the step's

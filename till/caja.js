@@ -2,7 +2,8 @@
 // and the day's file; its second tab is the reports (informe.js).
 import { E, V } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
-import { euros, importeEn } from '../rules/tarifas.js';
+import { euros } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra, cifraEn } from '../rules/cifras.js';
 import { $, I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
 import { cabeza, pintar, pintarMenu, repintar, rutaVisible } from '../frame/rutas.js';
 import { marcado, ponerPartes } from '../frame/partes.js';
@@ -94,7 +95,9 @@ function formasDePago(t) {
 }
 
 function diferencia(contado) {
-  if (V.contado === '' || !Number.isFinite(contado)) return '';
+  if (String(V.contado ?? '').trim() === '') return '';
+  const r = leerCifra(V.contado, CAMPOS.contado);
+  if (r.error) return `<p class="pista mal">${esc(r.error)}</p>`;
   const d = cuadre(contado).descuadre;
   if (d === 0) return '<div class="descuadre ok">✓<small>Cuadra al céntimo</small></div>';
   return d > 0
@@ -111,7 +114,7 @@ const muestraCampo = (id, texto) => $(`#vista #${id}`)?.value === texto;
 // the tab keeps a typed count and its caret instead of making the field again.
 function cierreDeCaja(campos = 'todos') {
   const hoy = cierresHoy();
-  const contado = V.contado === '' ? NaN : importeEn(V.contado);
+  const contado = cifraEn(V.contado, CAMPOS.contado);
   const efectivo = efectivoTurno();
   const { esperado } = cuadre(0);
   const listo = Number.isFinite(contado) && puedeCobrar();
@@ -191,8 +194,10 @@ export function informeZ(c) {
 }
 
 export function cerrarCaja() {
-  const contado = importeEn(V.contado);
-  if (!Number.isFinite(contado) || !puedeCobrar()) return;
+  const r = leerCifra(V.contado, CAMPOS.contado);
+  if (r.error) return { error: r.error, foco: '#contado' };
+  const contado = r.valor;
+  if (!puedeCobrar()) return undefined;
   const c = hacerCierre(contado);
   imprimir(informeZ(c));
   pintar();

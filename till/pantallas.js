@@ -2,7 +2,7 @@
 // fields, the reports' dates, and "Cerrar caja" in the palette.
 import { E } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
-import { importeEn } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { registrar } from '../frame/registro.js';
 import { $ } from '../frame/util.js';
 import { ir } from '../frame/paleta.js';
@@ -17,9 +17,14 @@ registrar({
   vistas: { caja: vCaja },
   alEscribir: [
     [(el) => el.id === 'contado', escribirContado],
+    // Stored while typed; a refused text leaves the float as it was and says why.
     [(el) => el.id === 'fondo', (el) => {
-      const c = importeEn(el.value);
-      if (Number.isFinite(c)) { E.fondo = c; guardar(); }
+      const r = leerCifra(el.value, CAMPOS.fondo);
+      if (r.vacio) return undefined;
+      if (r.error) return r;
+      E.fondo = r.valor;
+      guardar();
+      return undefined;
     }],
   ],
   // A date of the reports' range, typed or picked.

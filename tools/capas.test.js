@@ -1,8 +1,10 @@
-// The layers of the page's code, read from the imports of every source file:
-// rules (and every module script served on its own) import only rules; data
-// imports rules; the frame imports data and rules, never an area, and only
-// its start-up (frame/app.js) imports the areas. Module scripts never touch
-// the page. A new file is checked without being listed.
+// The layers of the page's code, read from the imports of every source file
+// and judged by the file's folder: rules import only rules; data imports
+// rules; the frame imports data and rules, never an area, and only its
+// start-up (frame/app.js) imports the areas. Areas may import one another.
+// A module script served on its own (whatever its folder) also imports only
+// rules and other module scripts, and never touches the page, so the booking
+// page and the server can load it. A new file is checked without being listed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -41,8 +43,8 @@ export function importaciones(texto) {
 export function capa(f) {
   // The composition root: the one file that joins the frame and the areas.
   if (f === 'frame/app.js') return 'raiz';
-  if (SCRIPTS.has(f) || f.startsWith('rules/')) return 'reglas';
   const carpeta = f.split('/')[0];
+  if (carpeta === 'rules') return 'reglas';
   if (carpeta === 'data') return 'datos';
   if (carpeta === 'frame') return 'marco';
   if (carpeta === 'creador') return 'creador';
@@ -60,6 +62,9 @@ const PUEDE = {
   raiz: new Set(['reglas', 'datos', 'marco', 'area']),
 };
 
+// Rules and module scripts run without a page.
+const sinPagina = (f) => capa(f) === 'reglas' || SCRIPTS.has(f);
+
 export function faltas(ficheros) {
   const fuera = [];
   for (const [f, texto] of ficheros) {
@@ -69,9 +74,12 @@ export function faltas(ficheros) {
       const destino = path.posix.normalize(path.posix.join(path.posix.dirname(f), i));
       const hacia = capa(destino);
       if (!PUEDE[desde].has(hacia)) fuera.push(`${f} (${desde}) importa ${destino} (${hacia})`);
+      else if (SCRIPTS.has(f) && !(hacia === 'reglas' || SCRIPTS.has(destino))) {
+        fuera.push(`${f} (módulo servido) importa ${destino} (${hacia})`);
+      }
     }
-    if (desde === 'reglas' && /\b(document|window|localStorage|sessionStorage|HTMLElement|navigator)\b/.test(sinComentarios(texto))) {
-      fuera.push(`${f} (reglas) toca la página`);
+    if (sinPagina(f) && /\b(document|window|localStorage|sessionStorage|HTMLElement|navigator)\b/.test(sinComentarios(texto))) {
+      fuera.push(`${f} (${SCRIPTS.has(f) ? 'módulo servido' : 'reglas'}) toca la página`);
     }
   }
   return fuera;
@@ -98,6 +106,16 @@ test('each wrong direction is caught, whatever the import\'s form', () => {
     ['rules/a.js', "import { redondear } from './tarifas.js';\nimport { x } from 'node:fs';", 0],
     ['frame/app.js', "import '../cafe/pantallas.js';", 0],
     ['cafe/a.js', "import { VERSION } from '../frame/app.js';", 1],
+    // A served module script of an area is still that area to the data and the rules.
+    ['data/estado.js', "import { WEB_POR_DEFECTO } from '../reservar/reservas.js';", 1],
+    ['rules/a.js', "import { entero } from '../parties/fiestas.js';", 1],
+    ['data/datos.js', "import { x } from '../cafe/cafe.js';", 1],
+    // Module scripts may use one another and the rules, nothing with a page.
+    ['reservar/reservas.js', "import { tarifaPara } from '../parties/fiestas.js';\nimport { W } from '../rules/ajustesweb.js';", 0],
+    ['reservar/reservas.js', "import { pintar } from '../frame/rutas.js';", 1],
+    ['till/informes.js', "import { vCaja } from './caja.js';", 1],
+    ['data/datos.js', "import { E } from './estado.js';", 1],
+    ['reservar/reservas.js', 'export const x = () => window.location;', 1],
   ];
   for (const [f, texto, n] of casos) assert.equal(faltas([[f, texto]]).length, n, `${f}: ${texto}`);
 });
