@@ -17,7 +17,7 @@ const NUBE = process.env.OSTREL_NUBE;
 function origenDePaginas() {
   try {
     const app = readFileSync(path.join(PAGINAS, 'scripts', 'app.js'), 'utf8');
-    const m = /var ESCRITORIO = [^?]*\? ("[^"]*")/.exec(app);
+    const m = /var NUBE = [^?;]*\? ("[^"]*")/.exec(app);
     return m ? JSON.parse(m[1]) : null;
   } catch {
     return null;
