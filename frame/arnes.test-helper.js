@@ -88,6 +88,8 @@ export async function abrirPrueba(n, hash = '#/hoy', { reloj = false } = {}) {
   const page = await n.pagina();
   if (reloj) await pausarReloj(page);
   await page.goto(n.url + '/prueba.html?captura' + hash);
-  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+  // The park is drawn once the day's load is done: a form filled before
+  // that would be drawn again under the test's hands.
+  await page.waitForFunction(() => window.prueba && document.querySelector('#menu a') && window.prueba.almacen.estadoAlmacen !== 'cargando');
   return page;
 }
