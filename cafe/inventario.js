@@ -4,7 +4,7 @@
 import { D, CAT, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { CAMPOS, leerCifra } from '../rules/cifras.js';
-import { $, esc, descargar, hoyISO, sinAcentos, I } from '../frame/util.js';
+import { $, anchoCelda, esc, descargar, hoyISO, sinAcentos, I } from '../frame/util.js';
 import { pintar, repintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { ponerPorClave } from '../frame/partes.js';
@@ -34,7 +34,7 @@ export function filtrarInventario(productos, q) {
 
 function fila(p) {
   const id = esc(p.id);
-  const celda = (campo, valor, extra = '') => `<input class="celda" data-inv="${campo}" data-id="${id}" value="${esc(valor)}" autocomplete="off"${extra}>`;
+  const celda = (campo, valor, extra = '') => `<input class="celda" data-inv="${campo}" data-id="${id}" value="${esc(valor)}" size="${anchoCelda(valor)}" autocomplete="off"${extra}>`;
   // Written as the browser writes them back, so a row drawn with the whole tab
   // is recognised by its markup when the search first redraws the rows.
   const ivas = IVAS.map((v) => `<option value="${v}"${Number(p.iva) === v ? ' selected=""' : ''}>${v} %</option>`).join('');
@@ -79,7 +79,7 @@ export function buscarInventario(el) {
 }
 
 export function vProveedores() {
-  const celda = (v, i, campo, etiqueta) => `<td><input class="celda" data-prov="${campo}" data-i="${i}" data-id="${esc(v.id)}" value="${esc(v[campo] ?? '')}" autocomplete="off" aria-label="${etiqueta}"></td>`;
+  const celda = (v, i, campo, etiqueta) => `<td><input class="celda" data-prov="${campo}" data-i="${i}" data-id="${esc(v.id)}" value="${esc(v[campo] ?? '')}" size="${anchoCelda(v[campo])}" autocomplete="off" aria-label="${etiqueta}"></td>`;
   const filas = (CAT.proveedores ?? []).map((v, i) => '<tr>'
     + celda(v, i, 'nombre', 'Nombre') + celda(v, i, 'contacto', 'Persona') + celda(v, i, 'tel', 'Teléfono') + celda(v, i, 'email', 'Correo')
     + `<td class="derecha"><button type="button" class="boton boton-peligro mini" data-accion="prov-borrar" data-i="${i}" data-id="${esc(v.id)}" aria-label="Borrar">×</button></td></tr>`).join('');

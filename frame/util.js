@@ -17,6 +17,10 @@ export function esc(v) {
   return String(v).replace(/[&<>"']/g, (c) => ENTIDADES[c]);
 }
 
+// A table cell's `size`: its text's length and a little room to type, where
+// the engine cannot size a field to its value by itself.
+export const anchoCelda = (v) => Math.max(4, [...String(v ?? '')].length + 2);
+
 // The key of every search: lower case, no accents, ñ as n.
 export function sinAcentos(t) {
   const m = String(t ?? '').toLowerCase();

@@ -7,7 +7,7 @@ import { precioEstancia, euros } from '../rules/tarifas.js';
 import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { code128Svg } from '../rules/negocio.js';
 import { TIPOS } from '../import/importar.js';
-import { $, I, esc, avisar, duracion, abrirFuera, colores, escritorio } from '../frame/util.js';
+import { $, I, anchoCelda, esc, avisar, duracion, abrirFuera, colores, escritorio } from '../frame/util.js';
 import { cabeza, pintar } from '../frame/rutas.js';
 import { registrar, servicio } from '../frame/registro.js';
 import { correr } from '../frame/acciones.js';
@@ -54,7 +54,7 @@ function leerCelda(como, texto) {
 
 // An editable cell; `extra` is attribute markup written by the screen.
 export function editar(ruta, valor, extra = '') {
-  return `<input class="celda" data-edit="${esc(ruta)}" id="ed-${esc(ruta.replace(/:/g, '-'))}" autocomplete="off" value="${esc(valor ?? '')}"${extra ? ' ' + extra : ''}>`;
+  return `<input class="celda" data-edit="${esc(ruta)}" id="ed-${esc(ruta.replace(/:/g, '-'))}" autocomplete="off" value="${esc(valor ?? '')}" size="${anchoCelda(valor)}"${extra ? ' ' + extra : ''}>`;
 }
 
 // Applies an edited cell to the park: true when something was stored, false
