@@ -54,7 +54,7 @@ function leerCelda(como, texto) {
 
 // An editable cell; `extra` is attribute markup written by the screen.
 export function editar(ruta, valor, extra = '') {
-  return `<input class="celda" data-edit="${esc(ruta)}" id="ed-${esc(ruta.replace(/:/g, '-'))}" autocomplete="off" value="${esc(valor ?? '')}" size="${anchoCelda(valor)}"${extra ? ' ' + extra : ''}>`;
+  return `<input class="celda" data-edit="${esc(ruta)}" id="ed-${esc(ruta.replace(/:/g, '-'))}" autocomplete="off" value="${esc(valor ?? '')}"${extra ? ' ' + extra : ''} size="${anchoCelda(valor)}">`;
 }
 
 // Applies an edited cell to the park: true when something was stored, false
