@@ -104,7 +104,9 @@ test('a new device killed before its demo choice was kept: the demo chosen again
     c?.proc.kill('SIGKILL');
     await c?.fin;
     await host.cerrar();
-    await rm(perfil, { recursive: true, force: true });
+    // A killed browser's helper processes may still be writing the profile
+    // for a moment; a folder that cannot go yet is left in the temporary folder.
+    await rm(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => {});
   }
 });
 
