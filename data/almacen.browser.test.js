@@ -215,6 +215,6 @@ test('the browser killed right after a charge still has the sale when it comes b
     c?.proc.kill('SIGKILL');
     await c?.fin;
     await host.cerrar();
-    await rm(perfil, { recursive: true, force: true });
+    await rm(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => {});
   }
 });
