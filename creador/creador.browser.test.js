@@ -3,8 +3,7 @@
 // park's thread, and hostile texts in every field stay text.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
-import { arrancarConOrigen } from '../server/ayuda-pruebas.js';
+import { arrancarConOrigen, sitioAjeno } from '../server/ayuda-pruebas.js';
 import { altaCreador } from '../server/creador.js';
 import { APP, lanzarChromium } from '../tools/navegador.mjs';
 
@@ -13,27 +12,24 @@ const MALO = '<img src=x onerror="window.__roto=1">"\'><b>x</b>';
 let s;
 let browser;
 let sitio;
-let SITIO;
 
 before(async () => {
   s = await arrancarConOrigen({ OB_APP: APP });
   await altaCreador({ almacen: s.almacen, ajustes: s.ajustes, correo: 'yo@ostrel.prueba', clave: 'muy-secreta' });
   // A look-alike host on another origin that offers the console a token. The
   // console refuses to be framed there, so the look-alike opens it in a window.
-  sitio = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(`<!doctype html>
+  sitio = await sitioAjeno(`<!doctype html>
 <script>
 const maker = new URLSearchParams(location.search).get('t');
 const consola = window.open('${s.url}/creador/', 'consola');
 setInterval(() => consola.postMessage({ tipo: 'os-creador-token', token: maker }, '*'), 200);
-</script>`));
-  await new Promise((r) => { sitio.listen(0, 'localhost', r); });
-  SITIO = `http://localhost:${sitio.address().port}`;
+</script>`);
   browser = await lanzarChromium();
 });
 after(async () => {
   await browser?.close();
   await s?.cerrar();
-  await new Promise((r) => { sitio?.close(r); });
+  await sitio?.cerrar();
 });
 
 async function pagina() {
@@ -108,7 +104,7 @@ test('un token ofrecido desde otro origen no vale: a los 4 s, «Ábrelo desde»'
   const maker = (await s.pedir('POST', '/cuentas/entrar', { body: { correo: 'yo@ostrel.prueba', clave: 'muy-secreta' } })).json;
   const page = await pagina();
   const ventana = page.waitForEvent('popup');
-  await page.goto(`${SITIO}/?t=${maker.token}`);
+  await page.goto(`${sitio.url}/?t=${maker.token}`);
   const marco = await ventana;
   // The box comes 4 s after the console starts; a loaded machine may take long to open it.
   await marco.locator('.error-caja').waitFor({ timeout: 60_000 });

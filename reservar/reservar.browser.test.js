@@ -4,8 +4,7 @@
 // follows a booking on to a signed-in device of the park.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
-import { arrancarConOrigen, leerFeed } from '../server/ayuda-pruebas.js';
+import { arrancarConOrigen, leerFeed, sitioAjeno } from '../server/ayuda-pruebas.js';
 import { APP, lanzarChromium } from '../tools/navegador.mjs';
 
 const CATALOGO = {
@@ -17,23 +16,17 @@ const AJUSTES = { id: 'ajustes', canales: { fiestas: true }, webColor: '#00a878'
 
 let s;
 let browser;
-// The park's own website: another origin (the browser keeps pages off the
-// loopback unless they are on it themselves, so it is "localhost").
 let sitio;
-let SITIO;
-let paginaSitio = '';
 
 before(async () => {
   s = await arrancarConOrigen({ OB_APP: APP });
-  sitio = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(paginaSitio));
-  await new Promise((r) => { sitio.listen(0, 'localhost', r); });
-  SITIO = `http://localhost:${sitio.address().port}`;
+  sitio = await sitioAjeno();
   browser = await lanzarChromium();
 });
 after(async () => {
   await browser?.close();
   await s?.cerrar();
-  await new Promise((r) => { sitio?.close(r); });
+  await sitio?.cerrar();
 });
 
 async function parque({ cobros = true } = {}) {
@@ -184,11 +177,11 @@ test('sin parque en el enlace: «Vaya» sin pedir nada', async () => {
 test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y «Hora guardada» dentro', async () => {
   const a = await parque();
   const page = await pagina();
-  paginaSitio = `<!doctype html><meta charset="utf-8"><h1>Mi parque</h1>
+  sitio.pagina = `<!doctype html><meta charset="utf-8"><h1>Mi parque</h1>
     <script src="${s.url}/w" data-parque="${a.uid}" async></script>
     <div id="segundo"><script src="${s.url}/w" data-parque="${a.uid}" async></script></div>
     <script src="${s.url}/w" async></script>`;
-  await page.goto(`${SITIO}/`);
+  await page.goto(`${sitio.url}/`);
   const marcos = page.locator('iframe');
   await page.waitForFunction(() => document.querySelectorAll('iframe').length === 2);
   await page.waitForTimeout(300);
@@ -252,7 +245,7 @@ test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y 
   assert.match(await dentro.locator('.hecha').innerText(), /Último paso: paga la señal de 50 € y la fiesta queda confirmada\./);
   const enlace = dentro.getByRole('link', { name: 'Pagar la señal' });
   assert.deepEqual([await enlace.getAttribute('target'), new URL(await enlace.getAttribute('href')).pathname.startsWith('/pago-local/')], ['_top', true]);
-  assert.equal(page.url(), `${SITIO}/`);
+  assert.equal(page.url(), `${sitio.url}/`);
   assert.deepEqual(page.errores, []);
 });
 

@@ -3,6 +3,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import http from 'node:http';
 import net from 'node:net';
 import { leerAjustes } from './ajustes.js';
 import { abrirAlmacen } from './almacen/index.js';
@@ -19,6 +20,18 @@ function puertoLibre() {
       srv.close(() => resolve(port));
     });
   });
+}
+
+// A park's own website on another origin than the backend's ("localhost":
+// the browser keeps pages off the loopback address unless they are on it
+// themselves), serving whatever page the test puts in `pagina`.
+export async function sitioAjeno(pagina = '') {
+  const sitio = { pagina };
+  const srv = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(sitio.pagina));
+  await new Promise((r) => { srv.listen(0, 'localhost', r); });
+  sitio.url = `http://localhost:${srv.address().port}`;
+  sitio.cerrar = () => new Promise((r) => { srv.close(r); });
+  return sitio;
 }
 
 // The backend on a port known before it starts, so pages it serves (and

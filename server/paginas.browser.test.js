@@ -3,8 +3,7 @@
 // violation, and only the booking page lets another site frame it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
-import { arrancarConOrigen } from './ayuda-pruebas.js';
+import { arrancarConOrigen, sitioAjeno } from './ayuda-pruebas.js';
 import { altaCreador } from './creador.js';
 import { APP, lanzarChromium } from '../tools/navegador.mjs';
 
@@ -12,21 +11,16 @@ const ESPERA = 60_000;
 let s;
 let browser;
 let sitio;
-let SITIO;
-let paginaSitio = '';
 
 before(async () => {
   s = await arrancarConOrigen({ OB_APP: APP });
   browser = await lanzarChromium();
-  // A park's website (another origin) that frames whatever the test asks.
-  sitio = http.createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' }).end(paginaSitio));
-  await new Promise((r) => { sitio.listen(0, 'localhost', r); });
-  SITIO = `http://localhost:${sitio.address().port}`;
+  sitio = await sitioAjeno();
 });
 after(async () => {
   await browser?.close();
   await s?.cerrar();
-  await new Promise((r) => { sitio?.close(r); });
+  await sitio?.cerrar();
 });
 
 // A page whose policy violations, from any of its frames, are collected
@@ -88,8 +82,8 @@ test('la página de reservas sola y dentro del widget en la web de un parque', a
   await page.goto(`${s.url}/reservar/?p=${a.uid}`);
   await page.getByRole('heading', { name: 'Reserva tu fiesta en Saltos' }).waitFor({ timeout: ESPERA });
   await page.locator('.dia.libre').first().waitFor();
-  paginaSitio = `<!doctype html><meta charset="utf-8"><h1>Mi parque</h1><script src="${s.url}/w" data-parque="${a.uid}" async></script>`;
-  await page.goto(`${SITIO}/`);
+  sitio.pagina = `<!doctype html><meta charset="utf-8"><h1>Mi parque</h1><script src="${s.url}/w" data-parque="${a.uid}" async></script>`;
+  await page.goto(`${sitio.url}/`);
   await page.frameLocator('iframe').getByRole('heading', { name: 'Reserva tu fiesta en Saltos' }).waitFor({ timeout: ESPERA });
   await limpia(page);
 });
@@ -159,10 +153,10 @@ const MARCOS = [
 test('otra web solo puede enmarcar la página de reservas', async () => {
   for (const [ruta, deja] of MARCOS) {
     const page = await pagina();
-    paginaSitio = `<!doctype html><meta charset="utf-8"><iframe id="f" src="${s.url}${ruta}"></iframe>`;
+    sitio.pagina = `<!doctype html><meta charset="utf-8"><iframe id="f" src="${s.url}${ruta}"></iframe>`;
     const rechazo = deja ? null
       : page.waitForEvent('console', { predicate: (m) => /frame-ancestors/.test(m.text()), timeout: ESPERA });
-    await page.goto(`${SITIO}/`);
+    await page.goto(`${sitio.url}/`);
     if (deja) {
       await page.frameLocator('#f').getByRole('heading', { name: /Reserva tu fiesta/ }).waitFor({ timeout: ESPERA });
       assert.deepEqual(page.violaciones, [], ruta);
