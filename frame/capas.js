@@ -6,8 +6,11 @@ import { $ } from './util.js';
 
 // In order of precedence: the login covers the shift overlay too.
 const CAPAS = ['#entrada', '#turno'];
-// The toasts and the loading curtain take no input and stay as they are.
+// The toasts and the loading curtain take no input and stay as they are; the
+// title bar holds only the window's own controls and drag region, which must
+// keep working (the page draws them on Linux) and lead to no screen.
 const LIBRES = new Set(['aviso', 'carga']);
+const libre = (el) => LIBRES.has(el.id) || el.classList?.contains('barra-titulo');
 
 const visible = (sel) => {
   const el = $(sel);
@@ -25,9 +28,16 @@ export function cubrir() {
   if (!body?.children) return;
   const capa = capaAbierta();
   const abierta = capa ? $(capa) : null;
+  const inerte = (el) => abierta != null && el !== abierta;
   for (const el of body.children) {
-    if (LIBRES.has(el.id)) continue;
-    el.inert = abierta != null && el !== abierta;
+    if (libre(el)) continue;
+    // The window that holds the title bar stays live; its other parts do not.
+    if (el.querySelector(':scope > .barra-titulo')) {
+      el.inert = false;
+      for (const parte of el.children) parte.inert = !libre(parte) && inerte(parte);
+    } else {
+      el.inert = inerte(el);
+    }
   }
   // A field behind that kept the focus would still take the keys.
   const a = document.activeElement;

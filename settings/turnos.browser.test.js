@@ -57,10 +57,12 @@ async function pin(page, nombre, digitos) {
 
 test('the PIN overlay: the keyboard road to the settings behind it ends with no new member and no shift', async () => {
   const page = await abrir('ajustes');
-  // Everything but the overlay is inert while it shows.
-  // (The toasts and the loading curtain take no input.)
-  assert.deepEqual(await page.evaluate(() => [...document.body.children].filter((e) => !e.inert).map((e) => e.id)).then((l) => l.filter((id) => id !== 'carga')),
-    ['turno', 'aviso']);
+  // Everything but the overlay and the window's own title bar is inert while
+  // it shows. (The toasts and the loading curtain take no input.)
+  assert.deepEqual(await page.evaluate(() => [...document.body.children, ...document.querySelector('.ventana').children]
+    .filter((e) => !e.inert && !e.querySelector(':scope > .barra-titulo')).map((e) => e.id || e.className))
+    .then((l) => l.filter((x) => x !== 'carga')),
+  ['turno', 'aviso', 'barra-titulo']);
   await page.evaluate(() => {
     window.cancelados = [];
     document.addEventListener('keydown', (e) => window.cancelados.push([e.key, e.defaultPrevented]));
@@ -117,7 +119,8 @@ test('ending a shift from the side bar draws the menu for nobody on shift, behin
   await page.locator('#turno .turno-caja').waitFor();
   // At once, not at the next drawing.
   assert.equal(await page.locator('#menu a[href="#/ajustes"]').count(), 1);
-  assert.equal(await page.evaluate(() => document.querySelector('.ventana').inert), true);
+  assert.equal(await page.evaluate(() => document.querySelector('.cuerpo').inert), true);
+  assert.equal(await page.evaluate(() => document.querySelector('.barra-titulo').inert), false);
   assert.equal(await page.textContent('#lat-persona'), 'Sesión abierta');
   assert.deepEqual(page.errores, []);
 });
@@ -193,7 +196,8 @@ test('the login overlay covers the screens behind it; its own fields work', asyn
   const page = await abrir('ajustes', { turno: 'e1' });
   await page.locator('[data-accion="ir-cuenta"]').click();
   await page.locator('#entrada #f-crear').waitFor();
-  assert.equal(await page.evaluate(() => document.querySelector('.ventana').inert), true);
+  assert.equal(await page.evaluate(() => document.querySelector('.cuerpo').inert), true);
+  assert.equal(await page.evaluate(() => document.querySelector('.barra-titulo').inert), false);
   assert.equal(await page.evaluate(() => document.querySelector('#entrada').inert), false);
   // Tab goes round the overlay's own fields and buttons (and the window's
   // edge between two rounds), never behind.
