@@ -4,11 +4,9 @@
 // compares what it finds with this record, so a day that came back emptier
 // is told to the staff instead of being started over in silence.
 import { leer, escribir } from './local.js';
+import { TICKET_INICIAL } from './ventas.js';
 
 export const RESUMEN = 'ostrel-brin:datos:resumen';
-// The counter of a page that has printed no ticket yet.
-const SIN_TICKET = 2381;
-
 const entero = (x) => Number.isInteger(x) && x >= 0;
 
 // The stored record, or null when there is none or it does not read.
@@ -44,7 +42,7 @@ const fecha = (dia) => {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(dia);
   return m ? `${m[3]}/${m[2]}/${m[1]}` : dia;
 };
-const ticket = (n) => (n > SIN_TICKET ? `T-${n}` : 'ninguno');
+const ticket = (n) => (n > TICKET_INICIAL ? `T-${n}` : 'ninguno');
 
 // The staff's notice of an emptier day, with its figures.
 export function textoFalta(f) {

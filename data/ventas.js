@@ -9,7 +9,8 @@ import { turno } from './turno.js';
 const DIA = 86400000;
 
 // Ticket counter of this page: the first ticket printed is T-2382.
-export let numTicket = 2381;
+export const TICKET_INICIAL = 2381;
+export let numTicket = TICKET_INICIAL;
 export function ponerNumTicket(n) { numTicket = n; }
 // Next ticket number, counted.
 export function siguienteTicket() { return ++numTicket; }
