@@ -47,6 +47,8 @@ let pendientes = new Set();
 let sinDibujar = new Set();
 // The last report came from the backend's live feed, not from the cache.
 let vivo = false;
+// Without an account there is no feed to wait for.
+const enVivo = () => vivo || !uid;
 let subiendo = 0;
 let avisarEstado = null;
 let atasco = null;
@@ -81,14 +83,13 @@ export function estado() {
   if (cliente && !cliente.enLinea()) { avisar('sin-red'); return 'sin-red'; }
   // Nothing is said to be in sync while the feed is not live: another
   // device's changes would not be arriving.
-  const enVivo = vivo || !uid;
-  if (!enVivo && cliente?.sinServidor?.()) { avisar('sin-red'); return 'sin-red'; }
-  if (pendientes.size === 0 && enVivo) { avisar('al-dia'); return 'al-dia'; }
+  if (!enVivo() && cliente?.sinServidor?.()) { avisar('sin-red'); return 'sin-red'; }
+  if (pendientes.size === 0 && enVivo()) { avisar('al-dia'); return 'al-dia'; }
   avisar('guardando');
   atasco = setTimeout(() => {
     atasco = null;
     // What was recorded is not lost: it stays queued on the device.
-    if (pendientes.size || !(vivo || !uid)) avisar('sin-red');
+    if (pendientes.size || !enVivo()) avisar('sin-red');
   }, ATASCO_MS);
   return 'guardando';
 }
