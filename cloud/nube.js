@@ -5,6 +5,7 @@
 // unconfirmed writes, batched writes, one-time queries on `t`, and callable
 // functions with a time-out. It never touches the page.
 import { igualJSON } from '../rules/igualdad.js';
+import { seguir, olvidar, marcado, revision, SIN_MARCA } from '../data/marcas.js';
 
 let cliente = null;
 // True when the page talks to a backend on this machine's loopback.
@@ -49,6 +50,33 @@ let sinDibujar = new Set();
 let vivo = false;
 // Without an account there is no feed to wait for.
 const enVivo = () => vivo || !uid;
+// The records that marked a change since the last upload (data/marcas.js),
+// and per collection the records as of that upload: while a list holds the
+// same records in the same places, only those marked and those that cannot
+// mark are compared.
+let marcas = new Set();
+let vistos = new Map();
+// Behind the marks, in idle time after each upload: a record changed without
+// its mark is uploaded all the same, and told as a fault.
+const revisiones = revision({
+  marcas: { has: (r) => marcas.has(r), add: (r) => marcas.add(r) },
+  listas: () => (cols ?? []).filter((c) => c.porRegistro && cargadas.has(c.nombre)).map((c) => [c, c.leer()]),
+  sigue: () => uid !== null,
+  distinto(c, r) {
+    const id = idDe(c, r);
+    const antes = ultimo.get(c.nombre)?.get(id);
+    if (antes === undefined) return null;
+    let copia = copias.get(c.nombre)?.get(id);
+    if (copia?.[0] !== antes) {
+      try { copia = [antes, JSON.parse(antes)]; } catch { return null; }
+    }
+    return igualJSON(r, copia[1]) ? null : `${c.nombre}/${id}`;
+  },
+  hallados(cuales) {
+    console.error('nube: ' + SIN_MARCA, cuales);
+    subir();
+  },
+});
 let subiendo = 0;
 let avisarEstado = null;
 let atasco = null;
@@ -176,6 +204,7 @@ export function escuchar(parque, tabla, alCambiar, alEstado) {
   dejar();
   uid = parque;
   cols = tabla;
+  marcas = seguir();
   avisarEstado = alEstado;
   const mia = vuelta;
   for (const c of tabla) {
@@ -211,9 +240,7 @@ export function subir() {
     const cop = copias.get(c.nombre);
     const suyos = dados.get(c.nombre);
     const malos = ilegibles.get(c.nombre);
-    const ahora = new Map();
-    for (const r of c.leer()) ahora.set(idDe(c, r), r);
-    for (const [id, r] of ahora) {
+    const uno = (id, r) => {
       const antes = ult.get(id);
       if (antes !== undefined) {
         let copia = cop.get(id);
@@ -221,19 +248,34 @@ export function subir() {
           try { copia = [antes, JSON.parse(antes)]; } catch { copia = null; }
           if (copia) cop.set(id, copia); else cop.delete(id);
         }
-        if (copia && igualJSON(r, copia[1])) continue;
+        if (copia && igualJSON(r, copia[1])) return;
       }
       let d;
-      try { d = JSON.stringify(r); } catch { continue; }
+      try { d = JSON.stringify(r); } catch { return; }
       if (antes !== d) {
         poner({ op: 'set', col: c.nombre, id, d, t: numero(c.orden(r)) });
         ult.set(id, d);
       }
-      if (typeof d !== 'string') continue;
+      if (typeof d !== 'string') return;
       cop.set(id, [d, JSON.parse(d)]);
       // The echo of this upload then keeps the record as it is.
       if (c.porRegistro) suyos?.set(id, [d, r]);
+    };
+    const lista = c.leer();
+    const visto = c.porRegistro ? vistos.get(c.nombre) : undefined;
+    if (visto && visto.lista.length === lista.length && lista.every((r, i) => r === visto.lista[i])) {
+      visto.pos ??= new Map(lista.map((r, i) => [r, i]));
+      const ver = new Set(visto.crudos);
+      for (const r of marcas) {
+        const i = visto.pos.get(r);
+        if (i !== undefined) ver.add(i);
+      }
+      for (const i of ver) uno(idDe(c, lista[i]), lista[i]);
+      continue;
     }
+    const ahora = new Map();
+    for (const r of lista) ahora.set(idDe(c, r), r);
+    for (const [id, r] of ahora) uno(id, r);
     for (const id of [...ult.keys()]) {
       if (ahora.has(id) || malos.has(id)) continue;
       poner({ op: 'delete', col: c.nombre, id });
@@ -241,7 +283,15 @@ export function subir() {
       cop.delete(id);
       suyos?.delete(id);
     }
+    // Only a list without two records of one id is followed by its marks.
+    if (c.porRegistro && ahora.size === lista.length) {
+      const crudos = [];
+      lista.forEach((r, i) => { if (!marcado(r)) crudos.push(i); });
+      vistos.set(c.nombre, { lista: lista.slice(), crudos, pos: null });
+    } else vistos.delete(c.nombre);
   }
+  marcas.clear();
+  revisiones.programar();
   if (n === 0) return;
   const mia = vuelta;
   const parque = uid;
@@ -319,6 +369,10 @@ export function dejar() {
   dados = new Map();
   ilegibles = new Map();
   previos = new Map();
+  vistos = new Map();
+  olvidar(marcas);
+  marcas = new Set();
+  revisiones.parar();
   cargadas = new Set();
   pendientes = new Set();
   sinDibujar = new Set();

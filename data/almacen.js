@@ -28,6 +28,8 @@ import {
   PARTIDAS, ENTERAS, claveRegistro, ordenDe, miembro, ponerCopia, leerCopiaLocal, desdeTienda, juntar, huella,
 } from './lectura.js';
 import { pedirEscritura, quiereTomar } from './cerrojo.js';
+import { seguir, envolver, envolverLista, marcado, revision, SIN_MARCA } from './marcas.js';
+import { MARCADAS } from './colecciones.js';
 
 export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } from './local.js';
 export { textoFalta } from './resumen.js';
@@ -124,6 +126,13 @@ const copiasDe = (col) => {
   if (!m) copiasListas.set(col.nombre, m = new Map());
   return m;
 };
+// The records changed since the last save, as they marked themselves.
+const marcas = seguir();
+// For a list whose records stayed where they were since the last save: the
+// place of each record (worked out when first needed), and the places of those
+// that cannot mark their changes.
+let posiciones = new Map();
+let crudos = new Map();
 // Writes not yet on the disk: key → text, or null to delete.
 let pendientes = new Map();
 // The store holds another day (or nothing): the first write empties it.
@@ -176,6 +185,23 @@ function tomarCambios() {
   const nt = String(numTicket);
   if (hechos.get('numTicket') !== nt) cambia('numTicket', nt);
   for (const col of ENTERAS) comparar(miembro(col), col.leer());
+  // A record that may change, at key `c`: written when it differs from what
+  // was last saved of it. One loaded from the store is compared with its
+  // stored text read again, which is much cheaper than writing it out.
+  const registro = (col, r, c, mias) => {
+    let k;
+    let copia = mias.get(c);
+    if (copia === undefined && hechos.has(k = claveRegistro(col, c))) {
+      try { copia = JSON.parse(hechos.get(k)); } catch { copia = undefined; }
+      if (copia !== undefined) mias.set(c, copia);
+    }
+    if (copia !== undefined && igualJSON(r, copia)) return;
+    k ??= claveRegistro(col, c);
+    let t;
+    try { t = JSON.stringify(r) ?? 'null'; } catch { return; }
+    if (hechos.get(k) !== t) cambia(k, t);
+    mias.set(c, JSON.parse(t));
+  };
   for (const col of PARTIDAS) {
     const lista = col.leer();
     if (!esLista(lista)) continue;
@@ -188,13 +214,27 @@ function tomarCambios() {
       const hasta = Math.min(lista.length, previos.length);
       while (mismos < hasta && lista[mismos] === previos[mismos]) mismos++;
     }
+    const mias = copiasDe(col);
+    // Every record where it was: only those that marked a change, and those
+    // that cannot mark one, are compared. The cost follows the action.
+    if (!col.nube.soloAnadir && registros.has(col.nombre) && mismos === lista.length && mismos === antes.length) {
+      let pos = posiciones.get(col.nombre);
+      if (!pos) posiciones.set(col.nombre, pos = new Map(lista.map((r, i) => [r, i])));
+      const ver = new Set(crudos.get(col.nombre));
+      for (const r of marcas) {
+        const i = pos.get(r);
+        if (i !== undefined) ver.add(i);
+      }
+      for (const i of ver) registro(col, lista[i], antes[i], mias);
+      continue;
+    }
     const orden = antes.slice(0, mismos);
     let usadas = null;
     if (mismos < lista.length || mismos < antes.length) {
       usadas = mismos === antes.length ? conjuntos.get(col.nombre) : undefined;
       usadas ??= new Set(orden);
     }
-    const mias = copiasDe(col);
+    const sinMarcas = [];
     let igual = antes.length === lista.length;
     // A record only ever added is never written twice: those in place are skipped.
     for (let i = col.nube.soloAnadir ? mismos : 0; i < lista.length; i++) {
@@ -207,25 +247,22 @@ function tomarCambios() {
         if (igual && antes[orden.length] !== c) igual = false;
         orden.push(c);
       }
-      let k;
-      if (!col.nube.soloAnadir) {
-        // A record loaded from the store is compared with its stored text
-        // read again, which is much cheaper than writing the record out.
-        let copia = mias.get(c);
-        if (copia === undefined && hechos.has(k = claveRegistro(col, c))) {
-          try { copia = JSON.parse(hechos.get(k)); } catch { copia = undefined; }
-          if (copia !== undefined) mias.set(c, copia);
-        }
-        if (copia !== undefined && igualJSON(r, copia)) continue;
+      if (col.nube.soloAnadir) {
+        const k = claveRegistro(col, c);
+        if (hechos.has(k)) continue;
+        let t;
+        try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
+        cambia(k, t);
+        continue;
       }
-      k ??= claveRegistro(col, c);
-      if (col.nube.soloAnadir && hechos.has(k)) continue;
-      let t;
-      try { t = JSON.stringify(r) ?? 'null'; } catch { continue; }
-      if (hechos.get(k) !== t) cambia(k, t);
-      if (!col.nube.soloAnadir) mias.set(c, JSON.parse(t));
+      if (!marcado(r)) sinMarcas.push(i);
+      // A record in its place that marks its changes and has none is as saved.
+      else if (i < mismos && !marcas.has(r)) continue;
+      registro(col, r, c, mias);
     }
     registros.set(col.nombre, lista.slice());
+    posiciones.delete(col.nombre);
+    crudos.set(col.nombre, sinMarcas);
     if (usadas) conjuntos.set(col.nombre, usadas);
     if (igual) continue;
     for (const c of antes) {
@@ -238,8 +275,42 @@ function tomarCambios() {
     // The store's key order is the order of a list only ever added to.
     if (!col.nube.soloAnadir) cambia(ordenDe(col), JSON.stringify(orden));
   }
+  marcas.clear();
   return { previo, ordenesPrevias };
 }
+
+// ---- the check in idle time ---------------------------------------------------------
+
+// A save skips the records that mark their changes and have none. One changed
+// through an old reference to its bare object escapes its mark: this check,
+// run in idle time after each save, compares every such record with what was
+// last saved of it, saves what it finds and tells it on the console as a
+// fault of the program (the browser tests fail on it).
+const REVISADAS = PARTIDAS.filter((c) => !c.nube.soloAnadir);
+const revisiones = revision({
+  marcas,
+  listas: () => REVISADAS.map((col) => [col, col.leer()]),
+  sigue: () => modo === 'ejemplo' && escribe(),
+  distinto(col, r) {
+    const c = claves.get(r);
+    if (c === undefined) return null;
+    const mias = copiasDe(col);
+    let copia = mias.get(c);
+    if (copia === undefined) {
+      const t = hechos.get(claveRegistro(col, c));
+      if (t === undefined) return null;
+      try { copia = JSON.parse(t); } catch { return null; }
+      mias.set(c, copia);
+    }
+    return igualJSON(r, copia) ? null : `${col.nombre}/${c}`;
+  },
+  hallados(cuales) {
+    console.error('almacen: ' + SIN_MARCA, cuales);
+    guardar();
+  },
+});
+// The whole check at once (tests): the keys of what it found.
+export const revisar = () => revisiones.ya();
 
 // Puts back in memory what the changes `c` replaced: a charge whose write
 // failed is undone whole, so nothing stays shown or counted as charged.
@@ -267,7 +338,8 @@ function deshacer({ previo, ordenesPrevias }) {
       const k = claveRegistro(col, c);
       if (previo.has(k)) {
         if (texto(k) === undefined) continue;
-        const r = JSON.parse(texto(k));
+        // Wrapped now, as the list will hold it, so that its key is found.
+        const r = MARCADAS.includes(col) ? envolver(JSON.parse(texto(k))) : JSON.parse(texto(k));
         if (r && typeof r === 'object') claves.set(r, c);
         lista.push(r);
       } else if (actuales.has(c)) {
@@ -288,6 +360,8 @@ function deshacer({ previo, ordenesPrevias }) {
   registros = new Map();
   conjuntos = new Map();
   copiasListas = new Map();
+  posiciones = new Map();
+  crudos = new Map();
 }
 
 // ---- writing ---------------------------------------------------------------------
@@ -389,6 +463,8 @@ export function cancelarGuardado() {
 export function guardarYa() {
   if (!guardarActivo || !modo) return Promise.resolve(true);
   if (modo === 'nube') {
+    // The cloud's upload follows its own marks.
+    marcas.clear();
     try { ganchos.subir(); } catch { /* the sync reports its own failures */ }
     let texto;
     try { texto = JSON.stringify(E.ticket); } catch { return Promise.resolve(true); }
@@ -398,6 +474,7 @@ export function guardarYa() {
   // Without IndexedDB the demo start has already told that nothing is kept.
   if (modo !== 'ejemplo' || !escribe() || !hayTienda()) return Promise.resolve(false);
   tomarCambios();
+  revisiones.programar();
   return vaciarCola();
 }
 
@@ -412,6 +489,7 @@ export function guardarCobro() {
   if (modo !== 'ejemplo' || !guardarActivo || !hayTienda()) return true;
   if (!escribe()) return Promise.resolve(false);
   const cambios = tomarCambios();
+  revisiones.programar();
   if (!cobroEnTarea) {
     cobroEnTarea = true;
     queueMicrotask(() => { cobroEnTarea = false; });
@@ -469,10 +547,13 @@ async function cargarDia(n) {
   registros = new Map();
   conjuntos = new Map();
   copiasListas = new Map();
+  posiciones = new Map();
+  crudos = new Map();
   copias = new Map();
   pendientes = new Map();
   secuencia = 0;
   nuevoDia = true;
+  revisiones.parar();
   copiaDanada = false;
   faltaDia = null;
   resumenEscrito = null;
@@ -517,7 +598,8 @@ async function cargarDia(n) {
     if (m.has('numTicket')) hechos.set('numTicket', m.get('numTicket'));
     for (const col of ENTERAS) if (m.has(miembro(col))) hechos.set(miembro(col), m.get(miembro(col)));
     for (const [col, r, c, t] of deTienda.conClave) {
-      claves.set(r, c);
+      // The list holds the record wrapped (data/marcas.js): the key goes with that.
+      claves.set(MARCADAS.includes(col) ? envolver(r) : r, c);
       hechos.set(claveRegistro(col, c), t);
     }
     for (const col of PARTIDAS) {
@@ -578,6 +660,7 @@ export function aplicar(x) {
   if (esObjeto(x.tarifas)) Object.assign(D.tarifas, propias({}, x.tarifas));
   for (const k of Object.keys(D.parque)) delete D.parque[k];
   if (esObjeto(x.parque)) Object.assign(D.parque, propias({}, x.parque));
+  for (const col of MARCADAS) envolverLista(col.leer());
 }
 
 // Starts demo mode: the untouched demo park, then today's work over it, then

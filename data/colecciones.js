@@ -15,6 +15,7 @@
 //           the backend writes it; absent when it stays on this device
 //   tipo    'lista' | 'objeto' | 'numero' | 'texto' | 'catalogo'
 import { D, E, CAT, reemplazar, ponerCatalogo, propias } from './estado.js';
+import { envolverLista } from './marcas.js';
 
 const enE = (nombre) => ({ leer: () => E[nombre], poner: (v) => { E[nombre] = v; } });
 // D's lists and objects are shared (CAT holds the same lists): changed in place.
@@ -51,6 +52,15 @@ export const COLECCIONES = [
   // This device's shift has a storage key of its own per account.
   { nombre: 'turno', en: 'E', tipo: 'texto', copia: false, ...enE('turno') },
 ];
+
+// The lists whose records mark their own changes (data/marcas.js): those kept
+// one record per document that change after they are written. Whatever is put
+// into them as a whole is wrapped on the way in.
+export const MARCADAS = COLECCIONES.filter((c) => c.nube?.coleccion && !c.nube.soloAnadir);
+for (const c of MARCADAS) {
+  const poner = c.poner;
+  c.poner = (v) => poner(envolverLista(v));
+}
 
 export const EN_COPIA = COLECCIONES.filter((c) => c.copia);
 // The collections synced one document per record.

@@ -16,6 +16,7 @@ import * as app from './app.js';
 import * as tarifas from '../rules/tarifas.js';
 import * as estado from '../data/estado.js';
 import * as almacen from '../data/almacen.js';
+import * as marcas from '../data/marcas.js';
 import * as ventas from '../data/ventas.js';
 import * as util from './util.js';
 import * as pago from './pago.js';
@@ -26,7 +27,7 @@ import * as paleta from './paleta.js';
 import * as reloj from './reloj.js';
 import * as registro from './registro.js';
 import * as entradas from '../reception/entradas.js';
-window.prueba = { app, tarifas, estado, almacen, ventas, util, pago, cobrado, rutas, acciones, paleta, reloj, registro, entradas };
+window.prueba = { app, tarifas, estado, almacen, marcas, ventas, util, pago, cobrado, rutas, acciones, paleta, reloj, registro, entradas };
 `;
 
 // Returns { raiz, borrar }: a served tree with /prueba.html.

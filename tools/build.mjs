@@ -15,6 +15,7 @@ export const MODULOS = {
   negocio: 'rules/negocio.js',
   bonos: 'rules/bonos.js',
   datos: 'data/datos.js',
+  marcas: 'data/marcas.js',
   fiestas: 'parties/fiestas.js',
   campamentos: 'parties/campamentos.js',
   cafe: 'cafe/cafe.js',

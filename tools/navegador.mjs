@@ -46,6 +46,8 @@ export async function abrirNavegador({ raiz = APP } = {}) {
       const page = await contexto.newPage();
       page.errores = [];
       page.on('pageerror', (e) => page.errores.push(String(e)));
+      // A record saved only by the store's idle check is a fault of the program.
+      page.on('console', (m) => { if (m.type() === 'error' && /^(almacen|nube): registros cambiados sin marca/.test(m.text())) page.errores.push(m.text()); });
       return page;
     },
     async cerrar() {

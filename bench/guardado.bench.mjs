@@ -1,0 +1,84 @@
+// What a save costs against the size of the park: the same charge at checkout
+// on a park of 500 families and on one of 8,000 (150 children inside, 60 days
+// of sales). The save compares only the records an action marked as changed,
+// so both should cost about the same. Rows: the save alone after the changes
+// a card charge makes (one family, one stay gone, one sale), and the whole
+// charge from the press, save included.
+import { parqueGrande, cargarParque, fila } from './parque-grande.mjs';
+import { abrirNavegador } from '../tools/navegador.mjs';
+import { prepararArnes } from '../frame/arnes.test-helper.js';
+
+const VUELTAS = Number(process.env.OB_VUELTAS) || 60;
+
+async function medir(n, familias) {
+  const page = await n.pagina();
+  await cargarParque(page, parqueGrande({ familias }));
+  await page.goto(n.url + '/prueba.html#/entradas');
+  await page.waitForFunction(() => window.prueba && document.querySelectorAll('#vista .pulsera').length === 150, null, { timeout: 60000 });
+  // The day's first save writes the whole park once; it is not measured.
+  await page.evaluate(() => window.prueba.almacen.terminarEscrituras());
+  const r = await page.evaluate(async (vueltas) => {
+    const { estado: { D, E }, almacen } = window.prueba;
+    const descanso = () => new Promise((ok) => setTimeout(ok, 30));
+    const guardado = [];
+    const cobro = [];
+    for (let i = 0; i < vueltas; i++) {
+      // The save alone: what a charge changes, then the save's own work.
+      const f = D.familias[(i * 37) % D.familias.length];
+      f.puntos += 1;
+      f.visitas += 1;
+      const estancia = E.dentro.pop();
+      E.ventas.push({ id: 'b' + i, hora: Date.now(), cajero: '', total: 900, metodo: 'tarjeta', modulo: 'Entradas', quien: estancia.nino, lineas: [] });
+      let t0 = performance.now();
+      const escrito = almacen.guardarYa();
+      guardado.push(performance.now() - t0);
+      E.dentro.unshift(estancia);
+      await escrito;
+      await almacen.guardarYa();
+      await descanso();
+
+      // The whole charge from the press, save included.
+      document.querySelector('#vista .pulsera').click();
+      const boton = document.querySelector('#panel [data-cobrar]');
+      t0 = performance.now();
+      boton.click();
+      await Promise.resolve();
+      cobro.push(performance.now() - t0);
+      await almacen.terminarEscrituras();
+      await descanso();
+    }
+    return { guardado, cobro, estado: almacen.estadoAlmacen };
+  }, VUELTAS);
+  if (r.estado !== 'libre') throw new Error('el almacén acabó en ' + r.estado);
+  if (page.errores.length) throw new Error(page.errores.join('\n'));
+  await page.context().close();
+  return r;
+}
+
+export default async function () {
+  const arnes = await prepararArnes();
+  const n = await abrirNavegador({ raiz: arnes.raiz });
+  try {
+    const filas = [];
+    const medidas = {};
+    for (const familias of [500, 8000]) {
+      const r = await medir(n, familias);
+      medidas[familias] = r;
+      filas.push(fila(`guardar lo de un cobro · trabajo (${familias} familias)`, r.guardado));
+      filas.push(fila(`salida: cobrar con tarjeta, guardado incluido · trabajo (${familias} familias)`, r.cobro));
+    }
+    const razon = (k) => {
+      const a = fila('', medidas[500][k]);
+      const b = fila('', medidas[8000][k]);
+      return { p50: b.p50 / a.p50, p95: b.p95 / a.p95 };
+    };
+    for (const [k, nombre] of [['guardado', 'guardar lo de un cobro'], ['cobro', 'cobrar con tarjeta']]) {
+      const x = razon(k);
+      filas.push({ accion: `${nombre}: 8.000 familias / 500`, n: VUELTAS, p50: x.p50, p95: x.p95 });
+    }
+    return filas;
+  } finally {
+    await n.cerrar();
+    await arnes.borrar();
+  }
+}
