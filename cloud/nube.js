@@ -77,6 +77,8 @@ const revisiones = revision({
     subir();
   },
 });
+// The whole check at once (tests): the ids of what it found and uploaded.
+export const revisar = () => revisiones.ya();
 let subiendo = 0;
 let avisarEstado = null;
 let atasco = null;

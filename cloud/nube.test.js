@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { crearCliente } from './backend.js';
 import { cacheMemoria } from './cache.js';
+import { envolverLista, sinEnvolver } from '../data/marcas.js';
 
 let instancias = 0;
 
@@ -323,18 +324,23 @@ describe('el núcleo de la sincronización', () => {
     nube.dejar();
   });
 
-  // A loaded park of two families, over the recording port.
-  async function cargada() {
+  // A loaded park of two families, over the recording port. `marcados`: the
+  // records are put into the list wrapped, as the program's table does.
+  async function cargada({ marcados = false } = {}) {
     const nube = await import(`./nube.js?d=${++instancias}`);
     const p = puertoQueApunta();
     nube.ponerCliente(p);
     const st = { l: [] };
     const cambios = [];
-    nube.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st.l, poner: (l) => { st.l = l; }, id: (r) => r.id, orden: () => 0 }], (c) => cambios.push(c), () => {});
+    const poner = marcados ? (l) => { st.l = envolverLista(l); } : (l) => { st.l = l; };
+    nube.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st.l, poner, id: (r) => r.id, orden: () => 0 }], (c) => cambios.push(c), () => {});
     const docs = [{ id: 'f1', n: 1, ninos: [{ n: 'Pau', edad: 3 }] }, { id: 'f2', n: 1, ninos: [] }].map((r) => ({ id: r.id, d: JSON.stringify(r), t: 0 }));
     const informar = (ds, pendientes = false) => p.oyentes.get('familias')({ docs: ds, desdeCache: false, pendientes });
     informar(docs);
-    const subidas = () => { const antes = p.lotes.length; nube.subir(); return p.lotes.slice(antes).flat().map((o) => (o.op === 'delete' ? '-' + o.id : o.id + ':' + o.d)); };
+    const texto = (o) => (o.op === 'delete' ? '-' + o.id : o.id + ':' + o.d);
+    const subidas = () => { const antes = p.lotes.length; nube.subir(); return p.lotes.slice(antes).flat().map(texto); };
+    subidas.lotes = () => p.lotes.length;
+    subidas.desde = (n) => p.lotes.slice(n).flat().map(texto);
     return { nube, st, cambios, docs, informar, subidas };
   }
 
@@ -346,13 +352,32 @@ describe('el núcleo de la sincronización', () => {
       ['un registro cambiado por otro distinto', (st) => { st.l[1] = { id: 'f2', n: 2 }; }, ['f2:{"id":"f2","n":2}']],
       ['uno nuevo y uno quitado', (st) => { st.l.splice(0, 1); st.l.push({ id: 'f3' }); }, ['f3:{"id":"f3"}', '-f1']],
     ];
-    for (const [que, cambiar, esperado] of CASOS) {
-      const { nube, st, subidas } = await cargada();
-      cambiar(st);
-      assert.deepEqual(subidas(), esperado, que);
-      assert.deepEqual(subidas(), [], que + ': once only');
-      nube.dejar();
+    for (const marcados of [false, true]) {
+      for (const [que, cambiar, esperado] of CASOS) {
+        const { nube, st, subidas } = await cargada({ marcados });
+        // With marks, a first upload compares everything; the change then goes by its mark.
+        if (marcados) assert.deepEqual(subidas(), []);
+        cambiar(st);
+        assert.deepEqual(subidas(), esperado, `${que}${marcados ? ', con marcas' : ''}`);
+        assert.deepEqual(subidas(), [], que + ': once only');
+        nube.dejar();
+      }
     }
+  });
+
+  it('un cambio que escapa a la marca no sale en la subida, pero la revisión lo encuentra, lo sube y lo dice', async (t) => {
+    const { nube, st, subidas } = await cargada({ marcados: true });
+    const dicho = t.mock.method(console, 'error', () => {});
+    // Once compared as a whole, the list is followed by its marks alone.
+    assert.deepEqual(subidas(), []);
+    sinEnvolver(st.l[1]).n = 8;
+    assert.deepEqual(subidas(), []);
+    const antes = subidas.lotes();
+    assert.deepEqual(nube.revisar(), ['familias/f2']);
+    assert.deepEqual(subidas.desde(antes), ['f2:{"id":"f2","n":8,"ninos":[]}']);
+    assert.match(String(dicho.mock.calls[0].arguments[0]), /sin marca/);
+    assert.deepEqual(nube.revisar(), []);
+    nube.dejar();
   });
 
   it('lo que compara no es el registro del estado: cada cambio en su sitio se sube, también tras uno remoto', async () => {
