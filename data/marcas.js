@@ -11,8 +11,13 @@
 // compared at every save, as before; and one changed through an old reference
 // to its bare object escapes the mark, which the idle check of the store
 // (data/almacen.js `revisar`) finds, saves and reports.
-const objetivos = new WeakMap(); // proxy → its bare object
-const proxies = new WeakMap(); // bare object → its proxy
+// Kept on the bare objects as hidden members (not enumerable: no JSON, copy
+// or comparison sees them), so that a read through a record costs a member
+// read, not a lookup: the proxy of a bare object, and the record whose
+// changes a change of it marks. Read through a proxy, OBJETIVO is its object.
+const PROXY = Symbol('proxy');
+const RAIZ = Symbol('registro');
+const OBJETIVO = Symbol('objeto');
 const raices = new WeakSet(); // the proxies that are records of a list
 const seguidores = new Set();
 
@@ -28,6 +33,10 @@ export function olvidar(s) {
   s.clear();
 }
 
+function marcar(r) {
+  for (const s of seguidores) s.add(r);
+}
+
 // Only plain data is wrapped: anything else (a date, a set) has methods that
 // a Proxy would break, and is not kept as it is anyway.
 function llano(v) {
@@ -35,60 +44,60 @@ function llano(v) {
   return p === Object.prototype || p === Array.prototype || p === null;
 }
 
+const esProxy = (v) => v !== null && typeof v === 'object' && v[OBJETIVO] !== undefined;
+
 // The bare object behind one of these proxies, or the value itself.
-export const sinEnvolver = (v) => objetivos.get(v) ?? v;
+export const sinEnvolver = (v) => (esProxy(v) ? v[OBJETIVO] : v);
 
-function envolverCon(v, h) {
-  const ya = proxies.get(v);
-  if (ya) return ya;
-  const p = new Proxy(v, h);
-  objetivos.set(p, v);
-  proxies.set(v, p);
+// One handler for every proxy: a single trap stays fast where thousands of
+// records are read in a row.
+const MANEJADOR = {
+  get(t, k) {
+    if (typeof k === 'symbol') return k === OBJETIVO ? t : t[k];
+    const v = t[k];
+    if (v === null || typeof v !== 'object') return v;
+    const ya = v[PROXY];
+    if (ya !== undefined) return ya;
+    return llano(v) ? envolverCon(v, t[RAIZ]) : v;
+  },
+  // A proxy set into a record is stored bare: its marks belong to this record now.
+  set(t, k, v) {
+    t[k] = sinEnvolver(v);
+    marcar(t[RAIZ]);
+    return true;
+  },
+  deleteProperty(t, k) {
+    const hecho = delete t[k];
+    marcar(t[RAIZ]);
+    return hecho;
+  },
+  defineProperty(t, k, d) {
+    const hecho = Reflect.defineProperty(t, k, d);
+    marcar(t[RAIZ]);
+    return hecho;
+  },
+};
+
+const oculto = (o, k, v) => Object.defineProperty(o, k, { value: v, configurable: true, writable: true, enumerable: false });
+
+// The proxy of `v`, whose changes mark `raiz`; `v` itself when it cannot
+// carry one (a frozen object).
+function envolverCon(v, raiz) {
+  if (!Object.isExtensible(v)) return v;
+  const p = new Proxy(v, MANEJADOR);
+  oculto(v, PROXY, p);
+  oculto(v, RAIZ, raiz ?? p);
   return p;
-}
-
-function manejador() {
-  const h = {
-    raiz: null,
-    get(t, k) {
-      const v = t[k];
-      if (v === null || typeof v !== 'object' || objetivos.has(v) || !llano(v)) return v;
-      return envolverCon(v, h);
-    },
-    // A proxy set into a record is stored bare: its marks belong to this record now.
-    set(t, k, v) {
-      t[k] = sinEnvolver(v);
-      marcar(h.raiz);
-      return true;
-    },
-    deleteProperty(t, k) {
-      const hecho = delete t[k];
-      marcar(h.raiz);
-      return hecho;
-    },
-    defineProperty(t, k, d) {
-      const hecho = Reflect.defineProperty(t, k, d);
-      marcar(h.raiz);
-      return hecho;
-    },
-  };
-  return h;
-}
-
-function marcar(r) {
-  for (const s of seguidores) s.add(r);
 }
 
 // The record as its list keeps it: a proxy that marks it. The same object
 // always gives the same proxy, so a record keeps its identity in its list.
 export function envolver(r) {
-  if (r === null || typeof r !== 'object' || objetivos.has(r) || !llano(r)) return r;
-  const ya = proxies.get(r);
-  if (ya) return ya;
-  const h = manejador();
-  const p = envolverCon(r, h);
-  h.raiz = p;
-  raices.add(p);
+  if (r === null || typeof r !== 'object' || esProxy(r) || !llano(r)) return r;
+  const ya = r[PROXY];
+  if (ya !== undefined) return ya;
+  const p = envolverCon(r, null);
+  if (p !== r) raices.add(p);
   return p;
 }
 
