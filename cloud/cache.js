@@ -128,15 +128,21 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
   const PARQUE = ['docs', 'colecciones', 'registro', 'meta'];
 
   // The park's documents and mark, read in one transaction: a consistent
-  // copy (the feed resumes from the mark it was read with).
-  async function leer(uid) {
-    const tx = db.transaction(PARQUE);
+  // copy (the feed resumes from the mark it was read with). The write queue
+  // comes along, so the opening needs no second trip to the disk.
+  async function leerEn(tx, uid) {
     const meta = promesa(tx.objectStore('meta').get(uid));
     const sueltos = promesa(tx.objectStore('docs').getAll(rango(uid)));
     const colecciones = promesa(tx.objectStore('colecciones').getAll(rango(uid)));
     const registro = promesa(tx.objectStore('registro').getAll(rango(uid)));
-    return { sueltos: await sueltos, colecciones: await colecciones, registro: await registro, meta: (await meta) ?? {} };
+    const cola = promesa(tx.objectStore('cola').getAll());
+    const claves = promesa(tx.objectStore('cola').getAllKeys());
+    const [ks, vs] = await Promise.all([claves, cola]);
+    const enCola = [];
+    ks.forEach((k, i) => { if (vs[i]?.uid === uid) enCola.push({ clave: k, ops: vs[i].ops }); });
+    return { sueltos: await sueltos, colecciones: await colecciones, registro: await registro, meta: (await meta) ?? {}, cola: enCola };
   }
+  const leer = (uid) => leerEn(db.transaction([...PARQUE, 'cola']), uid);
 
   // Per park: documents logged since the last folding, as far as this page
   // knows; and whether a folding is already waiting for idle time.
@@ -206,8 +212,13 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
     precargar(uid) {
       if (!leidos.has(uid)) leidos.set(uid, leer(uid).catch(() => null));
     },
+    // The session and, in the same transaction, the park it names: the
+    // opening that follows finds the park read, one trip to the disk sooner.
     async sesion() {
-      return (await promesa(db.transaction('sesion').objectStore('sesion').get('yo'))) ?? null;
+      const tx = db.transaction(['sesion', ...PARQUE, 'cola']);
+      const s = (await promesa(tx.objectStore('sesion').get('yo'))) ?? null;
+      if (typeof s?.uid === 'string' && !leidos.has(s.uid)) leidos.set(s.uid, leerEn(tx, s.uid).catch(() => null));
+      return s;
     },
     async ponerSesion(s) {
       const tx = db.transaction('sesion', 'readwrite');
@@ -238,9 +249,11 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
         plegar(uid).catch(() => { /* pruned at the next opening */ });
       } else if (leido.sueltos.length || n >= COMPACTAR_DOCS) plegarEnReposo(uid);
       const m = leido.meta;
-      return { docs, seq: Number(m.seq) || 0, respondidas: new Set(m.respondidas ?? []) };
+      return { docs, seq: Number(m.seq) || 0, respondidas: new Set(m.respondidas ?? []), cola: leido.cola };
     },
     async guardar(uid, { docs = [], seq, respondidas, vaciar = false }) {
+      // A read taken before this write would miss it.
+      leidos.delete(uid);
       const tx = db.transaction(PARQUE, 'readwrite');
       const registro = tx.objectStore('registro');
       const metas = tx.objectStore('meta');
@@ -270,6 +283,7 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
     // For tests: folds the park's log now.
     plegar,
     async encolar(uid, ops) {
+      leidos.delete(uid);
       const tx = db.transaction('cola', 'readwrite');
       const k = await promesa(tx.objectStore('cola').add({ uid, ops }));
       await hecha(tx);
@@ -290,7 +304,8 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
       });
       return fuera;
     },
-    async quitarCola(_uid, claves) {
+    async quitarCola(uid, claves) {
+      leidos.delete(uid);
       const tx = db.transaction('cola', 'readwrite');
       for (const k of claves) tx.objectStore('cola').delete(k);
       await hecha(tx);
