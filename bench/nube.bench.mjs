@@ -191,8 +191,21 @@ async function cargaDesdeCache(s, browser, url) {
   try {
     await entrar(page, url, cuenta.correo, '#/entradas');
     await page.waitForFunction(() => window.carga.dibujado !== null && window.carga.alDia !== null, null, { timeout: ESPERA });
-    // The cache is written behind the first answer; let it settle.
-    await page.waitForTimeout(3000);
+    // The cache is written behind the first answer, and folded into one
+    // record per collection in idle time: a warm cache is one with nothing
+    // left to fold.
+    await page.waitForFunction((uid) => new Promise((bien) => {
+      const p = indexedDB.open('ostrel-brin-nube');
+      p.onsuccess = () => {
+        const db = p.result;
+        const tx = db.transaction(['registro', 'colecciones']);
+        const log = tx.objectStore('registro').count();
+        const familias = tx.objectStore('colecciones').get([uid, 'familias']);
+        tx.oncomplete = () => { db.close(); bien(log.result === 0 && familias.result?.docs.length === 2000); };
+        tx.onerror = () => { db.close(); bien(false); };
+      };
+      p.onerror = () => bien(false);
+    }), cuenta.uid, { timeout: ESPERA, polling: 250 });
     for (let i = 0; i < CARGAS; i++) {
       await page.reload();
       await page.waitForFunction(() => window.carga.dibujado !== null && window.carga.alDia !== null, null, { timeout: ESPERA });

@@ -46,8 +46,11 @@ export function abrirParque(uid, { cache, lider }) {
     p.docs = c.docs;
     p.seq = c.seq;
     p.respondidas = c.respondidas;
+    // Only the writing tab shows the queue as its own; the tab that takes the
+    // lock later reads it then. Read with the documents where the cache can.
+    if (!p.lider) return;
     try {
-      for (const { clave: k, ops } of await cache.cola(uid)) if (p.lider) p.mias.set(k, ops);
+      for (const { clave: k, ops } of c.cola ?? await cache.cola(uid)) p.mias.set(k, ops);
     } catch { /* none */ }
   })();
   return p;
