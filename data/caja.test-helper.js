@@ -57,6 +57,13 @@ export async function lanzar(perfil) {
     });
     fin.then(() => no(new Error('chromium terminó: ' + visto.slice(-400))));
   });
-  const browser = await chromium.connectOverCDP(ws);
+  let browser;
+  try {
+    browser = await chromium.connectOverCDP(ws, { timeout: 120000 });
+  } catch (e) {
+    // A browser left running would keep the test process alive.
+    proc.kill('SIGKILL');
+    throw e;
+  }
   return { proc, fin, browser, contexto: browser.contexts()[0] };
 }
