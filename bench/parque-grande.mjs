@@ -231,6 +231,32 @@ export async function conVaciaDe(vacia, accion) {
 export const clicConVacia = (page, locator, listo) => conVaciaDe(() => clicVacio(page), () => clicar(page, locator, listo));
 export const teclaConVacia = (page, tecla, hasta, listo) => conVaciaDe(() => teclaVacia(page), () => pulsar(page, tecla, hasta, listo));
 
+// The browser's own account of a measured input: from its trace, the
+// elements whose style was worked out again and the objects laid out again
+// from the dispatch of the event that carries the action (`hasta`) to the
+// paint of the frame that follows it. `medir` is the measured action.
+export async function contarEstilo(page, hasta, medir) {
+  const navegador = page.context().browser();
+  await navegador.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+  let m;
+  try {
+    m = await medir();
+  } finally {
+    const eventos = JSON.parse((await navegador.stopTracing()).toString()).traceEvents
+      .filter((e) => e.ph === 'X').sort((a, b) => a.ts - b.ts);
+    const inicio = eventos.find((e) => e.name === 'EventDispatch' && e.args?.data?.type === hasta);
+    const pintado = inicio && eventos.find((e) => e.name === 'PrePaint' && e.ts > inicio.ts + inicio.dur);
+    const dentro = pintado ? eventos.filter((e) => e.ts >= inicio.ts && e.ts <= pintado.ts) : [];
+    const suma = (nombre, valor) => dentro.filter((e) => e.name === nombre).reduce((a, e) => a + (valor(e) ?? 0), 0);
+    m = {
+      ...m,
+      estilos: suma('UpdateLayoutTree', (e) => e.args?.elementCount),
+      maquetados: suma('Layout', (e) => e.args?.beginData?.dirtyObjects),
+    };
+  }
+  return m;
+}
+
 // The main page with the large park loaded in demo mode and its modules
 // exposed as window.prueba. Resolves to { page, cerrar }.
 export async function abrirParqueGrande() {

@@ -4,7 +4,7 @@
 // charging it by card; and the one-second clock over the entries screen's
 // 150 cards. Each round measures the empty action of the same kind right
 // before. Goals: p95 within 1.5 times the empty action's.
-import { abrirParqueGrande, filas as medidas, vueltas, clicConVacia, teclaConVacia } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, fila, vueltas, clicar, clicConVacia, teclaConVacia, contarEstilo } from './parque-grande.mjs';
 
 const VUELTAS = vueltas(40);
 const DENTRO = 150;
@@ -76,6 +76,19 @@ export default async function () {
       cobrar.push(await clicConVacia(page, page.locator('#panel [data-cobrar]'), cobrado));
     }
     filas.push(...medidas('salida: cobrar con tarjeta', cobrar));
+
+    // The same charge again under the browser's trace (which slows it, so
+    // apart): how many elements are restyled and objects laid out from the
+    // click to the frame that follows it.
+    const traza = [];
+    for (let i = 0; i < Math.min(VUELTAS, 10); i++) {
+      await page.keyboard.press('Escape');
+      await tarjetas.first().click();
+      await page.locator('#panel.abierto [data-cobrar]').waitFor();
+      traza.push(await contarEstilo(page, 'click', () => clicar(page, page.locator('#panel [data-cobrar]'), cobrado)));
+    }
+    filas.push(fila('salida: cobrar con tarjeta, elementos restilados en el fotograma (traza)', traza.map((m) => m.estilos)));
+    filas.push(fila('salida: cobrar con tarjeta, objetos maquetados en el fotograma (traza)', traza.map((m) => m.maquetados)));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
     return filas;
   } finally {
