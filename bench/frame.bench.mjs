@@ -1,28 +1,33 @@
-// The frame's own actions on the large park, from the action to the next
-// painted frame: route change, palette open and search, payment block typing.
-import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
+// The frame's own actions on the large park, with real input from the input
+// event to the first frame drawn with its effect, each round beside an empty
+// action of the same kind: section change from the menu, palette open and
+// search, payment block typing.
+import { abrirParqueGrande, filas as medidas, vueltas, clicConVacia, teclaConVacia } from './parque-grande.mjs';
 
-const VUELTAS = 40;
+const VUELTAS = vueltas(40);
 
 export default async function () {
-  const { page, cerrar, conVacia } = await abrirParqueGrande();
+  const { page, cerrar } = await abrirParqueGrande();
   try {
     const filas = [];
+    await page.evaluate(() => {
+      window.dibujos = 0;
+      new MutationObserver(() => { window.dibujos++; }).observe(document.querySelector('#vista'), { childList: true });
+    });
 
-    const cambiarSeccion = () => page.evaluate(async (vueltas) => {
-      const ids = window.prueba.rutas.SECCIONES.map((s) => s.id);
-      const vista = document.querySelector('#vista');
-      let dibujos = 0;
-      new MutationObserver(() => { dibujos++; }).observe(vista, { childList: true });
+    const cambiarSeccion = async () => {
+      const ids = await page.evaluate(() => window.prueba.rutas.SECCIONES.map((s) => s.id));
       const ms = [];
-      for (let i = 0; i < vueltas; i++) {
-        const antes = dibujos;
-        // The drawing runs on the fragment's change event: only the frame time counts.
-        ms.push((await window.medir(() => { location.hash = '#/' + ids[(i + 1) % ids.length]; }, () => dibujos > antes)).cuadro);
-        await new Promise((r) => setTimeout(r, 400)); // the forced redraw at 350 ms is not part of the next change
+      for (let i = 0; i < VUELTAS; i++) {
+        const id = ids[(i + 1) % ids.length];
+        const antes = await page.evaluate(() => window.dibujos);
+        // The drawing runs on the fragment's change event, after the click.
+        ms.push(await clicConVacia(page, page.locator(`#menu a[href="#/${id}"]`), `() => window.dibujos > ${antes}`));
+        await page.waitForTimeout(400); // the forced redraw at 350 ms is not part of the next change
       }
-      return ms;
-    }, VUELTAS);
+      // Only the frame counts: the drawing runs outside the click's handlers.
+      return ms.map(({ trabajo, ...m }) => m);
+    };
     const rutas = await cambiarSeccion();
     await page.emulateMedia({ reducedMotion: 'reduce' });
     const sinTransicion = await cambiarSeccion();
@@ -49,40 +54,38 @@ export default async function () {
     filas.push(...medidas('pintar la sección · trabajo', dibujo.ms));
     filas.push(...medidas('guardar la copia del día · trabajo', dibujo.guardado));
 
-    const paleta = await page.evaluate(async (vueltas) => {
+    const abierta = () => !document.querySelector('#paleta').hidden;
+    const paleta = async (n) => {
       const abrir = [];
       const buscar = [];
-      const tecla = (init) => document.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
-      const q = document.querySelector('#paleta-q');
-      for (let i = 0; i < vueltas; i++) {
-        abrir.push(await window.medir(() => tecla({ key: 'k', ctrlKey: true })));
-        let texto = '';
-        for (const c of ['m', 'a', 'r', 't', 'í']) {
-          texto += c;
-          buscar.push(await window.medir(() => { q.value = texto; q.dispatchEvent(new Event('input', { bubbles: true })); }));
-        }
-        tecla({ key: 'Escape' });
+      for (let i = 0; i < n; i++) {
+        await page.locator('#menu').hover();
+        abrir.push(await teclaConVacia(page, 'Control+k', 'keydown', abierta));
+        for (const c of 'marti') buscar.push(await teclaConVacia(page, c, 'input'));
+        await page.keyboard.press('Escape');
+        await page.locator('#paleta').waitFor({ state: 'hidden' });
       }
       return { abrir, buscar };
-    }, VUELTAS / 2);
-    filas.push(...medidas('abrir la paleta', paleta.abrir));
-    filas.push(...medidas('buscar en la paleta (por tecla)', paleta.buscar));
+    };
+    const p = await paleta(Math.ceil(VUELTAS / 2));
+    filas.push(...medidas('abrir la paleta', p.abrir));
+    filas.push(...medidas('buscar en la paleta (por tecla)', p.buscar));
 
-    const pago = await page.evaluate(async (vueltas) => {
+    await page.evaluate(() => {
       const { pago: P, util } = window.prueba;
       P.nuevoPago('efectivo');
       const dibujar = () => util.abrirPanel(util.cabPanel('Cobro') + P.htmlPago(3745, 'cobrar-tpv'));
       dibujar();
       P.ponerGanchosPago(() => 3745, dibujar);
-      const campo = document.querySelector('#pg-entregado');
-      const ms = [];
-      for (let i = 0; i < vueltas; i++) {
-        const texto = String(30 + (i % 30)) + ',5';
-        ms.push(await window.medir(() => { campo.value = texto; campo.dispatchEvent(new Event('input', { bubbles: true })); }));
-      }
-      util.cerrarPanel();
-      return ms;
-    }, VUELTAS);
+    });
+    const pago = [];
+    const campo = page.locator('#pg-entregado');
+    for (let i = 0; i < VUELTAS; i++) {
+      if (i % 4 === 0) await campo.fill('');
+      await campo.focus();
+      pago.push(await teclaConVacia(page, String((3 + i) % 10), 'input'));
+    }
+    await page.evaluate(() => window.prueba.util.cerrarPanel());
     filas.push(...medidas('teclear en el bloque de pago', pago));
     // The one-second clock with a card, a clock, a price and a bar for each of the 150 stays.
     const reloj = await page.evaluate((vueltas) => {
@@ -101,17 +104,18 @@ export default async function () {
     filas.push(...medidas('pasada del reloj, 150 estancias · trabajo', reloj));
 
     // The palette again, now over the 150 live cards: what the entries screen pays.
-    const encima = await page.evaluate(async (vueltas) => {
-      const tecla = (init) => document.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
-      const ms = [];
-      for (let i = 0; i < vueltas; i++) {
-        ms.push(await window.medir(() => tecla({ key: 'k', ctrlKey: true })));
-        tecla({ key: 'Escape' });
-      }
-      return ms;
-    }, VUELTAS / 2);
+    await page.evaluate(() => { location.hash = '#/entradas'; });
+    await page.waitForFunction(() => document.querySelectorAll('#vista .pulsera').length === 150);
+    const encima = [];
+    for (let i = 0; i < Math.ceil(VUELTAS / 2); i++) {
+      await page.locator('#menu').hover();
+      encima.push(await teclaConVacia(page, 'Control+k', 'keydown', abierta));
+      await page.keyboard.press('Escape');
+      await page.locator('#paleta').waitFor({ state: 'hidden' });
+    }
     filas.push(...medidas('abrir la paleta sobre 150 tarjetas', encima));
-    return await conVacia(filas);
+    if (page.errores.length) throw new Error(page.errores.join('\n'));
+    return filas;
   } finally {
     await cerrar();
   }

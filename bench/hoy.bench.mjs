@@ -4,19 +4,19 @@
 // reused from the round before). Goals, script work only: the dashboard
 // within one 16 ms frame, the year's report within 100 ms and its summary
 // (`resumen`) within 60 ms.
-import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, vueltas } from './parque-grande.mjs';
 
-const VUELTAS_HOY = 40;
-const VUELTAS_INFORME = 20;
+const VUELTAS_HOY = vueltas(40);
+const VUELTAS_INFORME = vueltas(20);
 
 export default async function () {
-  const { page, cerrar, conVacia } = await abrirParqueGrande();
+  const { page, cerrar } = await abrirParqueGrande();
   try {
     const filas = [];
     await page.waitForFunction(() => document.querySelectorAll('#vista .kpis > .tarjeta').length === 4, null, { timeout: 120000 });
     const hoy = await page.evaluate(async (vueltas) => {
       const ms = [];
-      for (let i = 0; i < vueltas; i++) ms.push(await window.medir(() => window.prueba.rutas.pintar()));
+      for (let i = 0; i < vueltas; i++) ms.push(await window.medirPar(() => window.prueba.rutas.pintar()));
       return ms;
     }, VUELTAS_HOY);
     filas.push(...medidas('hoy: dibujar el panel', hoy));
@@ -65,7 +65,7 @@ export default async function () {
       const ms = [];
       for (let i = 0; i < vueltas; i++) {
         const copia = ventas.slice();
-        ms.push(await window.medir(() => {
+        ms.push(await window.medirPar(() => {
           V.informe = { desde, hasta: hastaDia, clave: '', ventas: copia };
           rutas.pintar();
         }));
@@ -76,7 +76,7 @@ export default async function () {
     filas.push(...medidas('informes: 365 días, 100.000 ventas', informe.ms));
     filas.push(...medidas('informes: solo el resumen, 365 días, 100.000 ventas · trabajo', informe.soloResumen));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
-    return await conVacia(filas);
+    return filas;
   } finally {
     await cerrar();
   }

@@ -87,6 +87,10 @@ export async function cargarParque(page, parque = parqueGrande()) {
 
 // ---- shared by the benchmarks ---------------------------------------------
 
+// Rounds per row; OB_VUELTAS lowers them for a quick run while working on a
+// benchmark (its figures are then no figures).
+export const vueltas = (n) => Math.max(2, Math.min(n, Number(process.env.OB_VUELTAS) || n));
+
 export function percentil(ms, p) {
   const o = [...ms].sort((a, b) => a - b);
   return o[Math.min(o.length - 1, Math.floor((p / 100) * o.length))];
@@ -94,28 +98,163 @@ export function percentil(ms, p) {
 
 export const fila = (accion, ms) => ({ accion, n: ms.length, p50: percentil(ms, 50), p95: percentil(ms, 95) });
 
-// Rows for measures of { cuadro, trabajo }: to the next painted frame, and the
-// handler's own synchronous work.
-export const filas = (accion, medidas) => [
-  fila(accion, medidas.map((m) => m.cuadro ?? m)),
-  ...(medidas[0]?.trabajo !== undefined ? [fila(accion + ' · trabajo', medidas.map((m) => m.trabajo))] : []),
-];
+// Rows for measures of { cuadro, trabajo, vacia }: to the first frame drawn
+// with the action's effect, the handlers' own synchronous work, and the empty
+// action measured beside it in the same round. «× vacía» is p95 over the p95
+// of those empties: a loaded machine moves both alike.
+export function filas(accion, medidas) {
+  const cuadro = fila(accion, medidas.map((m) => m.cuadro ?? m));
+  const vacias = medidas.map((m) => m.vacia).filter((v) => v !== undefined);
+  if (vacias.length) {
+    const v = percentil(vacias, 95);
+    cuadro['vacía p95'] = +v.toFixed(2);
+    cuadro['× vacía'] = v ? +(cuadro.p95 / v).toFixed(2) : undefined;
+  }
+  return [cuadro, ...(medidas[0]?.trabajo !== undefined ? [fila(accion + ' · trabajo', medidas.map((m) => m.trabajo))] : [])];
+}
 
-// In the page: runs an action, waits until `listo()` holds (at once by default)
-// and then for the next painted frame; resolves to the milliseconds taken.
+// In the page, before its own scripts. Two ways to measure, both ending after
+// the first frame drawn once the effect is there (`listo()`, at once by
+// default): the frame's animation callback, then a task that runs once that
+// frame's style, layout and paint are done.
+//  - `banco.armar(...)` then real input from Playwright: the clock starts at
+//    the first trusted input event's own timestamp, and the work is the time
+//    spent between the window's capture and bubble listeners of each event
+//    (every handler and the microtasks they queue, the save among them).
+//  - `medir(accion, listo)`: an action called from a script (the clock's
+//    timer, a redraw), from the call.
+// `medirPar` measures an action and the empty action right before it.
 function instalarMedidor() {
+  const trasCuadro = (listo, fin) => {
+    const mira = () => {
+      if (!listo()) { requestAnimationFrame(mira); return; }
+      const c = new MessageChannel();
+      c.port1.onmessage = () => fin(performance.now());
+      c.port2.postMessage(0);
+    };
+    requestAnimationFrame(mira);
+  };
+
   window.medir = (accion, listo = () => true) => new Promise((resolve) => {
     const t0 = performance.now();
     accion();
     const trabajo = performance.now() - t0;
-    const tras = () => {
-      const c = new MessageChannel();
-      c.port1.onmessage = () => resolve({ cuadro: performance.now() - t0, trabajo });
-      c.port2.postMessage(0);
-    };
-    const mira = () => (listo() ? requestAnimationFrame(tras) : requestAnimationFrame(mira));
-    mira();
+    trasCuadro(listo, (t) => resolve({ cuadro: t - t0, trabajo }));
   });
+  window.medirPar = async (accion, listo) => {
+    const vacia = (await window.medir(() => {})).cuadro;
+    return { ...(await window.medir(accion, listo)), vacia };
+  };
+
+  const TIPOS = ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'keydown', 'keypress', 'beforeinput', 'input', 'keyup', 'change'];
+  let armado = null;
+  const enCaptura = new Map();
+  for (const tipo of TIPOS) {
+    addEventListener(tipo, (e) => {
+      if (!armado || !e.isTrusted || armado.fin !== null) return;
+      if (armado.t0 === null) armado.t0 = e.timeStamp;
+      enCaptura.set(e, performance.now());
+      if (tipo === armado.hasta && !armado.visto) {
+        armado.visto = true;
+        const a = armado;
+        trasCuadro(a.listo, (t) => { a.fin = t; a.resolver({ cuadro: t - a.t0, trabajo: a.trabajo }); });
+      }
+    }, true);
+    addEventListener(tipo, (e) => {
+      const t = enCaptura.get(e);
+      if (t === undefined || !armado) return;
+      enCaptura.delete(e);
+      if (armado.fin === null) armado.trabajo += performance.now() - t;
+    });
+  }
+  window.banco = {
+    // Gets ready for the next input; `hasta` is the event that carries the
+    // action (a click, a key's keydown, a field's input). Resolves after two
+    // frames, so that what came before (a hover, a focus) is drawn already.
+    armar(hasta, listo = () => true) {
+      armado = { hasta, listo, t0: null, trabajo: 0, visto: false, fin: null };
+      armado.medida = new Promise((r) => { armado.resolver = r; });
+      return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
+    },
+    medida: () => armado.medida,
+  };
+
+  // The empty click lands here: a corner no screen uses and no action listens to.
+  const vacio = () => {
+    const d = document.createElement('div');
+    d.id = 'banco-vacio';
+    d.style.cssText = 'position:fixed;left:0;bottom:0;width:6px;height:6px;z-index:2147483647';
+    document.body.append(d);
+  };
+  if (document.body) vacio();
+  else addEventListener('DOMContentLoaded', vacio);
+}
+
+// Real input through Playwright, measured in the page: `hacer` gives the
+// input, `hasta` names the event that carries the action, `listo` (source of
+// a function) says when its effect is on the page.
+async function porEntrada(page, hasta, hacer, listo) {
+  // An expression, so that `listo` crosses as code (the page's policy forbids eval).
+  await page.evaluate(`window.banco.armar(${JSON.stringify(hasta)}, ${listo ?? '() => true'})`);
+  await hacer();
+  return page.evaluate(() => window.banco.medida());
+}
+
+// A press of the mouse on whatever the locator finds: the pointer is brought
+// there first (its hover drawn, unmeasured), then pressed and let go.
+export async function clicar(page, locator, listo) {
+  await locator.hover();
+  return porEntrada(page, 'click', async () => { await page.mouse.down(); await page.mouse.up(); }, listo);
+}
+
+// The empty click: the same press on the corner nothing answers.
+export async function clicVacio(page) {
+  await page.mouse.move(3, (page.viewportSize()?.height ?? 900) - 3);
+  return porEntrada(page, 'click', async () => { await page.mouse.down(); await page.mouse.up(); });
+}
+
+// A key pressed where the focus is. `hasta` is 'keydown' for a shortcut,
+// 'input' for a key that types into a field.
+export function pulsar(page, tecla, hasta = 'keydown', listo) {
+  return porEntrada(page, hasta, () => page.keyboard.press(tecla), listo);
+}
+
+// The empty key: Shift alone, which types nothing and no screen answers.
+export const teclaVacia = (page) => pulsar(page, 'Shift');
+
+// One round: the empty action of the same kind, then the action.
+export async function conVaciaDe(vacia, accion) {
+  const v = await vacia();
+  const m = await accion();
+  return { ...m, vacia: v.cuadro };
+}
+export const clicConVacia = (page, locator, listo) => conVaciaDe(() => clicVacio(page), () => clicar(page, locator, listo));
+export const teclaConVacia = (page, tecla, hasta, listo) => conVaciaDe(() => teclaVacia(page), () => pulsar(page, tecla, hasta, listo));
+
+// The browser's own account of a measured input: from its trace, the
+// elements whose style was worked out again and the objects laid out again
+// from the dispatch of the event that carries the action (`hasta`) to the
+// paint of the frame that follows it. `medir` is the measured action.
+export async function contarEstilo(page, hasta, medir) {
+  const navegador = page.context().browser();
+  await navegador.startTracing(page, { categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline'] });
+  let m;
+  try {
+    m = await medir();
+  } finally {
+    const eventos = JSON.parse((await navegador.stopTracing()).toString()).traceEvents
+      .filter((e) => e.ph === 'X').sort((a, b) => a.ts - b.ts);
+    const inicio = eventos.find((e) => e.name === 'EventDispatch' && e.args?.data?.type === hasta);
+    const pintado = inicio && eventos.find((e) => e.name === 'PrePaint' && e.ts > inicio.ts + inicio.dur);
+    const dentro = pintado ? eventos.filter((e) => e.ts >= inicio.ts && e.ts <= pintado.ts) : [];
+    const suma = (nombre, valor) => dentro.filter((e) => e.name === nombre).reduce((a, e) => a + (valor(e) ?? 0), 0);
+    m = {
+      ...m,
+      estilos: suma('UpdateLayoutTree', (e) => e.args?.elementCount),
+      maquetados: suma('Layout', (e) => e.args?.beginData?.dirtyObjects),
+    };
+  }
+  return m;
 }
 
 // The main page with the large park loaded in demo mode and its modules
@@ -130,18 +269,6 @@ export async function abrirParqueGrande() {
   await page.waitForFunction(() => window.prueba && document.querySelector('#menu a') && !document.querySelector('#carga'), null, { timeout: 20000 });
   return {
     page,
-    // The empty action measured in this same run: the goals are ratios of its
-    // p95, which a loaded machine moves together with the actions themselves.
-    async conVacia(filas, vueltas = 40) {
-      const ms = await page.evaluate(async (n) => {
-        const r = [];
-        for (let i = 0; i < n; i++) r.push((await window.medir(() => {})).cuadro);
-        return r;
-      }, vueltas);
-      const vacia = fila('acción vacía', ms);
-      const razon = (x) => (x.accion.endsWith('· trabajo') || !vacia.p95 ? undefined : +(x.p95 / vacia.p95).toFixed(2));
-      return [vacia, ...filas.map((x) => ({ ...x, 'p95 / vacía': razon(x) }))];
-    },
     async cerrar() {
       if (page.errores.length) console.error('errores de la página:', page.errores);
       await n.cerrar();

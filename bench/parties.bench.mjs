@@ -1,11 +1,12 @@
 // Parties on the large park with 1,500 more parties (240 days back, 60 ahead,
-// each with a payment and tasks), from the action to the next painted frame:
+// each with a payment and tasks), with real input from the input event to the
+// first frame drawn with its effect, each round beside an empty action:
 // choosing a day of the strip, opening a party panel, moving by weeks and
 // typing the children in the party form; and the day view's markup alone, since
 // every drawing also saves the whole park. Goal: p95 within 16 ms.
-import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, vueltas, clicConVacia, teclaConVacia } from './parque-grande.mjs';
 
-const VUELTAS = 40;
+const VUELTAS = vueltas(40);
 
 // In the page: five parties a day, in the catalogue's rooms and packages.
 function sumarFiestas() {
@@ -34,29 +35,40 @@ export default async function () {
   try {
     await page.evaluate(sumarFiestas);
     await page.locator('#vista .dias').waitFor();
-    const ms = await page.evaluate(async (vueltas) => {
-      const clic = (sel, i) => { const b = document.querySelectorAll(sel); b[i % b.length].click(); };
-      const r = { dia: [], vista: [], panel: [], semana: [], ninos: [] };
+    const r = { dia: [], vista: [], panel: [], semana: [], ninos: [] };
+    for (let i = 0; i < VUELTAS; i++) {
+      const dias = page.locator('#vista [data-accion="dia"]');
+      r.dia.push(await clicConVacia(page, dias.nth(i % await dias.count())));
+    }
+    r.vista = await page.evaluate(async (vueltas) => {
       const vFiestas = window.prueba.registro.VISTAS.get('fiestas');
-      for (let i = 0; i < vueltas; i++) r.dia.push(await window.medir(() => clic('#vista [data-accion="dia"]', i)));
-      for (let i = 0; i < vueltas; i++) r.vista.push(await window.medir(() => vFiestas()));
-      for (let i = 0; i < vueltas; i++) r.panel.push(await window.medir(() => clic('#vista [data-accion="fiesta"]', i)));
-      document.querySelector('[data-accion="vista-fiestas"][data-v="semana"]').click();
-      for (let i = 0; i < vueltas; i++) r.semana.push(await window.medir(() => clic('[aria-label="Semana siguiente"]', 0)));
-      document.querySelector('.cabeza [data-accion="nueva-fiesta"]').click();
-      for (let i = 0; i < vueltas; i++) {
-        const c = document.querySelector('[data-ficha="ninos"]');
-        r.ninos.push(await window.medir(() => { c.value = String(5 + (i % 20)); c.dispatchEvent(new Event('input', { bubbles: true })); }));
-      }
-      return r;
+      const ms = [];
+      for (let i = 0; i < vueltas; i++) ms.push(await window.medirPar(() => vFiestas()));
+      return ms;
     }, VUELTAS);
+    for (let i = 0; i < VUELTAS; i++) {
+      await page.keyboard.press('Escape');
+      const fiestas = page.locator('#vista [data-accion="fiesta"]');
+      r.panel.push(await clicConVacia(page, fiestas.nth(i % await fiestas.count()), () => document.querySelector('#panel.abierto')));
+    }
+    await page.keyboard.press('Escape');
+    await page.locator('[data-accion="vista-fiestas"][data-v="semana"]').click();
+    for (let i = 0; i < VUELTAS; i++) r.semana.push(await clicConVacia(page, page.locator('[aria-label="Semana siguiente"]').first()));
+    await page.locator('.cabeza [data-accion="nueva-fiesta"]').click();
+    // One key a round into the number of children, its text selected first
+    // (unmeasured), so that each key replaces it.
+    const ninos = page.locator('[data-ficha="ninos"]');
+    for (let i = 0; i < VUELTAS; i++) {
+      await ninos.selectText();
+      r.ninos.push(await teclaConVacia(page, String(1 + (i % 9)), 'input'));
+    }
     if (page.errores.length) throw new Error(page.errores.join('\n'));
     return [
-      ...medidas('fiestas: elegir un día de la tira', ms.dia),
-      ...medidas('fiestas: la vista del día, solo su marcado', ms.vista),
-      ...medidas('fiestas: abrir el panel de una fiesta', ms.panel),
-      ...medidas('fiestas: semana siguiente', ms.semana),
-      ...medidas('ficha: teclear el número de niños', ms.ninos),
+      ...medidas('fiestas: elegir un día de la tira', r.dia),
+      ...medidas('fiestas: la vista del día, solo su marcado', r.vista),
+      ...medidas('fiestas: abrir el panel de una fiesta', r.panel),
+      ...medidas('fiestas: semana siguiente', r.semana),
+      ...medidas('ficha: teclear el número de niños', r.ninos),
     ];
   } finally {
     await cerrar();

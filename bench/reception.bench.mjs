@@ -1,71 +1,96 @@
-// Reception on the large park (2,000 families, 150 children inside), from
-// the action to the next painted frame: typing in the entry search, opening a
-// checkout from a wristband card and charging it, and the one-second clock
-// over the entries screen's 150 cards. Goals: p95 within 16 ms; the clock's
-// pass within 4 ms.
-import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
+// Reception on the large park (2,000 families, 150 children inside), with
+// real input, from the input event to the first frame drawn with its effect:
+// typing in the entry search, opening a checkout from a wristband card and
+// charging it by card; and the one-second clock over the entries screen's
+// 150 cards. Each round measures the empty action of the same kind right
+// before. Goals: p95 within 1.5 times the empty action's.
+import { abrirParqueGrande, filas as medidas, fila, vueltas, clicar, clicConVacia, teclaConVacia, contarEstilo } from './parque-grande.mjs';
 
-const VUELTAS = 40;
+const VUELTAS = vueltas(40);
+const DENTRO = 150;
 
 export default async function () {
-  const { page, cerrar, conVacia } = await abrirParqueGrande();
+  const { page, cerrar } = await abrirParqueGrande();
   try {
     const filas = [];
     await page.evaluate(() => { location.hash = '#/entradas'; });
-    await page.waitForFunction(() => document.querySelectorAll('#vista .pulsera').length === 150);
+    await page.waitForFunction((n) => document.querySelectorAll('#vista .pulsera').length === n, DENTRO);
 
-    // Through the page's input listener, as a keystroke arrives; and the
-    // reception's own redraw of the entry form alone, for comparison.
-    const busqueda = await page.evaluate(async (vueltas) => {
-      const recepcion = window.prueba.entradas;
-      const textos = ['6', '61', '612', '612 4', 'l', 'lu', 'luc', 'lucí', 'mart', 'garcía'];
-      const teclear = [];
-      const formulario = [];
-      for (let i = 0; i < vueltas; i++) {
-        const texto = textos[i % textos.length];
-        const q = document.getElementById('q-fam');
-        q.focus();
-        teclear.push(await window.medir(() => { q.value = texto; q.dispatchEvent(new Event('input', { bubbles: true })); }));
-        const q2 = document.getElementById('q-fam');
-        formulario.push(await window.medir(() => { q2.value = texto; recepcion.buscarEntrada(q2); }));
-      }
-      return { teclear, formulario };
-    }, VUELTAS);
-    filas.push(...medidas('entradas: teclear en la búsqueda', busqueda.teclear));
-    filas.push(...medidas('entradas: búsqueda, solo el formulario', busqueda.formulario));
-
-    const abrir = await page.evaluate(async (vueltas) => {
-      const ms = [];
-      for (let i = 0; i < vueltas; i++) {
-        const tarjetas = document.querySelectorAll('#vista .pulsera');
-        ms.push(await window.medir(() => tarjetas[(i * 7) % tarjetas.length].click()));
-      }
-      return ms;
-    }, VUELTAS);
-    filas.push(...medidas('salida: abrir desde una pulsera', abrir));
-
-    // Each charge takes one child out by card; the panel opens unmeasured.
-    const cobrar = await page.evaluate(async (vueltas) => {
-      const ms = [];
-      for (let i = 0; i < vueltas; i++) {
-        document.querySelector('#vista .pulsera').click();
-        const boton = document.querySelector('#panel [data-cobrar]');
-        ms.push(await window.medir(() => boton.click()));
-      }
-      return ms;
-    }, VUELTAS);
-    filas.push(...medidas('salida: cobrar con tarjeta', cobrar));
-
-    // The clock over the cards the entries screen really draws.
-    await page.evaluate(() => { window.prueba.rutas.pintar(); });
+    // The clock first, while all the stays are inside: a pass over the cards
+    // the entries screen really draws.
     const reloj = await page.evaluate(async (vueltas) => {
       const ms = [];
-      for (let i = 0; i < vueltas; i++) ms.push(await window.medir(() => window.prueba.reloj.tic()));
+      for (let i = 0; i < vueltas; i++) ms.push(await window.medirPar(() => window.prueba.reloj.tic()));
       return ms;
     }, VUELTAS);
-    filas.push(...medidas(`reloj: una pasada con ${150 - VUELTAS} pulseras`, reloj));
+    filas.push(...medidas(`reloj: una pasada con ${DENTRO} pulseras`, reloj));
+
+    // Typed key by key: each word is typed from an empty field, one key a
+    // round; the field is emptied unmeasured.
+    const palabras = ['612 4', 'lucia', 'mart', 'garcia'];
+    const teclear = [];
+    const formulario = [];
+    const q = page.locator('#q-fam');
+    for (let i = 0; teclear.length < VUELTAS; i++) {
+      const w = palabras[i % palabras.length];
+      await q.fill('');
+      await q.focus();
+      for (const c of w) {
+        if (teclear.length >= VUELTAS) break;
+        teclear.push(await teclaConVacia(page, c === ' ' ? 'Space' : c, 'input'));
+      }
+    }
+    filas.push(...medidas('entradas: teclear en la búsqueda', teclear));
+    // The reception's own redraw of the entry form alone, for comparison.
+    formulario.push(...await page.evaluate(async (vueltas) => {
+      const textos = ['6', '61', '612', '612 4', 'l', 'lu', 'luc', 'lucí', 'mart', 'garcía'];
+      const ms = [];
+      for (let i = 0; i < vueltas; i++) {
+        const q2 = document.getElementById('q-fam');
+        q2.value = textos[i % textos.length];
+        ms.push(await window.medirPar(() => window.prueba.entradas.buscarEntrada(q2)));
+      }
+      return ms;
+    }, VUELTAS));
+    filas.push(...medidas('entradas: búsqueda, solo el formulario', formulario));
+    await q.fill('');
+
+    const tarjetas = page.locator('#vista .pulsera');
+    const panelDeSalida = () => /^Salida de/.test(document.querySelector('#panel.abierto h2')?.textContent ?? '');
+    const abrir = [];
+    for (let i = 0; i < VUELTAS; i++) {
+      await page.keyboard.press('Escape');
+      abrir.push(await clicConVacia(page, tarjetas.nth((i * 7) % DENTRO), panelDeSalida));
+    }
+    filas.push(...medidas('salida: abrir desde una pulsera', abrir));
+
+    // Each charge takes one child (and the siblings ticked beside it) out by
+    // card; the panel opens unmeasured. Done when «Cobrado» is drawn: the
+    // charge is on the device's disk by then.
+    const cobrar = [];
+    const cobrado = () => document.querySelector('#panel.abierto h2')?.textContent === 'Cobrado';
+    for (let i = 0; i < VUELTAS; i++) {
+      await page.keyboard.press('Escape');
+      await tarjetas.first().click();
+      await page.locator('#panel.abierto [data-cobrar]').waitFor();
+      cobrar.push(await clicConVacia(page, page.locator('#panel [data-cobrar]'), cobrado));
+    }
+    filas.push(...medidas('salida: cobrar con tarjeta', cobrar));
+
+    // The same charge again under the browser's trace (which slows it, so
+    // apart): how many elements are restyled and objects laid out from the
+    // click to the frame that follows it.
+    const traza = [];
+    for (let i = 0; i < Math.min(VUELTAS, 10); i++) {
+      await page.keyboard.press('Escape');
+      await tarjetas.first().click();
+      await page.locator('#panel.abierto [data-cobrar]').waitFor();
+      traza.push(await contarEstilo(page, 'click', () => clicar(page, page.locator('#panel [data-cobrar]'), cobrado)));
+    }
+    filas.push(fila('salida: cobrar con tarjeta, elementos restilados en el fotograma (traza)', traza.map((m) => m.estilos)));
+    filas.push(fila('salida: cobrar con tarjeta, objetos maquetados en el fotograma (traza)', traza.map((m) => m.maquetados)));
     if (page.errores.length) throw new Error(page.errores.join('\n'));
-    return await conVacia(filas);
+    return filas;
   } finally {
     await cerrar();
   }

@@ -1,7 +1,14 @@
 // The desktop shell against headed Chromium under the same Xvfb, in one run:
-//   - start to the main page's load event, warm (a kept home or profile, its
-//     first start discarded) and cold (a fresh home or profile each time);
-//   - memory (PSS of every process of each) with the page loaded and idle;
+//   - start to the first frame the main page draws, warm (a kept home or
+//     profile, its first start discarded) and cold (a fresh home or profile
+//     each time): from the moment the process is started to the page's own
+//     first contentful paint, read afterwards from the page on both sides
+//     (WebKit and Chromium report it alike, on the same wall clock). Chromium
+//     is started as a plain process, as a user starts it, and driven only
+//     after that through its debugging port, so no driver's launch is counted;
+//   - memory (PSS and USS of every process of each) after the same minute of
+//     use on both: the same script, run in the page, goes through the demo
+//     park's sections and the palette;
 //   - the asset scheme's serving against plain Brotli decoding of the same streams.
 // The two alternate start by start, so a busy machine weighs on both alike.
 // The window runs under Xvfb and a session bus of its own, as in the tests.
@@ -19,10 +26,15 @@ const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = process.env.OSTREL_BUILD ?? path.join(raiz, 'build');
 const SONDA = path.join(BUILD, 'shell', 'ostrel-brin-sonda');
 const MEDIR = path.join(BUILD, 'shell', 'medir-recursos');
-const VUELTAS = Number(process.env.VUELTAS ?? 7);
-// Left to settle after the load event before memory is read.
-const REPOSO_MS = 3000;
+const limitar = (n) => Math.max(1, Math.min(n, Number(process.env.OB_VUELTAS) || n));
+const VUELTAS = limitar(Number(process.env.VUELTAS ?? 7));
+// Rounds of memory, each a fresh start and a minute of use on each side.
+const VUELTAS_MEMORIA = limitar(3);
+const USO_MS = Number(process.env.OB_USO_MS ?? 60000);
 const ANCHO = 1440, ALTO = 900;
+
+// Wall clock in ms with the fraction, the same clock the pages' timeOrigin uses.
+const ahora = () => performance.timeOrigin + performance.now();
 
 const cuantil = (xs, q) => {
   const o = [...xs].sort((a, b) => a - b);
@@ -68,18 +80,63 @@ function memoria(pid) {
   return { pss: kb.pss / 1024, uss: kb.uss / 1024 };
 }
 
+// ---- in the page, the same on both sides ------------------------------------
+
+// The wall-clock instant of the page's first contentful paint.
+const PRIMER_CUADRO = `
+  const fcp = await new Promise((ok) => {
+    const ya = performance.getEntriesByName('first-contentful-paint')[0];
+    if (ya) return ok(ya);
+    new PerformanceObserver((l, o) => { o.disconnect(); ok(l.getEntries()[0]); }).observe({ type: 'paint', buffered: true });
+  });
+  return performance.timeOrigin + fcp.startTime;`;
+
+// The demo park chosen, as a member of staff does on a fresh device (the page
+// loads again with it).
+const A_EJEMPLO = `localStorage.setItem('ostrel-brin:modo', 'ejemplo'); localStorage.setItem('ostrel-brin:guia', 'no');
+  setTimeout(() => location.reload(), 0); return true;`;
+const LISTA = `return !!document.querySelector('#menu a') && !document.querySelector('#carga');`;
+
+// A stretch of use: every 400 ms the next section from the menu, and every
+// fifth step the palette opened, a name typed and closed again.
+const usar = (ms) => `
+  const enlaces = [...document.querySelectorAll('#menu a')].map((a) => a.getAttribute('href'));
+  const espera = (t) => new Promise((r) => setTimeout(r, t));
+  const tecla = (init) => document.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
+  const fin = performance.now() + ${ms};
+  for (let i = 0; performance.now() < fin; i++) {
+    location.hash = enlaces[i % enlaces.length];
+    await espera(400);
+    if (i % 5 === 4) {
+      tecla({ key: 'k', ctrlKey: true });
+      const q = document.querySelector('#paleta-q');
+      for (const c of 'mar') { if (q) { q.value += c; q.dispatchEvent(new Event('input', { bubbles: true })); } await espera(60); }
+      tecla({ key: 'Escape' });
+    }
+  }
+  return true;`;
+
+// The minute of use, in stretches (a command to the page has its own bound).
+async function minutoDeUso(correr) {
+  for (let hecho = 0; hecho < USO_MS; hecho += 10000) await correr(usar(Math.min(10000, USO_MS - hecho)));
+}
+
 // ---- the desktop ----------------------------------------------------------------
 
 async function escritorio(casa, { medirMemoria = false, extra = {} } = {}) {
   const { arrancar } = await import('../shell/pruebas/sonda.mjs');
-  const t0 = performance.now();
+  const t0 = ahora();
   const p = await arrancar(SONDA, casa, extra);
   try {
     await p.cargada();
-    const ms = performance.now() - t0;
+    const ms = (await p.js(PRIMER_CUADRO)) - t0;
     let mb = null;
     if (medirMemoria) {
-      await esperar(REPOSO_MS);
+      const desde = p.eventos.length;
+      await p.js(A_EJEMPLO);
+      await p.cargada(undefined, desde);
+      while (!(await p.js(LISTA))) await esperar(100);
+      await minutoDeUso((cuerpo) => p.js(cuerpo));
       mb = memoria(p.proc.pid);
     }
     return { ms, mb };
@@ -91,31 +148,49 @@ async function escritorio(casa, { medirMemoria = false, extra = {} } = {}) {
 // ---- Chromium ---------------------------------------------------------------------
 
 const BANDERAS = ['--no-sandbox', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', `--window-size=${ANCHO},${ALTO}`];
+  '--disable-component-update', '--disable-sync', '--password-store=basic', `--window-size=${ANCHO},${ALTO}`,
+  '--remote-debugging-port=0'];
 
+// Chromium started as a user starts it, with the page's address; the driver
+// connects through the debugging port only to read the page.
 async function chromiumCon(perfil, url, { medirMemoria = false } = {}) {
   const { chromium } = await import('playwright-core');
-  const t0 = performance.now();
-  const antes = new Set(hijosPorPadre().get(process.pid) ?? []);
-  const contexto = await chromium.launchPersistentContext(perfil, {
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: false,
-    viewport: null,
-    args: BANDERAS,
-  });
+  const puerto = path.join(perfil, 'DevToolsActivePort');
+  await rm(puerto, { force: true });
+  const t0 = ahora();
+  const proc = spawn(process.env.CHROMIUM ?? '/usr/bin/chromium', [...BANDERAS, `--user-data-dir=${perfil}`, url],
+    { stdio: 'ignore' });
+  const acabado = new Promise((r) => proc.on('exit', r));
+  let navegador = null;
   try {
-    const page = contexto.pages()[0] ?? await contexto.newPage();
-    await page.goto(url, { waitUntil: 'load' });
-    const ms = performance.now() - t0;
+    while (!existsSync(puerto) || !readFileSync(puerto, 'utf8').includes('\n')) {
+      if (proc.exitCode !== null) throw new Error(`Chromium terminó (${proc.exitCode})`);
+      await esperar(20);
+    }
+    navegador = await chromium.connectOverCDP(`http://127.0.0.1:${readFileSync(puerto, 'utf8').split('\n')[0]}`);
+    const pagina = async () => {
+      for (;;) {
+        const p = navegador.contexts().flatMap((c) => c.pages()).find((x) => x.url().startsWith(url.split('#')[0]));
+        if (p) return p;
+        await esperar(20);
+      }
+    };
+    const page = await pagina();
+    const js = (cuerpo) => page.evaluate(`(async () => { ${cuerpo} })()`);
+    const ms = (await js(PRIMER_CUADRO)) - t0;
     let mb = null;
     if (medirMemoria) {
-      await esperar(REPOSO_MS);
-      const navegador = (hijosPorPadre().get(process.pid) ?? []).filter((p) => !antes.has(p));
-      mb = navegador.map(memoria).reduce((a, b) => ({ pss: a.pss + b.pss, uss: a.uss + b.uss }), { pss: 0, uss: 0 });
+      await js(A_EJEMPLO);
+      await page.waitForFunction(() => localStorage.getItem('ostrel-brin:modo') === 'ejemplo' && document.readyState === 'complete'
+        && !!document.querySelector('#menu a') && !document.querySelector('#carga'), null, { timeout: 60000, polling: 100 });
+      await minutoDeUso(js);
+      mb = memoria(proc.pid);
     }
     return { ms, mb };
   } finally {
-    await contexto.close();
+    await navegador?.close().catch(() => {});
+    proc.kill('SIGTERM');
+    await acabado;
   }
 }
 
@@ -142,14 +217,18 @@ async function medir() {
     await escritorio(casaGl, { extra: { GSK_RENDERER: 'gl' } });
     await chromiumCon(perfil, url);
     for (let i = 0; i < VUELTAS; i++) {
-      const e = await escritorio(casa, { medirMemoria: true });
-      const c = await chromiumCon(perfil, url, { medirMemoria: true });
-      const g = await escritorio(casaGl, { medirMemoria: true, extra: { GSK_RENDERER: 'gl' } });
-      r.templado.escritorio.push(e.ms); r.memoria.escritorio.push(e.mb);
-      r.templado.chromium.push(c.ms); r.memoria.chromium.push(c.mb);
-      r.templado.gl.push(g.ms); r.memoria.gl.push(g.mb);
+      r.templado.escritorio.push((await escritorio(casa)).ms);
+      r.templado.chromium.push((await chromiumCon(perfil, url)).ms);
+      r.templado.gl.push((await escritorio(casaGl, { extra: { GSK_RENDERER: 'gl' } })).ms);
       r.frio.escritorio.push((await escritorio(await casaNueva())).ms);
       r.frio.chromium.push((await chromiumCon(await perfilNuevo(), url)).ms);
+    }
+    // Memory from fresh homes and profiles, so the timed warm starts above
+    // keep opening on the same page.
+    for (let i = 0; i < VUELTAS_MEMORIA; i++) {
+      r.memoria.escritorio.push((await escritorio(await casaNueva(), { medirMemoria: true })).mb);
+      r.memoria.chromium.push((await chromiumCon(await perfilNuevo(), url, { medirMemoria: true })).mb);
+      r.memoria.gl.push((await escritorio(await casaNueva(), { medirMemoria: true, extra: { GSK_RENDERER: 'gl' } })).mb);
     }
   } finally {
     await host.cerrar();
@@ -178,16 +257,16 @@ export default async function () {
   const p50 = (xs) => cuantil(xs, 0.5);
   const proporcion = (accion, a, b, objetivo) => ({ accion: `${accion}${objetivo ? ` (objetivo ${objetivo})` : ''}`, p50: a / b, p95: null, n: null });
   const filas = [
-    fila('escritorio templado: arranque hasta la página principal cargada (ms)', m.templado.escritorio),
-    fila('Chromium con ventana, perfil guardado: arranque hasta la página cargada (ms)', m.templado.chromium),
+    fila('escritorio templado: arranque hasta el primer cuadro de la página principal (ms)', m.templado.escritorio),
+    fila('Chromium con ventana, perfil guardado: arranque hasta el primer cuadro de la página (ms)', m.templado.chromium),
     fila('escritorio templado con el renderizador GL de GTK (GSK_RENDERER=gl) (ms)', m.templado.gl),
     fila('escritorio en frío (casa nueva) (ms)', m.frio.escritorio),
     fila('Chromium con ventana en frío (perfil nuevo) (ms)', m.frio.chromium),
-    fila('escritorio: memoria con la página cargada y en reposo (MB PSS)', m.memoria.escritorio.map((x) => x.pss)),
-    fila('Chromium con ventana: memoria con la página cargada y en reposo (MB PSS)', m.memoria.chromium.map((x) => x.pss)),
-    fila('escritorio con GSK_RENDERER=gl: memoria en reposo (MB PSS)', m.memoria.gl.map((x) => x.pss)),
-    fila('escritorio: memoria propia en reposo (MB USS)', m.memoria.escritorio.map((x) => x.uss)),
-    fila('Chromium con ventana: memoria propia en reposo (MB USS)', m.memoria.chromium.map((x) => x.uss)),
+    fila('escritorio: memoria tras un minuto de uso (MB PSS)', m.memoria.escritorio.map((x) => x.pss)),
+    fila('Chromium con ventana: memoria tras un minuto de uso (MB PSS)', m.memoria.chromium.map((x) => x.pss)),
+    fila('escritorio con GSK_RENDERER=gl: memoria tras un minuto de uso (MB PSS)', m.memoria.gl.map((x) => x.pss)),
+    fila('escritorio: memoria propia tras un minuto de uso (MB USS)', m.memoria.escritorio.map((x) => x.uss)),
+    fila('Chromium con ventana: memoria propia tras un minuto de uso (MB USS)', m.memoria.chromium.map((x) => x.uss)),
     { accion: `esquema: ${esquema.ficheros} recursos, ${esquema.servidos} bytes servidos (MB/s)`, p50: esquema.mb_s, p95: null, n: esquema.vueltas },
     { accion: 'Brotli solo, los mismos flujos (MB/s)', p50: esquema.brotli_mb_s, p95: null, n: esquema.vueltas },
     proporcion('proporción arranque templado escritorio / Chromium (p50)', p50(m.templado.escritorio), p50(m.templado.chromium), '≤ 0,8'),

@@ -1,12 +1,13 @@
 // The café's back office on the large park with 300 more products: typing in
 // the inventory search, and drawing the kitchen screen with 40 orders waiting,
 // being prepared or ready. Each from the input to the next painted frame, and
-// the script's own work. Goal: p95 of the work within one 16 ms frame.
-import { abrirParqueGrande, filas as medidas } from './parque-grande.mjs';
+// the script's own work, each round beside an empty action of the same
+// kind. Goal: p95 of the work within one 16 ms frame.
+import { abrirParqueGrande, filas as medidas, vueltas, teclaConVacia } from './parque-grande.mjs';
 
 const PRODUCTOS = 300;
 const COMANDAS = 40;
-const VUELTAS = 40;
+const VUELTAS = vueltas(40);
 
 // Waits in the page until `si` holds, through plain evaluations: on the
 // harness page waitForFunction never resolved, not even for `() => true`.
@@ -45,19 +46,18 @@ export default async function () {
 
     await page.evaluate(() => document.querySelector('[data-accion="cafe-tab"][data-t="inventario"]').click());
     await esperar(page, () => !!document.getElementById('q-inv'));
-    const buscar = await page.evaluate(async (vueltas) => {
-      const palabras = ['articulo 1', 'cafe', 'grande'];
-      const teclear = [];
-      for (let i = 0; teclear.length < vueltas; i++) {
-        const w = palabras[i % palabras.length];
-        for (let k = 1; k <= w.length && teclear.length < vueltas; k++) {
-          const q = document.getElementById('q-inv');
-          q.focus();
-          teclear.push(await window.medir(() => { q.value = w.slice(0, k); q.dispatchEvent(new Event('input', { bubbles: true })); }));
-        }
+    // Typed key by key, each word from an empty field (emptied unmeasured).
+    const buscar = [];
+    const q = page.locator('#q-inv');
+    for (let i = 0; buscar.length < VUELTAS; i++) {
+      const w = ['articulo 1', 'cafe', 'grande'][i % 3];
+      await q.fill('');
+      await q.focus();
+      for (const c of w) {
+        if (buscar.length >= VUELTAS) break;
+        buscar.push(await teclaConVacia(page, c === ' ' ? 'Space' : c, 'input'));
       }
-      return teclear;
-    }, VUELTAS);
+    }
     filas.push(...medidas('inventario: teclear en la búsqueda (+300 productos)', buscar));
 
     await page.evaluate(() => { location.hash = '#/cocina'; });
@@ -68,7 +68,7 @@ export default async function () {
       const dibujar = [];
       const marcado = [];
       for (let i = 0; i < vueltas; i++) {
-        dibujar.push(await window.medir(() => pintar()));
+        dibujar.push(await window.medirPar(() => pintar()));
         const t0 = performance.now();
         VISTAS.get('cocina')();
         marcado.push(performance.now() - t0);
@@ -77,6 +77,7 @@ export default async function () {
     }, VUELTAS);
     filas.push(...medidas('cocina: dibujar la pantalla (40 pedidos)', cocina.dibujar));
     filas.push(...medidas('cocina: marcado de la vista', cocina.marcado));
+    if (page.errores.length) throw new Error(page.errores.join('\n'));
     return filas;
   } finally {
     await cerrar();

@@ -138,10 +138,15 @@ test('hostile product and child names stay text on the till', async () => {
   assert.deepEqual(page.errores, []);
 });
 
-// Marks elements with a property of their own: an element drawn again is a
-// new one and comes without it.
-const marcar = (page, sel) => page.$$eval(sel, (els) => els.forEach((e) => { e.marcado = true; }));
-const siguenMarcados = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.marcado === true));
+// Marks elements and their child nodes with a property of their own: an
+// element drawn again is a new one, or one whose contents are new, and comes
+// without it.
+const marcar = (page, sel) => page.$$eval(sel, (els) => els.forEach((e) => {
+  e.marcado = true;
+  for (const c of e.childNodes) c.marcado = true;
+}));
+const siguenMarcados = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.marcado === true
+  && [...e.childNodes].every((c) => c.marcado === true)));
 
 test('a line added or removed redraws the ticket pane only, and a sale only what it sold', async () => {
   const page = await n.pagina();
@@ -176,7 +181,8 @@ test('a line added or removed redraws the ticket pane only, and a sale only what
   assert.match(await page.locator('#tpv-ticket').innerText(), /El ticket está vacío\./);
   assert.match(await total(), /Total\s+0,00 €/);
   assert.match(await page.locator('[data-accion="anadir"][data-n="Refresco"]').innerText(), /Quedan 7/);
-  const botones = await page.$$eval('#vista .producto', (els) => els.filter((e) => e.marcado !== true).map((e) => e.dataset.n));
+  const botones = await page.$$eval('#vista .producto', (els) => els
+    .filter((e) => e.marcado !== true || [...e.childNodes].some((c) => c.marcado !== true)).map((e) => e.dataset.n));
   assert.deepEqual(botones, ['Refresco']);
   assert.deepEqual(page.errores, []);
 });

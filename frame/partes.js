@@ -75,6 +75,25 @@ function crear(p) {
   return el;
 }
 
+function mismosAtributos(a, b) {
+  if (a.tagName !== b.tagName || a.attributes.length !== b.attributes.length) return false;
+  for (const { name, value } of a.attributes) if (b.getAttribute(name) !== value) return false;
+  return true;
+}
+
+// Makes `hijo` show part `p` when the new element `nuevo` is the same element
+// with other contents (a header's count, a row of chips): only its contents
+// are replaced. Taking an element out and putting another in flips the
+// siblings' :first-child and sibling selectors, and the browser then restyles
+// the whole of their subtrees (every card of the entries screen after a
+// charge). False when it is another element.
+function enSuSitio(hijo, nuevo, p) {
+  if (compuesta(p) || !mismosAtributos(hijo, nuevo)) return false;
+  hijo.replaceChildren(...nuevo.childNodes);
+  anotar(hijo, p);
+  return true;
+}
+
 // Makes the element children of `el` show `partes`, in order: a child that
 // already shows its part stays (a container has its own children compared),
 // any other is replaced; missing ones are added and extra ones removed.
@@ -90,7 +109,8 @@ export function ponerPartes(el, partes) {
     if (hijo && muestra(hijo, p)) {
       if (compuesta(p)) ponerHijos(hijo, p);
     } else if (hijo) {
-      el.replaceChild(crear(p), hijo);
+      const nuevo = crear(p);
+      if (!enSuSitio(hijo, nuevo, p)) hijo.replaceWith(nuevo);
     } else {
       el.appendChild(crear(p));
     }
@@ -123,11 +143,14 @@ export function ponerPorClave(el, hijos, claves) {
     if (h && muestra(h, p)) {
       if (compuesta(p)) ponerHijos(h, p);
     } else {
-      if (h) {
-        if (h === sitio) sitio = sitio.nextElementSibling;
-        h.remove();
+      const nuevo = crear(p);
+      if (!h || !enSuSitio(h, nuevo, p)) {
+        if (h) {
+          if (h === sitio) sitio = sitio.nextElementSibling;
+          h.remove();
+        }
+        h = nuevo;
       }
-      h = crear(p);
     }
     if (h === sitio) sitio = sitio.nextElementSibling;
     else el.insertBefore(h, sitio);

@@ -16,7 +16,12 @@ const tarjetas = (page) => page.evaluate(() => [...document.querySelectorAll('#v
 const marcar = (page) => page.evaluate(() => {
   window.nodos = [...document.querySelectorAll('#vista .pulseras > .pulsera')];
   for (const el of window.nodos) el.dataset.marcada = '1';
+  window.marco = [...document.querySelectorAll('#vista .cabeza, #vista .chips')];
 });
+// Whether the header and the filter chips are still the elements they were:
+// one taken out and put in again makes the browser restyle every card.
+const mismoMarco = (page) => page.evaluate(() => window.marco.length === 2
+  && window.marco.every((el, i) => el === document.querySelectorAll('#vista .cabeza, #vista .chips')[i]));
 
 async function cobrarConTarjeta(page, num) {
   await page.click(`#vista .pulsera[data-pulsera="${num}"]`);
@@ -42,6 +47,7 @@ test('a checkout takes away exactly the cards of those leaving; the others stay 
     assert.deepEqual(despues, antes.filter(([n]) => !c.salen.includes(n)).map(([n]) => [n, true]), `#${c.pulsera}`);
     assert.match(await page.locator('#vista .cabeza p').innerText(), new RegExp(`^${despues.length} niños dentro`));
     assert.match(await page.locator('#vista [data-accion="filtro"][data-k="todos"]').innerText(), new RegExp(`${despues.length}$`));
+    assert.ok(await mismoMarco(page), `#${c.pulsera}: header and chips kept, with their new counts`);
     await page.keyboard.press('Escape');
   }
   assert.deepEqual(page.errores, []);
