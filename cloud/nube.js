@@ -5,7 +5,7 @@
 // unconfirmed writes, batched writes, one-time queries on `t`, and callable
 // functions with a time-out. It never touches the page.
 import { igualJSON } from '../rules/igualdad.js';
-import { seguir, olvidar, marcado, revision, SIN_MARCA } from '../data/marcas.js';
+import { seguir, olvidar, marcado, revision, sinEnvolver, SIN_MARCA } from '../data/marcas.js';
 
 let cliente = null;
 // True when the page talks to a backend on this machine's loopback.
@@ -70,7 +70,7 @@ const revisiones = revision({
     if (copia?.[0] !== antes) {
       try { copia = [antes, JSON.parse(antes)]; } catch { return null; }
     }
-    return igualJSON(r, copia[1]) ? null : `${c.nombre}/${id}`;
+    return igualJSON(sinEnvolver(r), copia[1]) ? null : `${c.nombre}/${id}`;
   },
   hallados(cuales) {
     console.error('nube: ' + SIN_MARCA, cuales);
@@ -242,7 +242,9 @@ export function subir() {
     const cop = copias.get(c.nombre);
     const suyos = dados.get(c.nombre);
     const malos = ilegibles.get(c.nombre);
-    const uno = (id, r) => {
+    const uno = (id, vivo) => {
+      // Read bare: through its proxy every member read would pass the trap.
+      const r = sinEnvolver(vivo);
       const antes = ult.get(id);
       if (antes !== undefined) {
         let copia = cop.get(id);
@@ -261,7 +263,7 @@ export function subir() {
       if (typeof d !== 'string') return;
       cop.set(id, [d, JSON.parse(d)]);
       // The echo of this upload then keeps the record as it is.
-      if (c.porRegistro) suyos?.set(id, [d, r]);
+      if (c.porRegistro) suyos?.set(id, [d, vivo]);
     };
     const lista = c.leer();
     const visto = c.porRegistro ? vistos.get(c.nombre) : undefined;

@@ -28,7 +28,7 @@ import {
   PARTIDAS, ENTERAS, claveRegistro, ordenDe, miembro, ponerCopia, leerCopiaLocal, desdeTienda, juntar, huella,
 } from './lectura.js';
 import { pedirEscritura, quiereTomar } from './cerrojo.js';
-import { seguir, envolver, envolverLista, marcado, revision, SIN_MARCA } from './marcas.js';
+import { seguir, envolver, envolverLista, marcado, revision, sinEnvolver, SIN_MARCA } from './marcas.js';
 import { MARCADAS } from './colecciones.js';
 
 export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } from './local.js';
@@ -188,7 +188,9 @@ function tomarCambios() {
   // A record that may change, at key `c`: written when it differs from what
   // was last saved of it. One loaded from the store is compared with its
   // stored text read again, which is much cheaper than writing it out.
-  const registro = (col, r, c, mias) => {
+  const registro = (col, vivo, c, mias) => {
+    // Read bare: through its proxy every member read would pass the trap.
+    const r = sinEnvolver(vivo);
     let k;
     let copia = mias.get(c);
     if (copia === undefined && hechos.has(k = claveRegistro(col, c))) {
@@ -302,7 +304,7 @@ const revisiones = revision({
       try { copia = JSON.parse(t); } catch { return null; }
       mias.set(c, copia);
     }
-    return igualJSON(r, copia) ? null : `${col.nombre}/${c}`;
+    return igualJSON(sinEnvolver(r), copia) ? null : `${col.nombre}/${c}`;
   },
   hallados(cuales) {
     console.error('almacen: ' + SIN_MARCA, cuales);
