@@ -65,17 +65,23 @@ export default async function () {
     filas.push(...medidas('salida: abrir desde una pulsera', abrir));
 
     // Each charge takes one child (and the siblings ticked beside it) out by
-    // card; the panel opens unmeasured. Done when «Cobrado» is drawn: the
-    // charge is on the device's disk by then.
+    // card; the panel opens unmeasured. Rounds alternate between two ends:
+    // «Cobrado» drawn (the charge is on the device's disk by then) and the
+    // first frame after the press, what the staff see answer at once.
     const cobrar = [];
+    const siguiente = [];
     const cobrado = () => document.querySelector('#panel.abierto h2')?.textContent === 'Cobrado';
     for (let i = 0; i < VUELTAS; i++) {
       await page.keyboard.press('Escape');
       await tarjetas.first().click();
       await page.locator('#panel.abierto [data-cobrar]').waitFor();
-      cobrar.push(await clicConVacia(page, page.locator('#panel [data-cobrar]'), cobrado));
+      if (i % 2) {
+        siguiente.push(await clicConVacia(page, page.locator('#panel [data-cobrar]')));
+        await page.waitForFunction(cobrado);
+      } else cobrar.push(await clicConVacia(page, page.locator('#panel [data-cobrar]'), cobrado));
     }
-    filas.push(...medidas('salida: cobrar con tarjeta', cobrar));
+    filas.push(...medidas('salida: cobrar con tarjeta, hasta el siguiente fotograma', siguiente));
+    filas.push(...medidas('salida: cobrar con tarjeta, hasta «Cobrado» (escrito en disco)', cobrar));
 
     // The same charge again under the browser's trace (which slows it, so
     // apart): how many elements are restyled and objects laid out from the
