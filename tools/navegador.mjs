@@ -12,12 +12,29 @@ const BANDERAS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-// Debian's Chromium, headless, with the flags this closed network needs.
+// The test runner starts one Chromium for the whole run and names its
+// endpoint here; a test file started on its own finds nothing and launches its
+// own.
+export const NAVEGADOR_COMPARTIDO = 'OB_PRUEBAS_NAVEGADOR';
+
+const opciones = () => ({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+
+// Debian's Chromium, headless, with the flags this closed network needs. Under
+// the runner it is a connection to the run's browser: closing it closes the
+// contexts made through it and leaves the browser to the other files.
 export function lanzarChromium() {
-  return chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+  const ws = process.env[NAVEGADOR_COMPARTIDO];
+  return ws ? chromium.connect(ws) : chromium.launch(opciones());
 }
 
-// Starts the host and the browser once per test file.
+// The run's shared browser, for the runner: { ws, cerrar }.
+export async function servidorChromium() {
+  const servidor = await chromium.launchServer({ ...opciones(), host: '127.0.0.1' });
+  return { ws: servidor.wsEndpoint(), cerrar: () => servidor.close() };
+}
+
+// Starts the host and the browser (or the connection to the run's) once per
+// test file.
 // Returns { url, browser, pagina(opciones), cerrar }.
 export async function abrirNavegador({ raiz = APP } = {}) {
   const host = await servir(raiz);
@@ -53,4 +70,12 @@ export async function abrirNavegador({ raiz = APP } = {}) {
       await host.cerrar();
     },
   };
+}
+
+// The text of a download. Read through the connection, as a browser shared
+// over the network keeps the file on its own side.
+export async function textoDescarga(descarga) {
+  const trozos = [];
+  for await (const t of await descarga.createReadStream()) trozos.push(t);
+  return Buffer.concat(trozos).toString('utf8');
 }
