@@ -6,8 +6,9 @@
 // every file connects to, each test in a context of its own. Files that need a
 // browser of their own (one they kill, or launched with other flags) still
 // launch it themselves.
-import { readdirSync } from 'node:fs';
-import { spawn } from 'node:child_process';
+import { readdirSync, rmSync } from 'node:fs';
+import { run } from 'node:test';
+import { spec, tap } from 'node:test/reporters';
 import path from 'node:path';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -36,34 +37,33 @@ const ficheros = CARPETAS.flatMap((c) => {
 // run alone at the end.
 const navegador = ficheros.filter((f) => f.includes('.browser.test.'));
 const orden = [...navegador, ...ficheros.filter((f) => !navegador.includes(f))];
-const concurrencia = Number(process.env.OB_PRUEBAS_A_LA_VEZ) || availableParallelism();
+const concurrency = Number(process.env.OB_PRUEBAS_A_LA_VEZ) || availableParallelism();
 
-function correr(lista, env) {
+// node's runner, not `node --test`, which would sort the files by name.
+function correr(lista) {
   if (lista.length === 0) return Promise.resolve(0);
-  const hijo = spawn(process.execPath, ['--test', `--test-concurrency=${concurrencia}`, ...lista], {
-    cwd: raiz,
-    stdio: 'inherit',
-    env: { ...process.env, ...env, TZ: 'Europe/Madrid' },
-  });
-  // Ctrl-C reaches the runner too; this process waits for it to stop so that
-  // the shared browser and harness are removed after the files, not under them.
-  for (const s of ['SIGINT', 'SIGTERM']) process.on(s, () => hijo.kill(s));
-  return new Promise((ok) => hijo.on('exit', (codigo) => ok(codigo ?? 1)));
+  const flujo = run({ files: lista.map((f) => path.join(raiz, f)), concurrency });
+  let fallos = 0;
+  flujo.on('test:fail', () => { fallos++; });
+  const informe = flujo.compose(process.stdout.isTTY ? new spec() : tap);
+  informe.pipe(process.stdout, { end: false });
+  return new Promise((ok) => informe.on('end', () => ok(fallos)));
 }
 
+process.env.TZ = 'Europe/Madrid';
 let arnes = null;
+// However the run ends, the harness it built does not stay behind.
+process.on('exit', () => { if (arnes) rmSync(arnes.raiz, { recursive: true, force: true }); });
 let chromium = null;
-let estado = 1;
+let fallos = 1;
 try {
-  const env = {};
   if (navegador.length > 0) {
     [arnes, chromium] = await Promise.all([construirArnes(), servidorChromium()]);
-    env[ARNES_COMPARTIDO] = arnes.raiz;
-    env[NAVEGADOR_COMPARTIDO] = chromium.ws;
+    process.env[ARNES_COMPARTIDO] = arnes.raiz;
+    process.env[NAVEGADOR_COMPARTIDO] = chromium.ws;
   }
-  estado = await correr(orden, env);
+  fallos = await correr(orden);
 } finally {
   await chromium?.cerrar();
-  await arnes?.borrar();
 }
-process.exit(estado === 0 ? 0 : 1);
+process.exit(fallos === 0 ? 0 : 1);
