@@ -22,15 +22,31 @@ const opciones = () => ({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chro
 // Debian's Chromium, headless, with the flags this closed network needs. Under
 // the runner it is a connection to the run's browser: closing it closes the
 // contexts made through it and leaves the browser to the other files.
-export function lanzarChromium() {
+// If the run's browser is gone, the file launches its own rather than fail.
+export async function lanzarChromium() {
   const ws = process.env[NAVEGADOR_COMPARTIDO];
-  return ws ? chromium.connect(ws) : chromium.launch(opciones());
+  if (ws) {
+    try {
+      return await chromium.connect(ws);
+    } catch (e) {
+      process.stderr.write(`sin el navegador compartido (${e.message.split('\n')[0]}): este fichero lanza el suyo\n`);
+    }
+  }
+  return chromium.launch(opciones());
 }
 
-// The run's shared browser, for the runner: { ws, cerrar }.
+// The run's shared browser, for the runner: { ws, cerrar }. A browser that
+// ends before the run does is told, with how it ended.
 export async function servidorChromium() {
   const servidor = await chromium.launchServer({ ...opciones(), host: '127.0.0.1' });
-  return { ws: servidor.wsEndpoint(), cerrar: () => servidor.close() };
+  let cerrando = false;
+  servidor.process().on('exit', (codigo, senal) => {
+    if (!cerrando) process.stderr.write(`el navegador compartido ha terminado (código ${codigo}, señal ${senal})\n`);
+  });
+  return {
+    ws: servidor.wsEndpoint(),
+    cerrar: () => { cerrando = true; return servidor.close(); },
+  };
 }
 
 // Starts the host and the browser (or the connection to the run's) once per
