@@ -1,6 +1,8 @@
 // Browser tests: Debian's Chromium driven by playwright-core, headless, against
 // the built app/ served on loopback. Page errors fail the test that caused them.
 import { chromium } from 'playwright-core';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { servir } from './servir.mjs';
@@ -12,40 +14,60 @@ const BANDERAS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-// The test runner starts one Chromium for the whole run and names its
-// endpoint here; a test file started on its own finds nothing and launches its
-// own.
+// The test runner starts a few Chromiums for the whole run, one for each file
+// it runs at once, and names them here with a folder of claims: a file takes a
+// free one and hands it back when it closes it. A file started on its own, or
+// finding none free, launches its own. One browser for every file was slower:
+// its single browser process draws and routes every page of every file.
 export const NAVEGADOR_COMPARTIDO = 'OB_PRUEBAS_NAVEGADOR';
 
 const opciones = () => ({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
 
 // Debian's Chromium, headless, with the flags this closed network needs. Under
-// the runner it is a connection to the run's browser: closing it closes the
-// contexts made through it and leaves the browser to the other files.
-// If the run's browser is gone, the file launches its own rather than fail.
+// the runner it is a connection to one of the run's browsers: closing it
+// closes the contexts made through it and leaves the browser to other files.
 export async function lanzarChromium() {
-  const ws = process.env[NAVEGADOR_COMPARTIDO];
-  if (ws) {
-    try {
-      return await chromium.connect(ws);
-    } catch (e) {
-      process.stderr.write(`sin el navegador compartido (${e.message.split('\n')[0]}): este fichero lanza el suyo\n`);
+  const compartidos = process.env[NAVEGADOR_COMPARTIDO];
+  if (compartidos) {
+    const { navegadores, reservas } = JSON.parse(compartidos);
+    for (const [i, ws] of navegadores.entries()) {
+      const reserva = path.join(reservas, String(i));
+      try { mkdirSync(reserva); } catch { continue; }
+      const soltar = () => rmSync(reserva, { recursive: true, force: true });
+      try {
+        const browser = await chromium.connect(ws);
+        browser.on('disconnected', soltar);
+        return browser;
+      } catch (e) {
+        soltar();
+        process.stderr.write(`sin el navegador compartido (${e.message.split('\n')[0]}): este fichero lanza el suyo\n`);
+        break;
+      }
     }
   }
   return chromium.launch(opciones());
 }
 
-// The run's shared browser, for the runner: { ws, cerrar }. A browser that
-// ends before the run does is told, with how it ended.
-export async function servidorChromium() {
-  const servidor = await chromium.launchServer({ ...opciones(), host: '127.0.0.1' });
+// The run's browsers, for the runner: { env, cerrar }, env being the value of
+// NAVEGADOR_COMPARTIDO. A browser that ends before the run does is told, with
+// how it ended.
+export async function navegadoresCompartidos(cuantos) {
+  const reservas = mkdtempSync(path.join(os.tmpdir(), 'ostrel-navegadores-'));
   let cerrando = false;
-  servidor.process().on('exit', (codigo, senal) => {
-    if (!cerrando) process.stderr.write(`el navegador compartido ha terminado (código ${codigo}, señal ${senal})\n`);
-  });
+  const servidores = await Promise.all(Array.from({ length: cuantos }, async () => {
+    const servidor = await chromium.launchServer({ ...opciones(), host: '127.0.0.1' });
+    servidor.process().on('exit', (codigo, senal) => {
+      if (!cerrando) process.stderr.write(`un navegador compartido ha terminado (código ${codigo}, señal ${senal})\n`);
+    });
+    return servidor;
+  }));
   return {
-    ws: servidor.wsEndpoint(),
-    cerrar: () => { cerrando = true; return servidor.close(); },
+    env: JSON.stringify({ navegadores: servidores.map((x) => x.wsEndpoint()), reservas }),
+    async cerrar() {
+      cerrando = true;
+      await Promise.all(servidores.map((x) => x.close()));
+      rmSync(reservas, { recursive: true, force: true });
+    },
   };
 }
 

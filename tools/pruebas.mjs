@@ -2,17 +2,17 @@
 // the park's time zone so day boundaries and summer time are exercised.
 //
 // What the browser files would each set up again is set up once per run: the
-// test harness (the app's copy that exposes its modules) and one Chromium that
-// every file connects to, each test in a context of its own. Files that need a
-// browser of their own (one they kill, or launched with other flags) still
-// launch it themselves.
+// test harness (the app's copy that exposes its modules) and the Chromiums,
+// one for each file run at once, that the files connect to, each test in a
+// context of its own. Files that need a browser of their own (one they kill,
+// or launched with other flags) still launch it themselves.
 import { readdirSync, rmSync } from 'node:fs';
 import { run } from 'node:test';
 import { spec, tap } from 'node:test/reporters';
 import path from 'node:path';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
-import { NAVEGADOR_COMPARTIDO, servidorChromium } from './navegador.mjs';
+import { NAVEGADOR_COMPARTIDO, navegadoresCompartidos } from './navegador.mjs';
 import { ARNES_COMPARTIDO, construirArnes } from '../frame/arnes.test-helper.js';
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -54,16 +54,16 @@ process.env.TZ = 'Europe/Madrid';
 let arnes = null;
 // However the run ends, the harness it built does not stay behind.
 process.on('exit', () => { if (arnes) rmSync(arnes.raiz, { recursive: true, force: true }); });
-let chromium = null;
+let navegadores = null;
 let fallos = 1;
 try {
   if (navegador.length > 0) {
-    [arnes, chromium] = await Promise.all([construirArnes(), servidorChromium()]);
+    [arnes, navegadores] = await Promise.all([construirArnes(), navegadoresCompartidos(Math.min(concurrency, navegador.length))]);
     process.env[ARNES_COMPARTIDO] = arnes.raiz;
-    process.env[NAVEGADOR_COMPARTIDO] = chromium.ws;
+    process.env[NAVEGADOR_COMPARTIDO] = navegadores.env;
   }
   fallos = await correr(orden);
 } finally {
-  await chromium?.cerrar();
+  await navegadores?.cerrar();
 }
 process.exit(fallos === 0 ? 0 : 1);
