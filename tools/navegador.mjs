@@ -48,9 +48,9 @@ export async function lanzarChromium() {
   return chromium.launch(opciones());
 }
 
-// The run's browsers, for the runner: { env, cerrar }, env being the value of
-// NAVEGADOR_COMPARTIDO. A browser that ends before the run does is told, with
-// how it ended.
+// The run's browsers, for the runner: { reservas, env, cerrar }, env being
+// the value of NAVEGADOR_COMPARTIDO and reservas the folder of claims. A
+// browser that ends before the run does is told, with how it ended.
 export async function navegadoresCompartidos(cuantos) {
   const reservas = mkdtempSync(path.join(os.tmpdir(), 'ostrel-navegadores-'));
   let cerrando = false;
@@ -62,6 +62,7 @@ export async function navegadoresCompartidos(cuantos) {
     return servidor;
   }));
   return {
+    reservas,
     env: JSON.stringify({ navegadores: servidores.map((x) => x.wsEndpoint()), reservas }),
     async cerrar() {
       cerrando = true;

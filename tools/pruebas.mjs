@@ -52,9 +52,14 @@ function correr(lista) {
 
 process.env.TZ = 'Europe/Madrid';
 let arnes = null;
-// However the run ends, the harness it built does not stay behind.
-process.on('exit', () => { if (arnes) rmSync(arnes.raiz, { recursive: true, force: true }); });
 let navegadores = null;
+// However the run ends, the harness it built does not stay behind (and the
+// browsers it launched go with it). Stopped, it stops: node's runner alone
+// would go on starting files.
+process.on('exit', () => {
+  for (const d of [arnes?.raiz, navegadores?.reservas]) if (d) rmSync(d, { recursive: true, force: true });
+});
+for (const s of ['SIGINT', 'SIGTERM']) process.on(s, () => process.exit(1));
 let fallos = 1;
 try {
   if (navegador.length > 0) {
