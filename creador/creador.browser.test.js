@@ -140,12 +140,16 @@ test('el refresco de cada minuto espera mientras se escribe una respuesta', asyn
   const antes = cargas;
   await marco.locator('#respuesta').fill('Estoy escribiendo');
   await page.clock.fastForward('01:05');
-  await page.waitForTimeout(500);
+  // A request of the console's own after the minute: its requests are seen in
+  // the order it makes them, so a reload started by the minute is seen first.
+  const marca = page.waitForRequest((r) => r.url().endsWith('/creador/?marca'));
+  await page.frame({ url: /\/creador\// }).evaluate(() => { fetch('/creador/?marca').catch(() => {}); });
+  await marca;
   assert.equal(cargas, antes, 'con una respuesta a medias no se recarga');
   await marco.locator('#respuesta').fill('');
+  const recarga = page.waitForRequest((r) => r.url().endsWith('/fn/creador') && r.postData()?.includes('"resumen"'));
   await page.clock.fastForward('01:05');
-  await page.waitForFunction(() => true);
-  for (let i = 0; i < 50 && cargas === antes; i++) await page.waitForTimeout(100);
+  await recarga;
   assert.equal(cargas, antes + 1);
   await page.context().close();
 });

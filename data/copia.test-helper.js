@@ -34,10 +34,22 @@ export function leerCopia(page) {
   }, [LISTAS, MIEMBROS]);
 }
 
+// The stored day once there is one: a page that has just entered the day
+// stores it a moment later.
+async function copiaGuardada(page) {
+  const fin = Date.now() + 30_000;
+  for (;;) {
+    const copia = await leerCopia(page);
+    if (copia) return copia;
+    if (Date.now() > fin) throw new Error('el día no llegó a guardarse en este equipo');
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+}
+
 // Changes the stored day with `cambiar(copia)` run in the page; the page must
 // be reloaded afterwards.
 export async function cambiarCopia(page, cambiar, arg) {
-  const copia = await leerCopia(page);
+  const copia = await copiaGuardada(page);
   await page.evaluate(async ([texto, clave, f, arg]) => {
     const c = JSON.parse(texto);
     // eslint-disable-next-line no-new-func

@@ -30,8 +30,12 @@ import * as entradas from '../reception/entradas.js';
 window.prueba = { app, tarifas, estado, almacen, marcas, ventas, util, pago, cobrado, rutas, acciones, paleta, reloj, registro, entradas };
 `;
 
-// Returns { raiz, borrar }: a served tree with /prueba.html.
-export async function prepararArnes() {
+// The test runner builds the copy once for the whole run and names its folder
+// here; a test file started on its own finds nothing and builds its own.
+export const ARNES_COMPARTIDO = 'OB_PRUEBAS_ARNES';
+
+// Builds the copy into a new temporary folder; returns { raiz, borrar }.
+export async function construirArnes() {
   const raiz = await mkdtemp(path.join(os.tmpdir(), 'ostrel-arnes-'));
   await cp(APP, raiz, { recursive: true });
   await build({
@@ -45,6 +49,14 @@ export async function prepararArnes() {
   const html = await readFile(path.join(raiz, 'index.html'), 'utf8');
   await writeFile(path.join(raiz, 'prueba.html'), html.replace('scripts/app.js', 'scripts/prueba.js'));
   return { raiz, borrar: () => rm(raiz, { recursive: true, force: true }) };
+}
+
+// Returns { raiz, borrar }: a served tree with /prueba.html. The run's copy is
+// only read by the files, so it is left to the runner to remove.
+export async function prepararArnes() {
+  const compartido = process.env[ARNES_COMPARTIDO];
+  if (compartido) return { raiz: compartido, borrar: async () => {} };
+  return construirArnes();
 }
 
 // The browser over a prepared copy, for one test file: opened before its tests

@@ -179,11 +179,24 @@ test('function keys pressed faster than the section change: no page error from t
   // Without ?captura, so the view transitions run; the demo was chosen before.
   const page = await nav.n.pagina();
   await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
+  // Each transition's end is kept, skipped or not, to know when all are over.
+  await page.addInitScript(() => {
+    const empezar = document.startViewTransition?.bind(document);
+    if (!empezar) return;
+    window.finTransiciones = [];
+    document.startViewTransition = (...a) => {
+      const t = empezar(...a);
+      window.finTransiciones.push(t.finished.catch(() => {}));
+      return t;
+    };
+  });
   await page.goto(nav.n.url + '/prueba.html#/hoy');
   await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
   const transiciones = await page.evaluate(() => typeof document.startViewTransition === 'function');
   for (const k of ['F2', 'F3', 'F4', 'F6', 'F5', 'F2', 'F4', 'F3']) await page.keyboard.press(k);
-  await page.waitForTimeout(800);
+  // Settled: the section of the last key is drawn and every transition is over.
+  await page.waitForFunction(() => document.querySelector('#menu a[aria-current="page"]')?.getAttribute('href') === location.hash);
+  await page.evaluate(() => Promise.all(window.finTransiciones ?? []));
   assert.equal(await page.evaluate(() => location.hash), '#/fiestas');
   assert.ok(transiciones, 'this browser runs view transitions');
   assert.deepEqual(page.errores, []);

@@ -184,7 +184,8 @@ test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y 
   await page.goto(`${sitio.url}/`);
   const marcos = page.locator('iframe');
   await page.waitForFunction(() => document.querySelectorAll('iframe').length === 2);
-  await page.waitForTimeout(300);
+  // Async scripts all run before the page's load event: the third has run too.
+  await page.waitForLoadState('load');
   assert.equal(await marcos.count(), 2, 'sin data-parque no se pone nada');
   const m = marcos.first();
   assert.deepEqual(await m.evaluate((f) => [f.src, f.title, f.loading, f.allow, f.style.minHeight, f.style.borderRadius]),

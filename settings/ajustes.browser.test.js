@@ -18,7 +18,10 @@ async function abrir(ruta, { pausado = false, ...opciones } = {}, consulta = '')
   const page = await n.pagina(opciones);
   // Without ?captura the program asks for an account first: the demo was chosen before.
   await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
-  await page.clock.install({ time: INICIO });
+  // Paused, the clock is put well before the pause, so that however long the
+  // machine takes between the two calls the pause is never in its past. No
+  // page runs in between.
+  await page.clock.install({ time: pausado ? new Date(INICIO.getTime() - 600_000) : INICIO });
   if (pausado) await page.clock.pauseAt(new Date(INICIO.getTime() + 2000));
   await page.goto(`${n.url}/index.html${consulta}#/${ruta}`);
   await page.locator('#vista .cabeza h1').waitFor();

@@ -33,7 +33,10 @@ async function abrir(ruta, { pausado = false, turno = null } = {}) {
     localStorage.setItem('ostrel-brin:datos:v1', JSON.stringify({ dia, equipo }));
     if (turnoGuardado) localStorage.setItem('ostrel-brin:turno:ejemplo', turnoGuardado);
   }, [DIA, EQUIPO, turno]);
-  await page.clock.install({ time: INICIO });
+  // Paused, the clock is put well before the pause, so that however long the
+  // machine takes between the two calls the pause is never in its past. No
+  // page runs in between.
+  await page.clock.install({ time: pausado ? new Date(INICIO.getTime() - 600_000) : INICIO });
   if (pausado) await page.clock.pauseAt(new Date(INICIO.getTime() + 2000));
   // With time paused the curtain never lifts: capture mode has none.
   await page.goto(`${n.url}/index.html${pausado ? '?captura' : ''}#/${ruta}`);

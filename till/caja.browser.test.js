@@ -2,8 +2,7 @@
 // the closing with its Z report printed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { abrirNavegador } from '../tools/navegador.mjs';
+import { abrirNavegador, textoDescarga } from '../tools/navegador.mjs';
 import { leerCopia } from '../data/copia.test-helper.js';
 
 let n;
@@ -62,7 +61,7 @@ test('a day closed with its Z report printed, after a mixed café sale', async (
   await page.click('[data-accion="exportar"]');
   const d = await bajada;
   assert.match(d.suggestedFilename(), /^caja-\d{4}-\d{2}-\d{2}\.csv$/);
-  const filas = (await readFile(await d.path(), 'utf8')).replace(/^\uFEFF/, '').split('\r\n');
+  const filas = (await textoDescarga(d)).replace(/^\uFEFF/, '').split('\r\n');
   assert.equal(filas.length, 2);
   assert.equal(filas[0], 'Fecha;Hora;Sección;Concepto;Forma de pago;Efectivo;Tarjeta;Bizum;Online;Total;Cobró');
   assert.match(filas[1], /^\d{1,2}\/\d{1,2}\/\d{4};\d{2}:\d{2};Cafetería;Barra;mixto;1,00;0,50;0,00;0,00;1,50;/);

@@ -2,8 +2,7 @@
 // range chosen, and the report's file downloaded.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
-import { abrirNavegador } from '../tools/navegador.mjs';
+import { abrirNavegador, textoDescarga } from '../tools/navegador.mjs';
 import { pausarReloj } from '../frame/arnes.test-helper.js';
 
 let n;
@@ -34,7 +33,7 @@ test('a report exported', async () => {
   await page.click('[data-accion="informe-csv"]');
   const d = await bajada;
   assert.equal(d.suggestedFilename(), 'ventas-2026-12-15-a-2026-12-15.csv');
-  const filas = (await readFile(await d.path(), 'utf8')).replace(/^\uFEFF/, '').split('\r\n');
+  const filas = (await textoDescarga(d)).replace(/^\uFEFF/, '').split('\r\n');
   assert.equal(filas[0], 'Fecha;Hora;Agrupación;Concepto;Forma de pago;Total;Base;IVA');
   assert.match(filas[1], /^15\/12\/2026;\d{2}:\d{2};(Entradas|Cafetería);(Entrada|Barra);(tarjeta|efectivo|bizum);\d+,\d{2};\d+,\d{2};\d+,\d{2}$/);
   const resumen = filas.indexOf('Resumen de IVA');

@@ -1,6 +1,8 @@
 // Browser tests: Debian's Chromium driven by playwright-core, headless, against
 // the built app/ served on loopback. Page errors fail the test that caused them.
 import { chromium } from 'playwright-core';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { servir } from './servir.mjs';
@@ -12,12 +14,66 @@ const BANDERAS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-// Debian's Chromium, headless, with the flags this closed network needs.
-export function lanzarChromium() {
-  return chromium.launch({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+// The test runner starts a few Chromiums for the whole run, one for each file
+// it runs at once, and names them here with a folder of claims: a file takes a
+// free one and hands it back when it closes it. A file started on its own, or
+// finding none free, launches its own. One browser for every file was slower:
+// its single browser process draws and routes every page of every file.
+export const NAVEGADOR_COMPARTIDO = 'OB_PRUEBAS_NAVEGADOR';
+
+const opciones = () => ({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+
+// Debian's Chromium, headless, with the flags this closed network needs. Under
+// the runner it is a connection to one of the run's browsers: closing it
+// closes the contexts made through it and leaves the browser to other files.
+export async function lanzarChromium() {
+  const compartidos = process.env[NAVEGADOR_COMPARTIDO];
+  if (compartidos) {
+    const { navegadores, reservas } = JSON.parse(compartidos);
+    for (const [i, ws] of navegadores.entries()) {
+      const reserva = path.join(reservas, String(i));
+      try { mkdirSync(reserva); } catch { continue; }
+      const soltar = () => rmSync(reserva, { recursive: true, force: true });
+      try {
+        const browser = await chromium.connect(ws);
+        browser.on('disconnected', soltar);
+        return browser;
+      } catch (e) {
+        soltar();
+        process.stderr.write(`sin el navegador compartido (${e.message.split('\n')[0]}): este fichero lanza el suyo\n`);
+        break;
+      }
+    }
+  }
+  return chromium.launch(opciones());
 }
 
-// Starts the host and the browser once per test file.
+// The run's browsers, for the runner: { reservas, env, cerrar }, env being
+// the value of NAVEGADOR_COMPARTIDO and reservas the folder of claims. A
+// browser that ends before the run does is told, with how it ended.
+export async function navegadoresCompartidos(cuantos) {
+  const reservas = mkdtempSync(path.join(os.tmpdir(), 'ostrel-navegadores-'));
+  let cerrando = false;
+  const servidores = await Promise.all(Array.from({ length: cuantos }, async () => {
+    const servidor = await chromium.launchServer({ ...opciones(), host: '127.0.0.1' });
+    servidor.process().on('exit', (codigo, senal) => {
+      if (!cerrando) process.stderr.write(`un navegador compartido ha terminado (código ${codigo}, señal ${senal})\n`);
+    });
+    return servidor;
+  }));
+  return {
+    reservas,
+    env: JSON.stringify({ navegadores: servidores.map((x) => x.wsEndpoint()), reservas }),
+    async cerrar() {
+      cerrando = true;
+      await Promise.all(servidores.map((x) => x.close()));
+      rmSync(reservas, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts the host and the browser (or the connection to the run's) once per
+// test file.
 // Returns { url, browser, pagina(opciones), cerrar }.
 export async function abrirNavegador({ raiz = APP } = {}) {
   const host = await servir(raiz);
@@ -55,4 +111,12 @@ export async function abrirNavegador({ raiz = APP } = {}) {
       await host.cerrar();
     },
   };
+}
+
+// The text of a download. Read through the connection, as a browser shared
+// over the network keeps the file on its own side.
+export async function textoDescarga(descarga) {
+  const trozos = [];
+  for await (const t of await descarga.createReadStream()) trozos.push(t);
+  return Buffer.concat(trozos).toString('utf8');
 }

@@ -1,10 +1,19 @@
 // Runs every *.test.js of the source folders under node's test runner, with
 // the park's time zone so day boundaries and summer time are exercised.
-import { readdirSync } from 'node:fs';
-import { spawnSync } from 'node:child_process';
+//
+// What the browser files would each set up again is set up once per run: the
+// test harness (the app's copy that exposes its modules) and the Chromiums,
+// one for each file run at once, that the files connect to, each test in a
+// context of its own. Files that need a browser of their own (one they kill,
+// or launched with other flags) still launch it themselves.
+import { readdirSync, rmSync } from 'node:fs';
+import { run } from 'node:test';
+import { spec, tap } from 'node:test/reporters';
 import path from 'node:path';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
+import { NAVEGADOR_COMPARTIDO, navegadoresCompartidos } from './navegador.mjs';
+import { ARNES_COMPARTIDO, construirArnes } from '../frame/arnes.test-helper.js';
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const CARPETAS = ['rules', 'data', 'frame', 'reception', 'parties', 'cafe', 'till', 'cloud', 'server',
@@ -24,21 +33,42 @@ const ficheros = CARPETAS.flatMap((c) => {
   try { return buscar(path.join(raiz, c)); } catch { return []; }
 }).filter((f) => filtro.length === 0 || filtro.some((x) => f.includes(x))).sort();
 
-// Browser files each start a Chromium: fewer at once keeps a small CI machine
-// from turning page loads into timeouts.
+// The browser files are the long ones: started first, they are not left to
+// run alone at the end.
 const navegador = ficheros.filter((f) => f.includes('.browser.test.'));
-const resto = ficheros.filter((f) => !navegador.includes(f));
-const nucleos = availableParallelism();
+const orden = [...navegador, ...ficheros.filter((f) => !navegador.includes(f))];
+const concurrency = Number(process.env.OB_PRUEBAS_A_LA_VEZ) || availableParallelism();
 
-function correr(lista, concurrencia) {
-  if (lista.length === 0) return 0;
-  const r = spawnSync(process.execPath, ['--test', `--test-concurrency=${concurrencia}`, ...lista], {
-    cwd: raiz,
-    stdio: 'inherit',
-    env: { ...process.env, TZ: 'Europe/Madrid' },
-  });
-  return r.status ?? 1;
+// node's runner, not `node --test`, which would sort the files by name.
+function correr(lista) {
+  if (lista.length === 0) return Promise.resolve(0);
+  const flujo = run({ files: lista.map((f) => path.join(raiz, f)), concurrency });
+  let fallos = 0;
+  flujo.on('test:fail', () => { fallos++; });
+  const informe = flujo.compose(process.stdout.isTTY ? new spec() : tap);
+  informe.pipe(process.stdout, { end: false });
+  return new Promise((ok) => informe.on('end', () => ok(fallos)));
 }
 
-const fallos = [correr(resto, nucleos), correr(navegador, Math.max(1, Math.min(3, nucleos - 1)))];
-process.exit(fallos.some((s) => s !== 0) ? 1 : 0);
+process.env.TZ = 'Europe/Madrid';
+let arnes = null;
+let navegadores = null;
+// However the run ends, the harness it built does not stay behind (and the
+// browsers it launched go with it). Stopped, it stops: node's runner alone
+// would go on starting files.
+process.on('exit', () => {
+  for (const d of [arnes?.raiz, navegadores?.reservas]) if (d) rmSync(d, { recursive: true, force: true });
+});
+for (const s of ['SIGINT', 'SIGTERM']) process.on(s, () => process.exit(1));
+let fallos = 1;
+try {
+  if (navegador.length > 0) {
+    [arnes, navegadores] = await Promise.all([construirArnes(), navegadoresCompartidos(Math.min(concurrency, navegador.length))]);
+    process.env[ARNES_COMPARTIDO] = arnes.raiz;
+    process.env[NAVEGADOR_COMPARTIDO] = navegadores.env;
+  }
+  fallos = await correr(orden);
+} finally {
+  await navegadores?.cerrar();
+}
+process.exit(fallos === 0 ? 0 : 1);
