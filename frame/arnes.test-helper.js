@@ -91,8 +91,11 @@ export function servidorConArnes(arrancar) {
 // runFor moves the page's time and timers, however slow the machine.
 export const T0 = new Date('2026-12-16T17:00:00+01:00');
 
+// The clock is put well before the pause, so that however long the machine
+// takes between the two calls the pause is never in its past; no page runs
+// in between.
 export async function pausarReloj(page, t0 = T0) {
-  await page.clock.install({ time: t0 });
+  await page.clock.install({ time: new Date(t0.getTime() - 600_000) });
   await page.clock.pauseAt(new Date(t0.getTime() + 2000));
 }
 

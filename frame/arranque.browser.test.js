@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
 import { leerCopia } from '../data/copia.test-helper.js';
+import { pausarReloj } from './arnes.test-helper.js';
 
 let n;
 before(async () => { n = await abrirNavegador(); });
@@ -59,8 +60,7 @@ test('the curtain counts up over 1.9 s and lifts once, by 2.5 s without frames',
   // Paused, so only runFor moves the page's time, however slow the machine.
   const T0 = new Date('2026-12-16T10:00:00+01:00');
   const page = await n.pagina();
-  await page.clock.install({ time: T0 });
-  await page.clock.pauseAt(new Date(T0.getTime() + 2000));
+  await pausarReloj(page, T0);
   await page.goto(n.url + '/index.html');
   await page.clock.runFor(1000);
   const p = Number(await page.textContent('#carga-p'));
@@ -74,8 +74,7 @@ test('the curtain counts up over 1.9 s and lifts once, by 2.5 s without frames',
 
   // A minimised window draws no frames.
   const quieta = await n.pagina();
-  await quieta.clock.install({ time: T0 });
-  await quieta.clock.pauseAt(new Date(T0.getTime() + 2000));
+  await pausarReloj(quieta, T0);
   await quieta.addInitScript(() => { window.requestAnimationFrame = () => 0; });
   await quieta.goto(n.url + '/index.html');
   await quieta.clock.runFor(2400);
