@@ -249,15 +249,16 @@ function medir({ movil }) {
 }
 
 // One page per size, loaded afresh for every view (a new query makes the
-// load a real one); the views that record something come last.
-for (const tam of TAMANOS) {
-  test(tam.nombre, async (t) => {
+// load a real one); the views that record something come last. The sizes go
+// side by side: each has its own page and context.
+test('tamaños', { concurrency: TAMANOS.length }, async (t) => {
+  await Promise.all(TAMANOS.map((tam) => t.test(tam.nombre, async (t2) => {
     const page = await n.pagina(tam.opciones);
     // Wednesday 17:00: a child in extra time, parties today.
     await pausarReloj(page);
     let carga = 0;
     for (const v of VISTAS) {
-      await t.test(v.vista, async () => {
+      await t2.test(v.vista, async () => {
         await page.goto(`${n.url}/index.html?captura&v=${++carga}${v.ruta}`);
         await page.locator('#vista .cabeza h1').waitFor();
         await page.evaluate(() => document.fonts.ready);
@@ -268,5 +269,5 @@ for (const tam of TAMANOS) {
     }
     assert.deepEqual(page.errores, []);
     await page.context().close();
-  });
-}
+  })));
+});
