@@ -8,7 +8,7 @@
 // or launched with other flags) still launch it themselves.
 import { readdirSync, rmSync } from 'node:fs';
 import { run } from 'node:test';
-import { spec, tap } from 'node:test/reporters';
+import { tap } from 'node:test/reporters';
 import path from 'node:path';
 import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -45,7 +45,8 @@ function correr(lista) {
   const flujo = run({ files: lista.map((f) => path.join(raiz, f)), concurrency });
   let fallos = 0;
   flujo.on('test:fail', () => { fallos++; });
-  const informe = flujo.compose(process.stdout.isTTY ? new spec() : tap);
+  // TAP on a terminal too: one form to read, and what CI keeps.
+  const informe = flujo.compose(tap);
   informe.pipe(process.stdout, { end: false });
   return new Promise((ok) => informe.on('end', () => ok(fallos)));
 }
