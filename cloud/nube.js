@@ -65,18 +65,26 @@ const revisiones = revision({
   distinto(c, r) {
     const id = idDe(c, r);
     const antes = ultimo.get(c.nombre)?.get(id);
-    if (antes === undefined) return null;
-    let copia = copias.get(c.nombre)?.get(id);
-    if (copia?.[0] !== antes) {
-      try { copia = [antes, JSON.parse(antes)]; } catch { return null; }
-    }
-    return igualJSON(sinEnvolver(r), copia[1]) ? null : `${c.nombre}/${id}`;
+    const copia = antes === undefined ? null : leidoDe(copias.get(c.nombre), id, antes);
+    if (!copia) return null;
+    return igualJSON(sinEnvolver(r), copia) ? null : `${c.nombre}/${id}`;
   },
   hallados(cuales) {
     console.error('nube: ' + SIN_MARCA, cuales);
     subir();
   },
 });
+// The value the text `antes` of document `id` was read back into, kept in
+// `cop` while that text stands; null when it does not parse.
+function leidoDe(cop, id, antes) {
+  let copia = cop?.get(id);
+  if (copia?.[0] !== antes) {
+    try { copia = [antes, JSON.parse(antes)]; } catch { copia = null; }
+    if (copia) cop?.set(id, copia); else cop?.delete(id);
+  }
+  return copia ? copia[1] : null;
+}
+
 // The whole check at once (tests): the ids of what it found and uploaded.
 export const revisar = () => revisiones.ya();
 let subiendo = 0;
@@ -247,12 +255,8 @@ export function subir() {
       const r = sinEnvolver(vivo);
       const antes = ult.get(id);
       if (antes !== undefined) {
-        let copia = cop.get(id);
-        if (copia?.[0] !== antes) {
-          try { copia = [antes, JSON.parse(antes)]; } catch { copia = null; }
-          if (copia) cop.set(id, copia); else cop.delete(id);
-        }
-        if (copia && igualJSON(r, copia[1])) return;
+        const copia = leidoDe(cop, id, antes);
+        if (copia && igualJSON(r, copia)) return;
       }
       let d;
       try { d = JSON.stringify(r); } catch { return; }

@@ -161,6 +161,19 @@ function claveDe(col, r, usadas) {
   return nueva;
 }
 
+// What was last saved of record `c` of a list, read back from its text (and
+// kept for the next comparison): comparing a record with it is much cheaper
+// than writing the record out. Undefined when nothing was saved under `c`.
+function copiaGuardada(col, c, mias = copiasDe(col)) {
+  let copia = mias.get(c);
+  if (copia !== undefined) return copia;
+  const t = hechos.get(claveRegistro(col, c));
+  if (t === undefined) return undefined;
+  try { copia = JSON.parse(t); } catch { return undefined; }
+  mias.set(c, copia);
+  return copia;
+}
+
 // Compares the state with what was last handed to the store; adds the
 // differences to the pending writes and returns them with what each key held
 // before, so a refused charge can be undone.
@@ -186,19 +199,13 @@ function tomarCambios() {
   if (hechos.get('numTicket') !== nt) cambia('numTicket', nt);
   for (const col of ENTERAS) comparar(miembro(col), col.leer());
   // A record that may change, at key `c`: written when it differs from what
-  // was last saved of it. One loaded from the store is compared with its
-  // stored text read again, which is much cheaper than writing it out.
+  // was last saved of it.
   const registro = (col, vivo, c, mias) => {
     // Read bare: through its proxy every member read would pass the trap.
     const r = sinEnvolver(vivo);
-    let k;
-    let copia = mias.get(c);
-    if (copia === undefined && hechos.has(k = claveRegistro(col, c))) {
-      try { copia = JSON.parse(hechos.get(k)); } catch { copia = undefined; }
-      if (copia !== undefined) mias.set(c, copia);
-    }
+    const copia = copiaGuardada(col, c, mias);
     if (copia !== undefined && igualJSON(r, copia)) return;
-    k ??= claveRegistro(col, c);
+    const k = claveRegistro(col, c);
     let t;
     try { t = JSON.stringify(r) ?? 'null'; } catch { return; }
     if (hechos.get(k) !== t) cambia(k, t);
@@ -295,15 +302,8 @@ const revisiones = revision({
   sigue: () => modo === 'ejemplo' && escribe(),
   distinto(col, r) {
     const c = claves.get(r);
-    if (c === undefined) return null;
-    const mias = copiasDe(col);
-    let copia = mias.get(c);
-    if (copia === undefined) {
-      const t = hechos.get(claveRegistro(col, c));
-      if (t === undefined) return null;
-      try { copia = JSON.parse(t); } catch { return null; }
-      mias.set(c, copia);
-    }
+    const copia = c === undefined ? undefined : copiaGuardada(col, c);
+    if (copia === undefined) return null;
     return igualJSON(sinEnvolver(r), copia) ? null : `${col.nombre}/${c}`;
   },
   hallados(cuales) {

@@ -11,6 +11,7 @@
 // compared at every save, as before; and one changed through an old reference
 // to its bare object escapes the mark, which the idle check of the store
 // (data/almacen.js `revisar`) finds, saves and reports.
+
 // Kept on the bare objects as hidden members (not enumerable: no JSON, copy
 // or comparison sees them), so that a read through a record costs a member
 // read, not a lookup: the proxy of a bare object, and the record whose
@@ -120,8 +121,8 @@ export function envolverLista(lista) {
 // wrapped record without a mark whether it differs from what was last kept.
 // Those that do are marked, and `hallados(claves)` is told them all at the end
 // (the store saves them and tells the fault). `marcas` is the reader's own
-// set from `seguir()`. `programar()` starts a walk
-// unless one is under way; `ya()` walks everything at once (tests).
+// set from `seguir()`. `programar()` starts a walk unless one is under way;
+// `ya()` walks everything at once (tests).
 export const SIN_MARCA = 'registros cambiados sin marca';
 export function revision({ marcas, listas, distinto, hallados, sigue = () => true }) {
   let paso = null;
