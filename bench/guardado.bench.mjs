@@ -4,16 +4,13 @@
 // so both should cost about the same. Rows: the save alone after the changes
 // a card charge makes (one family, one stay gone, one sale), and the whole
 // charge from the press, save included.
-import { parqueGrande, cargarParque, fila } from './parque-grande.mjs';
-import { abrirNavegador } from '../tools/navegador.mjs';
-import { prepararArnes } from '../frame/arnes.test-helper.js';
+import { parqueGrande, abrirParqueGrande, fila, vueltas } from './parque-grande.mjs';
 
-const VUELTAS = Number(process.env.OB_VUELTAS) || 60;
+const VUELTAS = vueltas(60);
 
-async function medir(n, familias) {
-  const page = await n.pagina();
-  await cargarParque(page, parqueGrande({ familias }));
-  await page.goto(n.url + '/prueba.html#/entradas');
+async function medir(familias) {
+  const { page, cerrar } = await abrirParqueGrande({ parque: parqueGrande({ familias }) });
+  await page.evaluate(() => { location.hash = '#/entradas'; });
   await page.waitForFunction(() => window.prueba && document.querySelectorAll('#vista .pulsera').length === 150, null, { timeout: 60000 });
   // The day's first save writes the whole park once; it is not measured.
   await page.evaluate(() => window.prueba.almacen.terminarEscrituras());
@@ -49,36 +46,26 @@ async function medir(n, familias) {
     }
     return { guardado, cobro, estado: almacen.estadoAlmacen };
   }, VUELTAS);
+  const errores = [...page.errores];
+  await cerrar();
   if (r.estado !== 'libre') throw new Error('el almacén acabó en ' + r.estado);
-  if (page.errores.length) throw new Error(page.errores.join('\n'));
-  await page.context().close();
+  if (errores.length) throw new Error(errores.join('\n'));
   return r;
 }
 
 export default async function () {
-  const arnes = await prepararArnes();
-  const n = await abrirNavegador({ raiz: arnes.raiz });
-  try {
-    const filas = [];
-    const medidas = {};
-    for (const familias of [500, 8000]) {
-      const r = await medir(n, familias);
-      medidas[familias] = r;
-      filas.push(fila(`guardar lo de un cobro · trabajo (${familias} familias)`, r.guardado));
-      filas.push(fila(`salida: cobrar con tarjeta, guardado incluido · trabajo (${familias} familias)`, r.cobro));
-    }
-    const razon = (k) => {
-      const a = fila('', medidas[500][k]);
-      const b = fila('', medidas[8000][k]);
-      return { p50: b.p50 / a.p50, p95: b.p95 / a.p95 };
-    };
-    for (const [k, nombre] of [['guardado', 'guardar lo de un cobro'], ['cobro', 'cobrar con tarjeta']]) {
-      const x = razon(k);
-      filas.push({ accion: `${nombre}: 8.000 familias / 500`, n: VUELTAS, p50: x.p50, p95: x.p95 });
-    }
-    return filas;
-  } finally {
-    await n.cerrar();
-    await arnes.borrar();
+  const filas = [];
+  const medidas = {};
+  for (const familias of [500, 8000]) {
+    const r = await medir(familias);
+    medidas[familias] = r;
+    filas.push(fila(`guardar lo de un cobro · trabajo (${familias} familias)`, r.guardado));
+    filas.push(fila(`salida: cobrar con tarjeta, guardado incluido · trabajo (${familias} familias)`, r.cobro));
   }
+  for (const [k, nombre] of [['guardado', 'guardar lo de un cobro'], ['cobro', 'cobrar con tarjeta']]) {
+    const a = fila('', medidas[500][k]);
+    const b = fila('', medidas[8000][k]);
+    filas.push({ accion: `${nombre}: 8.000 familias / 500`, n: VUELTAS, p50: b.p50 / a.p50, p95: b.p95 / a.p95 });
+  }
+  return filas;
 }

@@ -258,12 +258,12 @@ export async function contarEstilo(page, hasta, medir) {
 }
 
 // The main page with the large park loaded in demo mode and its modules
-// exposed as window.prueba. Resolves to { page, cerrar }.
-export async function abrirParqueGrande() {
+// exposed as window.prueba (`parque`: another park). Resolves to { page, cerrar }.
+export async function abrirParqueGrande({ parque = parqueGrande() } = {}) {
   const arnes = await prepararArnes();
   const n = await abrirNavegador({ raiz: arnes.raiz });
   const page = await n.pagina();
-  await cargarParque(page);
+  await cargarParque(page, parque);
   await page.addInitScript(instalarMedidor);
   await page.goto(n.url + '/prueba.html#/hoy');
   await page.waitForFunction(() => window.prueba && document.querySelector('#menu a') && !document.querySelector('#carga'), null, { timeout: 20000 });

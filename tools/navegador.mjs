@@ -6,6 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { servir } from './servir.mjs';
+import { SIN_MARCA } from '../data/marcas.js';
 
 export const APP = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'app');
 
@@ -103,7 +104,7 @@ export async function abrirNavegador({ raiz = APP } = {}) {
       page.errores = [];
       page.on('pageerror', (e) => page.errores.push(String(e)));
       // A record saved only by the store's idle check is a fault of the program.
-      page.on('console', (m) => { if (m.type() === 'error' && /^(almacen|nube): registros cambiados sin marca/.test(m.text())) page.errores.push(m.text()); });
+      page.on('console', (m) => { if (m.type() === 'error' && m.text().includes(SIN_MARCA)) page.errores.push(m.text()); });
       return page;
     },
     async cerrar() {
