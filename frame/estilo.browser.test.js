@@ -173,7 +173,7 @@ test('reduced motion and screenshot mode switch animations and transitions off',
       p.innerHTML = '<div class="pu-barra"><i></i></div>';
       document.body.append(p);
       return {
-        animacion: getComputedStyle(p).animationName,
+        animacion: getComputedStyle(p, '::after').animationName,
         barra: getComputedStyle(p.querySelector('.pu-barra > i')).transitionDuration,
         panel: getComputedStyle(document.querySelector('#panel')).transitionDuration,
       };
@@ -197,7 +197,12 @@ test('a view redrawn in place does not replay card entrances, but an overdue car
     const vista = document.querySelector('#vista');
     vista.insertAdjacentHTML('beforeend', '<button class="pulsera estado-bien" id="b1"></button>'
       + '<button class="pulsera estado-mal" id="m1"></button><button class="tarjeta fiesta" id="f1"></button>');
-    const nombres = () => ['b1', 'm1', 'f1'].map((id) => getComputedStyle(document.getElementById(id)).animationName);
+    // The pulse of an overdue card is its glow's, drawn over it.
+    const nombres = () => ['b1', 'm1', 'f1'].map((id) => {
+      const el = document.getElementById(id);
+      return [getComputedStyle(el).animationName, getComputedStyle(el, '::after').animationName]
+        .filter((a) => a !== 'none').join(' ') || 'none';
+    });
     vista.classList.remove('quieto');
     const nuevo = nombres();
     vista.classList.add('quieto');
@@ -205,6 +210,34 @@ test('a view redrawn in place does not replay card entrances, but an overdue car
   });
   assert.deepEqual(r.nuevo.map((a) => a.includes('aparecer')), [true, true, true]);
   assert.deepEqual(r.quieto, ['none', 'alarma', 'none']);
+  await page.context().close();
+});
+
+// What keeps moving on the entries screen (an overdue card's pulse, its
+// clock's bar) moves only opacity and transform, which the compositor runs:
+// anything else would redo the page's style and paint every frame, and every
+// action there would wait behind it.
+test('what keeps moving on the entries screen runs off the page\'s own thread', async () => {
+  const page = await abrir('/index.html');
+  const movidas = await page.evaluate(async () => {
+    document.querySelector('#vista').insertAdjacentHTML('beforeend', '<div class="pulseras" id="movidas"><button class="pulsera estado-mal" data-pulsera="990"><div class="pu-barra" data-barra="990"><i></i></div></button>'
+      + '<button class="pulsera estado-espera"><div class="pu-barra" style="--v:.4"><i></i></div></button></div>');
+    // A clock pass moves every bar.
+    for (const b of document.querySelectorAll('#vista .pu-barra')) b.style.setProperty('--v', '0.9');
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const dentro = (a) => document.getElementById('movidas').contains(a.effect.target);
+    return document.getAnimations().filter((a) => a.playState === 'running' && dentro(a)).map((a) => {
+      const propiedades = new Set();
+      for (const k of a.effect.getKeyframes()) for (const p of Object.keys(k)) propiedades.add(p);
+      for (const p of ['offset', 'computedOffset', 'easing', 'composite']) propiedades.delete(p);
+      if (a.transitionProperty) propiedades.add(a.transitionProperty);
+      return { nombre: a.animationName ?? a.transitionProperty, propiedades: [...propiedades] };
+    });
+  });
+  assert.ok(movidas.some((m) => m.nombre === 'alarma'), 'an overdue card pulses');
+  for (const m of movidas) {
+    assert.deepEqual(m.propiedades.filter((p) => !['opacity', 'transform'].includes(p)), [], m.nombre);
+  }
   await page.context().close();
 });
 
