@@ -83,7 +83,35 @@ export function partesEntradas(enSitio = false) {
   ];
 }
 
+// Drawn whole, the cards play their entrance; once it has played the view is
+// made still, in idle time. Otherwise the first action drawn in place (a
+// charge) restyles every card only to stop animations long over.
+let dibujos = 0;
+function aquietarAlAcabar() {
+  const vez = ++dibujos;
+  if (typeof requestAnimationFrame !== 'function') return;
+  // After the frame that starts them, when their styles are worked out already.
+  requestAnimationFrame(() => {
+    const vista = $('#vista');
+    if (vez !== dibujos || !vista || typeof vista.getAnimations !== 'function') return;
+    const entradas = vista.getAnimations({ subtree: true }).filter((a) => a.effect?.getTiming().iterations !== Infinity);
+    Promise.all(entradas.map((a) => a.finished.catch(() => {}))).then(() => {
+      const quieta = () => {
+        if (vez === dibujos && rutaVisible() === 'entradas' && $('#vista .rejilla-entradas')) vista.classList.add('quieto');
+      };
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(quieta, { timeout: 1000 });
+      else setTimeout(quieta, 0);
+    });
+  });
+}
+
 export const vEntradas = () => partesEntradas().map(marcado).join('');
+
+// The view drawn whole, by its parts.
+export function dibujoEntradas() {
+  aquietarAlAcabar();
+  return partesEntradas();
+}
 
 // The entries screen drawn again over itself: only the parts that changed are
 // made again (one card for a child leaving or coming in), keeping the focused

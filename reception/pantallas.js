@@ -7,7 +7,7 @@ import { registrar } from '../frame/registro.js';
 import { repintar } from '../frame/rutas.js';
 import { hhmm } from '../frame/util.js';
 import { ir } from '../frame/paleta.js';
-import { partesEntradas, darEntrada, elegirPrimera, buscarEntrada, enfocarEntrada } from './entradas.js';
+import { dibujoEntradas, darEntrada, elegirPrimera, buscarEntrada, enfocarEntrada } from './entradas.js';
 import { abrirSalida } from './salida.js';
 import { vFamilias, abrirFamilia } from './familias.js';
 import { estadoPulsera, tarifaHoy } from './estancias.js';
@@ -64,7 +64,7 @@ const familias = () => (D.familias ?? []).map((f) => ({
 }));
 
 registrar({
-  vistas: { hoy: vHoy, mostrador: vMostrador, entradas: () => partesEntradas(), familias: vFamilias },
+  vistas: { hoy: vHoy, mostrador: vMostrador, entradas: dibujoEntradas, familias: vFamilias },
   alEscribir: [
     // The entries screen redraws only what changed in its form: the cards of
     // the children inside are not looked at, so a keystroke does not rebuild
