@@ -243,6 +243,11 @@ function tomarCambios() {
       usadas = mismos === antes.length ? conjuntos.get(col.nombre) : undefined;
       usadas ??= new Set(orden);
     }
+    // Each record of the last save with the key it was saved under: one that
+    // only moved (a record in or out before it) and marked no change is as
+    // saved, so a child leaving does not compare every stay after it.
+    const previa = !col.nube.soloAnadir && mismos < lista.length && previos.length === antes.length
+      ? new Map(previos.map((r, j) => [r, antes[j]])) : null;
     const sinMarcas = [];
     let igual = antes.length === lista.length;
     // A record only ever added is never written twice: those in place are skipped.
@@ -267,6 +272,7 @@ function tomarCambios() {
       if (!marcado(r)) sinMarcas.push(i);
       // A record in its place that marks its changes and has none is as saved.
       else if (i < mismos && !marcas.has(r)) continue;
+      else if (previa?.get(r) === c && !marcas.has(r)) continue;
       registro(col, r, c, mias);
     }
     registros.set(col.nombre, lista.slice());

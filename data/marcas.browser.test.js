@@ -64,6 +64,40 @@ test('every kind of change in place is written by the save that follows it, and 
   assert.deepEqual(page.errores, []);
 });
 
+// A record in or out moves every record after it: those that only moved are
+// not compared again, and the save must still write the one that changed.
+test('a list that changed shape writes the records changed with it, and keeps the ones that only moved', async () => {
+  const FORMAS = [
+    ['the first record out', (l) => { l.splice(0, 1); }],
+    ['a new record first', (l) => { l.unshift({ id: 'f-nueva', tutor: 'Nueva Familia', ninos: [], puntos: 0 }); }],
+    ['the list reversed', (l) => { l.reverse(); }],
+  ];
+  for (const [que, forma] of FORMAS) {
+    const page = await abrir();
+    const antes = await familias(page);
+    const cambiada = await page.evaluate(async (codigo) => {
+      const l = window.prueba.estado.D.familias;
+      const f = l[5];
+      (0, eval)(codigo)(l);
+      f.puntos = 55555;
+      await window.prueba.almacen.guardarYa();
+      return f.id;
+    }, String(forma));
+    const enMemoria = await page.evaluate(() => window.prueba.estado.D.familias.map((f) => f.id));
+    await page.reload();
+    await page.waitForFunction(() => window.prueba && document.querySelector('#menu a'));
+    const leidas = await page.evaluate(() => JSON.parse(JSON.stringify(window.prueba.estado.D.familias)));
+    assert.deepEqual(leidas.map((f) => f.id), enMemoria, que);
+    for (const f of leidas) {
+      if (f.id === cambiada) assert.equal(f.puntos, 55555, que);
+      else if (antes.has(f.id)) assert.deepEqual(f, antes.get(f.id), `${que}: ${f.id}`);
+    }
+    assert.deepEqual(page.consola.filter((t) => t.startsWith(SIN_MARCA)), [], que);
+    assert.deepEqual(page.errores, [], que);
+    await page.context().close();
+  }
+});
+
 test('a change through the bare object escapes the save, and the idle check saves and tells it', async () => {
   const page = await abrir();
   const id = await page.evaluate(async () => {
