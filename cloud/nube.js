@@ -175,6 +175,8 @@ function informe(c, inf, alCambiar) {
     registros.push(r);
     if (soloDocs && idDe(c, r) !== doc.id) soloDocs = false;
   }
+  // Two documents of one id: the upload sorts that out by comparing everything.
+  if (mapa.size !== inf.docs.length) soloDocs = false;
   ultimo.set(c.nombre, mapa);
   ilegibles.set(c.nombre, malos);
   dados.set(c.nombre, suyos);

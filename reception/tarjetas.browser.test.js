@@ -8,50 +8,47 @@ import { abrirPrueba, navegadorConArnes } from '../frame/arnes.test-helper.js';
 
 const nav = navegadorConArnes();
 
-const NOMBRE = 'Úrsula Última';
-
 test('150 cards: all in the list; the last, out of sight, is found by the palette and drawn whole when scrolled to', async () => {
   const page = await abrirPrueba(nav.n, '#/entradas');
-  await page.evaluate((nombre) => {
+  await page.evaluate(() => {
     const { estado, rutas } = window.prueba;
     const fams = estado.D.familias;
     const ahora = Date.now();
-    estado.E.dentro = Array.from({ length: 150 }, (_, i) => {
-      const f = fams[i % fams.length];
-      return {
-        pulsera: 1001 + i, familia: f.id, nino: i === 149 ? nombre : f.ninos[0].n,
-        entrada: ahora - (i % 170) * 60000, consumo: [], avisoWa: false,
-      };
-    });
+    estado.E.dentro = Array.from({ length: 150 }, (_, i) => ({
+      pulsera: 1001 + i, familia: fams[i % fams.length].id, nino: `Úrsula ${1001 + i}`,
+      entrada: ahora - (i % 170) * 60000, consumo: [], avisoWa: false,
+    }));
     rutas.repintar();
-  }, NOMBRE);
+  });
   const tarjetas = page.locator('#vista .pulseras > .pulsera');
   assert.equal(await tarjetas.count(), 150);
   assert.match(await page.locator('#vista .cabeza p').innerText(), /^150 niños dentro/);
-  const ultima = page.locator('#vista .pulsera[data-pulsera="1150"]');
+  const ultima = tarjetas.last();
+  const num = await ultima.getAttribute('data-pulsera');
+  const nombre = `Úrsula ${num}`;
   assert.ok(await ultima.evaluate((el) => el.getBoundingClientRect().top > innerHeight), 'the last card starts out of sight');
 
   // Found before it was ever drawn.
   await page.keyboard.press('Control+k');
-  await page.keyboard.type('Úrsula Últ');
-  await page.locator('#paleta-res', { hasText: NOMBRE }).waitFor();
+  await page.keyboard.type(nombre);
+  await page.locator('#paleta-res', { hasText: nombre }).waitFor();
   await page.keyboard.press('Escape');
 
   await ultima.scrollIntoViewIfNeeded();
   await page.waitForFunction(() => {
-    const el = document.querySelector('#vista .pulsera[data-pulsera="1150"]');
+    const el = document.querySelector('#vista .pulseras > .pulsera:last-child');
     const r = el.getBoundingClientRect();
     return r.top < innerHeight && r.bottom > 0 && el.querySelector('[data-reloj]').textContent !== '';
   });
   const texto = await ultima.innerText();
-  assert.match(texto, new RegExp(NOMBRE));
-  assert.match(texto, /1150/);
+  assert.match(texto, new RegExp(nombre));
+  assert.match(texto, new RegExp(num));
   assert.match(texto, /€/, 'its price');
   const caja = await ultima.boundingBox();
   const primera = await tarjetas.first().boundingBox();
   assert.ok(caja.height >= primera.height * 0.8, `drawn whole: ${caja.height} px against ${primera.height} px`);
 
   await ultima.click();
-  await page.locator('#panel.abierto', { hasText: NOMBRE }).waitFor();
+  await page.locator('#panel.abierto', { hasText: nombre }).waitFor();
   assert.deepEqual(page.errores, []);
 });
