@@ -239,7 +239,6 @@ async function cargaEjemplo(browser, url) {
   try {
     await page.goto(`${url}/prueba.html#/entradas`);
     await page.waitForFunction(() => window.carga.dibujado !== null, null, { timeout: ESPERA });
-    console.log(`nube: cargas desde la caché, carga de la máquina antes ${carga()}`);
     for (let i = 0; i < CARGAS; i++) {
       await page.reload();
       await page.waitForFunction(() => window.carga.dibujado !== null, null, { timeout: ESPERA });
