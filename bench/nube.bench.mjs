@@ -11,6 +11,7 @@
 import { lanzarChromium } from '../tools/navegador.mjs';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { prepararArnes } from '../frame/arnes.test-helper.js';
+import { loadavg } from 'node:os';
 import { parqueGrande, cargarParque, fila } from './parque-grande.mjs';
 
 const CAMBIOS = 40;
@@ -188,6 +189,8 @@ async function cargaDesdeCache(s, browser, url) {
   const dibujado = [];
   const sincronizado = [];
   const pagina = [];
+  // Timings on a shared machine say little without its load beside them.
+  const carga = () => loadavg().map((x) => x.toFixed(1)).join(' ');
   try {
     await entrar(page, url, cuenta.correo, '#/entradas');
     await page.waitForFunction(() => window.carga.dibujado !== null && window.carga.alDia !== null, null, { timeout: ESPERA });
@@ -206,6 +209,7 @@ async function cargaDesdeCache(s, browser, url) {
       };
       p.onerror = () => bien(false);
     }), cuenta.uid, { timeout: ESPERA, polling: 250 });
+    console.log(`nube: cargas desde la caché, carga de la máquina antes ${carga()}`);
     for (let i = 0; i < CARGAS; i++) {
       await page.reload();
       await page.waitForFunction(() => window.carga.dibujado !== null && window.carga.alDia !== null, null, { timeout: ESPERA });
@@ -215,6 +219,7 @@ async function cargaDesdeCache(s, browser, url) {
       pagina.push(c.pagina);
       if (process.env.CRONO) console.error(JSON.stringify(c));
     }
+    console.log(`nube: cargas desde la caché, carga de la máquina después ${carga()}`);
     if (errores.length) throw new Error(errores.join('\n'));
   } finally {
     await ctx.close();

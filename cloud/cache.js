@@ -208,19 +208,32 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
   // A read started as soon as the session names the park, while the page
   // sets up the cloud start; the park's opening takes it.
   const leidos = new Map();
+  // The session and, in the same transaction, the park it names: the
+  // opening that follows finds the park read, one trip to the disk sooner.
+  async function leerSesion() {
+    const tx = db.transaction(['sesion', ...PARQUE, 'cola']);
+    const s = (await promesa(tx.objectStore('sesion').get('yo'))) ?? null;
+    if (typeof s?.uid === 'string' && !leidos.has(s.uid)) leidos.set(s.uid, leerEn(tx, s.uid).catch(() => null));
+    return s;
+  }
+  // The session read before anyone asked (`adelantar`), for the first to ask.
+  let adelantada = null;
   return {
+    adelantar() {
+      adelantada ??= leerSesion();
+      adelantada.catch(() => { /* read again when asked */ });
+    },
     precargar(uid) {
       if (!leidos.has(uid)) leidos.set(uid, leer(uid).catch(() => null));
     },
-    // The session and, in the same transaction, the park it names: the
-    // opening that follows finds the park read, one trip to the disk sooner.
     async sesion() {
-      const tx = db.transaction(['sesion', ...PARQUE, 'cola']);
-      const s = (await promesa(tx.objectStore('sesion').get('yo'))) ?? null;
-      if (typeof s?.uid === 'string' && !leidos.has(s.uid)) leidos.set(s.uid, leerEn(tx, s.uid).catch(() => null));
-      return s;
+      const ya = adelantada;
+      adelantada = null;
+      if (ya) return ya.catch(() => leerSesion());
+      return leerSesion();
     },
     async ponerSesion(s) {
+      adelantada = null;
       const tx = db.transaction('sesion', 'readwrite');
       if (s) tx.objectStore('sesion').put(s, 'yo'); else tx.objectStore('sesion').delete('yo');
       await hecha(tx);
@@ -311,4 +324,27 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
       await hecha(tx);
     },
   };
+}
+
+// The main page opens the cache and reads the session with its park from its
+// very first script (cloud/previa.js), while the rest of the page is still
+// being fetched and compiled; the cloud start takes that cache, once. Handed
+// over through the global object, as the page's scripts may each carry their
+// own copy of this module.
+const ADELANTADA = Symbol.for('ostrel-brin:cache-adelantada');
+
+export function adelantarCache(idb = globalThis.indexedDB) {
+  if (!globalThis[ADELANTADA]) {
+    const lista = cacheIndexada(idb).then((c) => { c?.adelantar(); return c; }, () => null);
+    globalThis[ADELANTADA] = lista;
+  }
+  return globalThis[ADELANTADA];
+}
+
+// The cache opened by `adelantarCache` (a promise of it, or of null where it
+// could not be opened), or null when none was: taken once.
+export function cacheAdelantada() {
+  const c = globalThis[ADELANTADA] ?? null;
+  globalThis[ADELANTADA] = null;
+  return c;
 }

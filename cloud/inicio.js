@@ -9,7 +9,7 @@ import { repintar } from '../frame/rutas.js';
 import * as nube from './nube.js';
 import { crearCliente } from './backend.js';
 import { LOCAL, origenServido } from '../rules/instalacion.js';
-import { cacheIndexada, cacheMemoria } from './cache.js';
+import { cacheAdelantada, cacheIndexada, cacheMemoria } from './cache.js';
 import { crearCols } from './colecciones.js';
 import { ponerEstadoNube } from './insignia.js';
 import { anotarError } from './errores.js';
@@ -28,9 +28,10 @@ function leerEmulador() {
 }
 
 // The indexed database opens asynchronously; every call waits for it, and
-// memory stands in where it is refused.
+// memory stands in where it is refused. The page's first script has usually
+// opened it already.
 function cacheDelNavegador() {
-  const lista = cacheIndexada().then((c) => c ?? cacheMemoria(), () => cacheMemoria());
+  const lista = (cacheAdelantada() ?? cacheIndexada()).then((c) => c ?? cacheMemoria(), () => cacheMemoria());
   const usar = (nombre) => async (...a) => (await lista)[nombre](...a);
   return Object.fromEntries(['sesion', 'ponerSesion', 'precargar', 'abrir', 'guardar', 'encolar', 'cola', 'quitarCola'].map((n) => [n, usar(n)]));
 }

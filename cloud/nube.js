@@ -132,9 +132,15 @@ export function estado() {
   return 'guardando';
 }
 
-// Sorts by order value keeping the delivered order among equals.
+// Sorts by order value keeping the delivered order among equals. A list
+// already in order (thousands of families all made before the field existed
+// hold the same value) is given as it is, without the cost of sorting it.
 function ordenar(c, registros) {
-  return registros.map((r, i) => [numero(c.orden(r)), i, r]).sort((a, b) => a[0] - b[0] || a[1] - b[1]).map((x) => x[2]);
+  const valores = registros.map((r) => numero(c.orden(r)));
+  let enOrden = true;
+  for (let i = 1; i < valores.length && enOrden; i++) enOrden = valores[i - 1] <= valores[i];
+  if (enOrden) return registros;
+  return registros.map((r, i) => [valores[i], i, r]).sort((a, b) => a[0] - b[0] || a[1] - b[1]).map((x) => x[2]);
 }
 
 function informe(c, inf, alCambiar) {
@@ -147,6 +153,8 @@ function informe(c, inf, alCambiar) {
   // Nothing new: every document holds the text this device already knows
   // (received or sent), and no other is there or gone.
   let igual = antes !== undefined && inf.docs.length === ult.size;
+  // Every record put holds the text of its own document, under its id.
+  let soloDocs = !!c.porRegistro;
   for (const doc of inf.docs) {
     mapa.set(doc.id, doc.d);
     if (igual && ult.get(doc.id) !== doc.d) igual = false;
@@ -165,7 +173,10 @@ function informe(c, inf, alCambiar) {
     }
     suyos.set(doc.id, [doc.d, r]);
     registros.push(r);
+    if (soloDocs && idDe(c, r) !== doc.id) soloDocs = false;
   }
+  // Two documents of one id: the upload sorts that out by comparing everything.
+  if (mapa.size !== inf.docs.length) soloDocs = false;
   ultimo.set(c.nombre, mapa);
   ilegibles.set(c.nombre, malos);
   dados.set(c.nombre, suyos);
@@ -183,7 +194,10 @@ function informe(c, inf, alCambiar) {
     const previosDe = previos.get(c.nombre) ?? new Set();
     for (const r of c.leer()) {
       const id = idDe(c, r);
-      if (!previosDe.has(id) && !mapa.has(id)) registros.push(r);
+      if (!previosDe.has(id) && !mapa.has(id)) {
+        registros.push(r);
+        soloDocs = false;
+      }
     }
   }
 
@@ -192,7 +206,15 @@ function informe(c, inf, alCambiar) {
   // already holds those records, or this device's newer edits, which the
   // next upload sends. Nothing to put, nothing to redraw.
   const cambio = !igual || recienCargada;
-  if (cambio) c.poner(ordenar(c, registros));
+  if (cambio) {
+    c.poner(ordenar(c, registros));
+    // The list now holds the documents just read, or this device's records
+    // for those same texts, whose later changes are marked: the next upload
+    // (the save after the drawing) compares only what is marked since, as
+    // after an upload, not the whole park again.
+    if (soloDocs) seguirLista(c);
+    else vistos.delete(c.nombre);
+  }
   // A report holding this device's unconfirmed writes is not drawn (the
   // action that made them was); a change of another device that came with it
   // is drawn by the first report without them, even when that one brings
@@ -231,6 +253,15 @@ export function escuchar(parque, tabla, alCambiar, alEstado) {
         avisar('error');
       }));
   }
+}
+
+// From here on the collection's list is followed by its marks: while it
+// holds the same records in the same places, an upload compares only those
+// marked since and those that cannot mark.
+function seguirLista(c, lista = c.leer()) {
+  const crudos = [];
+  lista.forEach((r, i) => { if (!marcado(r)) crudos.push(i); });
+  vistos.set(c.nombre, { lista: lista.slice(), crudos, pos: null });
 }
 
 // Uploads what differs from what the cloud last told, for every loaded
@@ -292,11 +323,8 @@ export function subir() {
       suyos?.delete(id);
     }
     // Only a list without two records of one id is followed by its marks.
-    if (c.porRegistro && ahora.size === lista.length) {
-      const crudos = [];
-      lista.forEach((r, i) => { if (!marcado(r)) crudos.push(i); });
-      vistos.set(c.nombre, { lista: lista.slice(), crudos, pos: null });
-    } else vistos.delete(c.nombre);
+    if (c.porRegistro && ahora.size === lista.length) seguirLista(c, lista);
+    else vistos.delete(c.nombre);
   }
   marcas.clear();
   revisiones.programar();

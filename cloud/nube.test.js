@@ -380,6 +380,32 @@ describe('el núcleo de la sincronización', () => {
     nube.dejar();
   });
 
+  it('tras el informe que pone la lista la subida sigue las marcas, sin perder lo cambiado ni lo hecho antes de la respuesta', async () => {
+    // Changed through its record right after the report, before any upload.
+    const { nube, st, subidas } = await cargada({ marcados: true });
+    st.l[1].ninos.push({ n: 'Leo', edad: 2 });
+    assert.deepEqual(subidas(), ['f2:{"id":"f2","n":1,"ninos":[{"n":"Leo","edad":2}]}']);
+    assert.deepEqual(subidas(), []);
+    nube.dejar();
+
+    // Made on this device before the backend first answered for the collection:
+    // kept beside the documents and uploaded, marked or not.
+    for (const marcados of [false, true]) {
+      const otra = await import(`./nube.js?d=${++instancias}`);
+      const p = puertoQueApunta();
+      otra.ponerCliente(p);
+      const st2 = { l: [] };
+      const poner = marcados ? (l) => { st2.l = envolverLista(l); } : (l) => { st2.l = l; };
+      otra.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st2.l, poner, id: (r) => r.id, orden: () => 0 }], () => {}, () => {});
+      st2.l.push({ id: 'local', n: 1 });
+      p.oyentes.get('familias')({ docs: [{ id: 'f1', d: '{"id":"f1","n":1}', t: 0 }], desdeCache: false, pendientes: false });
+      assert.deepEqual(st2.l.map((r) => r.id), ['f1', 'local']);
+      otra.subir();
+      assert.deepEqual(p.lotes.flat().map((o) => o.id + ':' + o.d), ['local:{"id":"local","n":1}'], `marcados: ${marcados}`);
+      otra.dejar();
+    }
+  });
+
   it('lo que compara no es el registro del estado: cada cambio en su sitio se sube, también tras uno remoto', async () => {
     const { nube, st, informar, docs, subidas } = await cargada();
     st.l[0].n = 2;

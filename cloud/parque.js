@@ -37,6 +37,9 @@ export function abrirParque(uid, { cache, lider }) {
     vaciando: false,
   };
   p.abierto = (async () => {
+    // The listeners of the park come in right after its creation, in the
+    // same task: their windows are read once they are all there.
+    await null;
     // Documents older than every window are no longer listened: dropped.
     const limites = new Map([...VENTANAS].map((c) => [c, desdeDe(p, c)]));
     let c = { docs: new Map(), seq: 0, respondidas: new Set() };

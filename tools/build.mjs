@@ -30,6 +30,8 @@ export const MODULOS = {
 // Scripts bundled on their own (not module scripts of the main page).
 const SCRIPTS = {
   'scripts/app.js': 'frame/app.js',
+  // Loaded apart before app.js: it starts reading the cloud's offline cache.
+  'scripts/previa.js': 'cloud/previa.js',
   'w.js': 'reservar/w.js',
   // The return page's own script: it writes into its page, so it is no rule module.
   'scripts/vuelta.js': 'reservar/vuelta.js',
