@@ -72,11 +72,12 @@ case "${1:-}" in
     instalar
     OB_NUBE="$NUBE_PRUEBAS" npm run --silent build
     # Only ctest needs the executables: they build while the JavaScript tests
-    # run (which need app/ alone), at a lower priority so as not to slow them,
-    # and their output is shown after the tests' own.
+    # run (which need app/ alone), and their output is shown after the tests'
+    # own. Not at a lower priority: on a machine busy with other work that
+    # left the build waiting until the tests had ended.
     registro=$(mktemp)
     trap 'rm -f "$registro"' EXIT
-    nice -n 10 bash -c "$(declare -f construir_cpp); construir_cpp ON '$NUBE_PRUEBAS'" >"$registro" 2>&1 &
+    bash -c "$(declare -f construir_cpp); construir_cpp ON '$NUBE_PRUEBAS'" >"$registro" 2>&1 &
     cpp=$!
     js=0
     node tools/pruebas.mjs || js=$?
