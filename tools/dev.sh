@@ -77,7 +77,7 @@ case "${1:-}" in
     # left the build waiting until the tests had ended.
     registro=$(mktemp)
     trap 'rm -f "$registro"' EXIT
-    bash -c "$(declare -f construir_cpp); construir_cpp ON '$NUBE_PRUEBAS'" >"$registro" 2>&1 &
+    ( construir_cpp ON "$NUBE_PRUEBAS" ) >"$registro" 2>&1 &
     cpp=$!
     js=0
     node tools/pruebas.mjs || js=$?
