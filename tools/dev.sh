@@ -40,7 +40,9 @@ instalar() {
     export OB_PG_OBLIGATORIO=1
   fi
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-    npm ci --no-audit --no-fund
+    # better-sqlite3 is compiled here (SQLite and its binding, one make job
+    # each unless told): most of a fresh clone's install. Tests on all cores.
+    if [ "$ORDEN" = test ]; then JOBS=max npm ci --no-audit --no-fund; else npm ci --no-audit --no-fund; fi
   fi
 }
 
@@ -54,6 +56,9 @@ NUBE_PRUEBAS=http://127.0.0.1:18787
 # $2: the backend origin the pages and the policy name.
 construir() {
   OB_NUBE="$2" npm run --silent build
+  construir_cpp "$@"
+}
+construir_cpp() {
   OB_NUBE="$2" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SONDAS="$1" >/dev/null
   cmake --build build -j "$(nproc)"
 }
@@ -64,8 +69,23 @@ case "${1:-}" in
     exec build/shell/ostrel-brin
     ;;
   test)
-    instalar; construir ON "$NUBE_PRUEBAS"
-    node tools/pruebas.mjs
+    instalar
+    OB_NUBE="$NUBE_PRUEBAS" npm run --silent build
+    # Only ctest needs the executables: they build while the JavaScript tests
+    # run (which need app/ alone), and their output is shown after the tests'
+    # own. Not at a lower priority: on a machine busy with other work that
+    # left the build waiting until the tests had ended.
+    registro=$(mktemp)
+    trap 'rm -f "$registro"' EXIT
+    ( construir_cpp ON "$NUBE_PRUEBAS" ) >"$registro" 2>&1 &
+    cpp=$!
+    js=0
+    node tools/pruebas.mjs || js=$?
+    cpp_fin=0
+    wait "$cpp" || cpp_fin=$?
+    cat "$registro"
+    [ "$js" -eq 0 ] || exit "$js"
+    [ "$cpp_fin" -eq 0 ] || exit "$cpp_fin"
     (cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2)
     ;;
   bench)

@@ -100,6 +100,11 @@ export async function abrirNavegador({ raiz = APP } = {}) {
           } catch { /* no storage: the test sees the tour */ }
         });
       }
+      // The states a test waits for come, however loaded the machine: with
+      // eight files at once on a machine shared with other work, a page's
+      // load passed Playwright's 30 s. A wait that ends in failure takes
+      // longer to tell it; none checks anything different.
+      contexto.setDefaultTimeout(90_000);
       const page = await contexto.newPage();
       page.errores = [];
       page.on('pageerror', (e) => page.errores.push(String(e)));

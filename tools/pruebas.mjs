@@ -6,7 +6,7 @@
 // one for each file run at once, that the files connect to, each test in a
 // context of its own. Files that need a browser of their own (one they kill,
 // or launched with other flags) still launch it themselves.
-import { readdirSync, rmSync } from 'node:fs';
+import { readdirSync, rmSync, statSync } from 'node:fs';
 import { run } from 'node:test';
 import { tap } from 'node:test/reporters';
 import path from 'node:path';
@@ -33,10 +33,23 @@ const ficheros = CARPETAS.flatMap((c) => {
   try { return buscar(path.join(raiz, c)); } catch { return []; }
 }).filter((f) => filtro.length === 0 || filtro.some((x) => f.includes(x))).sort();
 
-// The browser files are the long ones: started first, they are not left to
-// run alone at the end.
-const navegador = ficheros.filter((f) => f.includes('.browser.test.'));
-const orden = [...navegador, ...ficheros.filter((f) => !navegador.includes(f))];
+// The browser files are the long ones, and the longest of them go first, so
+// that none is left to run alone at the end. How long a file takes is guessed
+// from its length (a fresh clone has no earlier run to go by), a fair guess
+// for files whose every test drives pages. A file split in parts,
+// `<name>-<n>.browser.test.js`, counts the helper they share,
+// `<name>.test-helper.js`, as its own.
+function peso(f) {
+  let n = statSync(path.join(raiz, f)).size;
+  const partes = /^(.+)-\d+\.browser\.test\.js$/.exec(f);
+  if (partes) {
+    try { n += statSync(path.join(raiz, `${partes[1]}.test-helper.js`)).size; } catch { /* none shared */ }
+  }
+  return n;
+}
+const porPeso = (lista) => lista.map((f) => [peso(f), f]).sort((a, b) => b[0] - a[0]).map(([, f]) => f);
+const navegador = porPeso(ficheros.filter((f) => f.includes('.browser.test.')));
+const orden = [...navegador, ...porPeso(ficheros.filter((f) => !navegador.includes(f)))];
 const concurrency = Number(process.env.OB_PRUEBAS_A_LA_VEZ) || availableParallelism();
 
 // node's runner, not `node --test`, which would sort the files by name.

@@ -5,15 +5,17 @@
 // field value cut where the field could be wider, the screens' grids within
 // the column counts of each width, and nothing scrolling the page or the view
 // sideways. A failure names the view, the element and its sizes.
+//
+// The views are measured in three files (tamanos-*.browser.test.js), each a
+// run of consecutive views on its own pages, so that the longest of the
+// browser tests runs beside the others instead of alone at the end. Each run
+// starts where a route starts and before it nothing is recorded but in the
+// last run, so each view meets the same park it met in one long run.
 // Run `npm run build` first.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
 import { pausarReloj } from './arnes.test-helper.js';
-
-let n;
-before(async () => { n = await abrirNavegador(); });
-after(async () => { await n?.cerrar(); });
 
 const TAMANOS = [
   { nombre: 'móvil', movil: true, opciones: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true } },
@@ -248,26 +250,46 @@ function medir({ movil }) {
   return fallos;
 }
 
+// The runs of views, each from the first view of a route; the views that
+// record something come last, in the last run.
+export const TRAMOS = {
+  'Hoy, Mostrador y Entradas': ['Hoy', 'Fiestas › Día'],
+  'Fiestas y Campamentos': ['Fiestas › Día', 'Cafetería › Vender'],
+  'Cafetería y lo demás': ['Cafetería › Vender', null],
+};
+
 // One page per size, loaded afresh for every view (a new query makes the
-// load a real one); the views that record something come last. The sizes go
-// side by side: each has its own page and context.
-test('tamaños', { concurrency: TAMANOS.length }, async (t) => {
-  await Promise.all(TAMANOS.map((tam) => t.test(tam.nombre, async (t2) => {
-    const page = await n.pagina(tam.opciones);
-    // Wednesday 17:00: a child in extra time, parties today.
-    await pausarReloj(page);
-    let carga = 0;
-    for (const v of VISTAS) {
-      await t2.test(v.vista, async () => {
-        await page.goto(`${n.url}/index.html?captura&v=${++carga}${v.ruta}`);
-        await page.locator('#vista .cabeza h1').waitFor();
-        await page.evaluate(() => document.fonts.ready);
-        if (v.pasos) await v.pasos(page);
-        const fallos = await page.evaluate(medir, { movil: tam.movil });
-        assert.deepEqual(fallos, [], `${tam.nombre} · ${v.vista}:\n  ${fallos.join('\n  ')}`);
-      });
-    }
-    assert.deepEqual(page.errores, []);
-    await page.context().close();
-  })));
-});
+// load a real one). The sizes go side by side: each has its own page and
+// context. `tramo` names one of TRAMOS.
+export function probarTamanos(tramo) {
+  const [desde, hasta] = TRAMOS[tramo];
+  const i = VISTAS.findIndex((v) => v.vista === desde);
+  const j = hasta === null ? VISTAS.length : VISTAS.findIndex((v) => v.vista === hasta);
+  if (i < 0 || j < i) throw new Error(`tramo de vistas mal dicho: ${tramo}`);
+  const vistas = VISTAS.slice(i, j);
+
+  let n;
+  before(async () => { n = await abrirNavegador(); });
+  after(async () => { await n?.cerrar(); });
+
+  test(`tamaños · ${tramo}`, { concurrency: TAMANOS.length }, async (t) => {
+    await Promise.all(TAMANOS.map((tam) => t.test(tam.nombre, async (t2) => {
+      const page = await n.pagina(tam.opciones);
+      // Wednesday 17:00: a child in extra time, parties today.
+      await pausarReloj(page);
+      let carga = 0;
+      for (const v of vistas) {
+        await t2.test(v.vista, async () => {
+          await page.goto(`${n.url}/index.html?captura&v=${++carga}${v.ruta}`);
+          await page.locator('#vista .cabeza h1').waitFor();
+          await page.evaluate(() => document.fonts.ready);
+          if (v.pasos) await v.pasos(page);
+          const fallos = await page.evaluate(medir, { movil: tam.movil });
+          assert.deepEqual(fallos, [], `${tam.nombre} · ${v.vista}:\n  ${fallos.join('\n  ')}`);
+        });
+      }
+      assert.deepEqual(page.errores, []);
+      await page.context().close();
+    })));
+  });
+}

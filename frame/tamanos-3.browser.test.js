@@ -1,0 +1,6 @@
+// The demo park's views at the phone's and the smallest window's sizes
+// (frame/tamanos.test-helper.js): Cafetería y lo demás.
+// Run `npm run build` first.
+import { probarTamanos } from './tamanos.test-helper.js';
+
+probarTamanos('Cafetería y lo demás');
