@@ -44,6 +44,8 @@ test('entry by phone, prices follow the clock, checkout in cash with change', as
   assert.deepEqual(await ninos.locator('b').allInnerTexts(), ['Irene', 'Bruno']);
   // Lowest free numbers of the demo park are previewed and then given.
   assert.deepEqual(await ninos.locator('.pill').allInnerTexts(), ['Pulsera #1', 'Pulsera #2']);
+  // From the entry on, the page's time moves only as the test moves it.
+  await page.clock.pauseAt(new Date(INICIO.getTime() + 10 * 60000));
   await page.locator('[data-accion="dar-entrada"]').click();
   assert.equal(await texto(page, '#aviso'), 'Irene y Bruno han entrado · pulsera #1, #2');
   assert.equal(await page.locator('#q-fam').inputValue(), '');
