@@ -13,15 +13,22 @@ const nav = navegadorConArnes();
 // still the node it was when `marcar` ran.
 const tarjetas = (page) => page.evaluate(() => [...document.querySelectorAll('#vista .pulseras > .pulsera')]
   .map((el) => [Number(el.dataset.pulsera), el.dataset.marcada === '1' && window.nodos.includes(el)]));
-const marcar = (page) => page.evaluate(() => {
+const marcar = (page) => page.evaluate((MARCO) => {
   window.nodos = [...document.querySelectorAll('#vista .pulseras > .pulsera')];
   for (const el of window.nodos) el.dataset.marcada = '1';
-  window.marco = [...document.querySelectorAll('#vista .cabeza, #vista .chips')];
-});
-// Whether the header and the filter chips are still the elements they were:
-// one taken out and put in again makes the browser restyle every card.
-const mismoMarco = (page) => page.evaluate(() => window.marco.length === 2
-  && window.marco.every((el, i) => el === document.querySelectorAll('#vista .cabeza, #vista .chips')[i]));
+  window.marco = [...document.querySelectorAll(MARCO)];
+}, MARCO);
+// Whether the header, the filter chips and the menu's items are still the
+// elements they were: one taken out and put in again makes the browser
+// restyle every card, or style, lay out and paint the whole menu.
+const MARCO = '#vista .cabeza, #vista .chips, #vista .chip, #menu .menu-item';
+const mismoMarco = (page) => page.evaluate((marco) => window.marco.length > 3
+  && window.marco.every((el, i) => el === document.querySelectorAll(marco)[i]), MARCO);
+// The menu's badge for the entries screen: the children not in time.
+const chapaEntradas = (page) => page.evaluate(() => [
+  document.querySelector('#menu a[href="#/entradas"] .chapa')?.textContent ?? '',
+  String(document.querySelectorAll('#vista .pulsera:not(.estado-bien)').length || ''),
+]);
 
 async function cobrarConTarjeta(page, num) {
   await page.click(`#vista .pulsera[data-pulsera="${num}"]`);
@@ -38,6 +45,13 @@ test('a checkout takes away exactly the cards of those leaving; the others stay 
   ];
   const page = await abrirPrueba(nav.n, '#/entradas');
   await page.locator('#vista .pulsera').first().waitFor();
+  // And one out of time, whose leaving changes the menu's badge.
+  casos.push(await page.evaluate(() => {
+    const { E } = window.prueba.estado;
+    const n = Number(document.querySelector('#vista .pulsera.estado-mal').dataset.pulsera);
+    const familia = E.dentro.find((p) => Number(p.pulsera) === n).familia;
+    return { pulsera: n, salen: E.dentro.filter((p) => p.familia === familia).map((p) => Number(p.pulsera)) };
+  }));
   for (const c of casos) {
     await marcar(page);
     const antes = await tarjetas(page);
@@ -47,7 +61,9 @@ test('a checkout takes away exactly the cards of those leaving; the others stay 
     assert.deepEqual(despues, antes.filter(([n]) => !c.salen.includes(n)).map(([n]) => [n, true]), `#${c.pulsera}`);
     assert.match(await page.locator('#vista .cabeza p').innerText(), new RegExp(`^${despues.length} niños dentro`));
     assert.match(await page.locator('#vista [data-accion="filtro"][data-k="todos"]').innerText(), new RegExp(`${despues.length}$`));
-    assert.ok(await mismoMarco(page), `#${c.pulsera}: header and chips kept, with their new counts`);
+    assert.ok(await mismoMarco(page), `#${c.pulsera}: header, chips and menu kept, with their new counts`);
+    const [chapa, fuera] = await chapaEntradas(page);
+    assert.equal(chapa, fuera, `#${c.pulsera}: the menu's badge counts those out of time`);
     await page.keyboard.press('Escape');
   }
   assert.deepEqual(page.errores, []);

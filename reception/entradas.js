@@ -66,12 +66,12 @@ export function partesEntradas(enSitio = false) {
   const chips = FILTROS.map(([k, nombre, estado]) => {
     const n = estado ? dentro.filter((p) => estados.get(p.pulsera) === estado).length : dentro.length;
     return `<button type="button" class="chip" data-accion="filtro" data-k="${k}" aria-pressed="${filtro[0] === k}">${nombre} <b>${n}</b></button>`;
-  }).join('');
+  });
 
   const izquierda = {
     abre: '<section class="en-dentro">',
     hijos: [
-      `<div class="chips">${chips}<span class="pista">Toca una pulsera o pasa su ticket por el lector para cobrar la salida</span></div>`,
+      { abre: '<div class="chips">', hijos: [...chips, '<span class="pista">Toca una pulsera o pasa su ticket por el lector para cobrar la salida</span>'], cierra: '</div>' },
       partesTarjetas(visibles, t, enSitio),
     ],
     cierra: '</section>',
