@@ -124,8 +124,10 @@ test('an entry adds the cards of those coming in and keeps every other card', as
   const despues = await tarjetas(page);
   assert.deepEqual(despues, [...antes, [1, false], [2, false]]);
   assert.match(await page.locator('#vista .cabeza p').innerText(), new RegExp(`^${despues.length} niños dentro`));
-  // The new cards have their clock filled like the others.
+  // The new cards have their clock, price and bar filled like the others.
   assert.match(await page.locator('[data-reloj="2"]').innerText(), /^0:00:0\d$/);
+  assert.match(await page.locator('[data-precio="2"]').innerText(), /€ · sube en \d+ min$/);
+  assert.ok(await page.locator('[data-barra="2"]').evaluate((el) => el.style.getPropertyValue('--v') !== ''));
   assert.equal(await page.inputValue('#q-fam'), '');
   assert.deepEqual(page.errores, []);
 });

@@ -8,11 +8,11 @@ import { textoBonos } from '../rules/bonos.js';
 import { $, esc, avisar, conRaton, cerrarPanel, I } from '../frame/util.js';
 import { repintar, cabeza, pintarMenu, rutaVisible } from '../frame/rutas.js';
 import { marcado, ponerPartes, anotar } from '../frame/partes.js';
-import { tic } from '../frame/reloj.js';
 import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { imprimir, pieTicket, tituloTicket } from '../frame/cobrado.js';
 import { tarjetaPulsera, avatar } from './pulseras.js';
+import { ticEstancias } from './reloj.js';
 import { tarifaHoy, estadoPulsera, porEntrada, estaDentro } from './estancias.js';
 import { buscarFamilias, entradaPrevista, familiaNueva } from './fichas.js';
 import { familia } from '../data/consultas.js';
@@ -129,10 +129,11 @@ export function redibujarEntradas() {
   // As a whole drawing does: nothing drawn in place plays its entrance.
   vista.classList.add('quieto');
   ponerPartes(vista, partesEntradas(true));
-  pintarMenu();
   // Only a card made now has its clock still empty; the others were filled
   // by the clock's last pass and a whole pass more would cost the action.
-  if ($('#vista [data-reloj]:empty')) tic();
+  const vacios = document.querySelectorAll('#vista [data-reloj]:empty');
+  if (vacios.length) ticEstancias(new Set([...vacios].map((el) => el.getAttribute('data-reloj'))));
+  pintarMenu();
   guardar();
   if (!id || document.activeElement === a) return;
   const b = document.getElementById(id);

@@ -59,9 +59,17 @@ export function siguientePulsera() {
   return numerosLibres(1)[0];
 }
 
-// Children inside by entry time, earliest first.
+// Children inside by entry time, earliest first. The list is nearly always
+// in that order already (entries are added as they come), and sorting it
+// read every stay through its change marks a dozen times on each drawing.
 export function porEntrada(lista = E.dentro) {
-  return [...lista].sort((a, b) => a.entrada - b.entrada);
+  const l = [...lista];
+  let antes = -Infinity;
+  for (const p of l) {
+    if (!(p.entrada >= antes)) return l.sort((a, b) => a.entrada - b.entrada);
+    antes = p.entrada;
+  }
+  return l;
 }
 
 // A child of this family already wears a wristband.

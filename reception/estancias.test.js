@@ -1,7 +1,7 @@
 import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { E, D } from '../data/estado.js';
-import { tarifaHoy, minutosDe, estadoPulsera, figuras, siguientePulsera, numerosLibres } from './estancias.js';
+import { tarifaHoy, minutosDe, estadoPulsera, figuras, siguientePulsera, numerosLibres, porEntrada } from './estancias.js';
 import { cargar, AHORA, MIN } from './fixtura.test-helper.js';
 
 beforeEach(() => {
@@ -74,4 +74,20 @@ test('the lowest free wristband numbers', () => {
   con(1, 2, 4);
   E.dentro = E.dentro.filter((p) => p.pulsera !== 2);
   assert.equal(siguientePulsera(), 2);
+});
+
+test('children inside by entry time, earliest first, those who came together in their order', () => {
+  const CASOS = [
+    [[], []],
+    [[[1, 10], [2, 20], [3, 30]], [1, 2, 3]],
+    [[[1, 30], [2, 10], [3, 20]], [2, 3, 1]],
+    [[[1, 20], [2, 10], [3, 20], [4, 10]], [2, 4, 1, 3]],
+    [[[1, 10], [2, 30], [3, 30], [4, 20]], [1, 4, 2, 3]],
+  ];
+  for (const [dentro, orden] of CASOS) {
+    const lista = dentro.map(([pulsera, entrada]) => ({ pulsera, entrada }));
+    const copia = [...lista];
+    assert.deepEqual(porEntrada(lista).map((p) => p.pulsera), orden, JSON.stringify(dentro));
+    assert.deepEqual(lista, copia, 'the list itself is left as it was');
+  }
 });

@@ -49,8 +49,10 @@ function ponerTexto(el, texto) {
 // The bar moves by thousandths: a 210-pixel bar does not show less.
 const fraccion = (v) => String(Math.round(v * 1000) / 1000);
 
-// True when a card changed state.
-export function ticEstancias() {
+// True when a card changed state. With `solo` (wristband numbers), only the
+// elements of those stays: the cards just made, whose clock is still empty,
+// without a whole pass in the action that made them.
+export function ticEstancias(solo = null) {
   const dentro = E.dentro ?? [];
   if (!dentro.length) return false;
   const { relojes, precios, barras, tarjetas } = marcados();
@@ -64,6 +66,7 @@ export function ticEstancias() {
   }
   // Each stay is worked out once per pass, however many elements show it.
   const de = (n) => {
+    if (solo && !solo.has(n)) return undefined;
     const f = porNumero.get(n);
     if (f && !f.estado) Object.assign(f, figuras(f.p, t, (ahora - f.p.entrada) / 60000));
     return f;
