@@ -185,8 +185,11 @@ function bola(l, cx, cy, r, color) {
 }
 
 // The loading picture: a live wristband ring filling up around a little pile of
-// ball-pit balls, on a transparent ground (the curtain is near black).
-export function cargaOs(tam = 640) {
+// ball-pit balls, on a transparent ground (the curtain is near black). Shown
+// at 210 px: twice that is sharp on any screen, and it is decoded while the
+// page starts, on the page's thread.
+export const CARGA_OS = 420;
+export function cargaOs(tam = CARGA_OS) {
   const l = new Lienzo(tam);
   const c = 0.5;
   // A faint halo behind everything.
@@ -252,7 +255,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     escribir(path.resolve(salida), pngMarca(n));
   } else {
     escribir('assets/ostrel-studio-logo-512.png', pngMarca(512));
-    const c = cargaOs(640);
+    const c = cargaOs(CARGA_OS);
     escribir('assets/carga-os.png', codificarPng(c.ancho, c.alto, c.rgba));
   }
 }
