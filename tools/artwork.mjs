@@ -1,5 +1,5 @@
 // The project's own artwork, drawn from shapes so it can be regenerated at any size:
-//   node tools/artwork.mjs                     writes assets/ostrel-studio-logo-512.png and assets/carga-os.png
+//   node tools/artwork.mjs                     writes assets/ostrel-studio-logo-512.png (and -64) and assets/carga-os.png
 //   node tools/artwork.mjs marca 128 out.png   writes the mark at another size (icons)
 // Shapes are signed distance functions; a pixel's coverage comes from its distance
 // to the edge, so every size is antialiased without supersampling.
@@ -255,6 +255,9 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     escribir(path.resolve(salida), pngMarca(n));
   } else {
     escribir('assets/ostrel-studio-logo-512.png', pngMarca(512));
+    // The tab's icon: the browser decodes it on the page's thread while the
+    // page starts, and shows it at 16 or 32 px.
+    escribir('assets/ostrel-studio-logo-64.png', pngMarca(64));
     const c = cargaOs(CARGA_OS);
     escribir('assets/carga-os.png', codificarPng(c.ancho, c.alto, c.rgba));
   }

@@ -57,6 +57,7 @@ const COPIAS = {
   'assets/fonts/instrument-serif-latin-400-italic.woff2':
     'node_modules/@fontsource/instrument-serif/files/instrument-serif-latin-400-italic.woff2',
   'assets/ostrel-studio-logo-512.png': 'assets/ostrel-studio-logo-512.png',
+  'assets/ostrel-studio-logo-64.png': 'assets/ostrel-studio-logo-64.png',
   'assets/carga-os.png': 'assets/carga-os.png',
 };
 
