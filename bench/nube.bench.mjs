@@ -17,6 +17,7 @@ import { parqueGrande, cargarParque, fila } from './parque-grande.mjs';
 const CAMBIOS = 40;
 const VUELTAS = Number(process.env.NUBE_VUELTAS) || 10;
 const CARGAS = Number(process.env.NUBE_CARGAS) || 15;
+const CALENTAR = 3;
 const ESPERA = 120_000;
 const POR_LOTE = 400;
 
@@ -45,15 +46,19 @@ function instalarEspera() {
 
 // In the page, from its first script: the time since the navigation began at
 // which the page was first drawn, the large park was in the state and then
-// drawn, and (in cloud mode) the backend had confirmed it.
+// drawn, and (in cloud mode) the backend had confirmed it. On the exposed
+// page the state says when the park is in; on the program's own page (no
+// `window.prueba`), its 150 cards and its name drawn do.
 function instalarCarga() {
+  const CARGA_LISTA = 'ob-carga-lista';
   window.carga = { pagina: null, estado: null, dibujado: null, alDia: null };
   const nube = localStorage.getItem('ostrel-brin:modo') !== 'ejemplo';
   const mirar = () => {
     const p = window.prueba;
     const c = window.carga;
     if (document.querySelector('#menu a')) c.pagina ??= performance.now();
-    const listo = p && p.estado.D.familias.length === 2000 && p.estado.E.dentro.length === 150;
+    const listo = p ? p.estado.D.familias.length === 2000 && p.estado.E.dentro.length === 150
+      : document.querySelectorAll('#vista .pulsera').length === 150 && document.querySelector('#lat-nombre')?.textContent === 'Parque grande';
     if (listo) c.estado ??= performance.now();
     if (listo && document.querySelector('#vista .pulsera') && c.dibujado === null) {
       const m = new MessageChannel();
@@ -63,8 +68,18 @@ function instalarCarga() {
     if (!nube) c.alDia = 0;
     else if (listo && document.querySelector('.bt-estado')?.dataset.estado === 'bien') c.alDia ??= performance.now();
     if (c.dibujado === null || c.alDia === null) requestAnimationFrame(mirar);
+    else console.debug(CARGA_LISTA);
   };
   requestAnimationFrame(mirar);
+}
+
+// Told by the page on the console: waiting with page.waitForFunction would
+// have Playwright compile its own script in the page while it loads.
+const CARGA_LISTA = 'ob-carga-lista';
+async function recargar(page, ir = () => page.reload()) {
+  const lista = page.waitForEvent('console', { predicate: (m) => m.text() === CARGA_LISTA, timeout: ESPERA });
+  await ir();
+  await lista;
 }
 
 async function entrar(page, url, correo, hash) {
@@ -164,8 +179,12 @@ async function cambioEntreDispositivos(s, browser, url) {
 }
 
 // The large park on the backend, one device that has loaded it once, then
-// reloads of that device.
-async function cargaDesdeCache(s, browser, url) {
+// reloads of that device. Signed in on the exposed page, whose state says
+// when the whole park is in the cache; the loads measured are of the
+// program's own page (index.html, the scripts a park's device runs), after
+// a few that are not: Chromium keeps a script's compiled code from its
+// second run on, as it does on a device used every day.
+export async function cargaDesdeCache(s, browser, url) {
   const cuenta = await nuevaCuenta(s, 'grande');
   const g = parqueGrande();
   await subir(s, cuenta, [
@@ -209,10 +228,11 @@ async function cargaDesdeCache(s, browser, url) {
       };
       p.onerror = () => bien(false);
     }), cuenta.uid, { timeout: ESPERA, polling: 250 });
+    await recargar(page, () => page.goto(`${url}/#/entradas`));
+    for (let i = 0; i < CALENTAR; i++) await recargar(page);
     console.log(`nube: cargas desde la caché, carga de la máquina antes ${carga()}`);
     for (let i = 0; i < CARGAS; i++) {
-      await page.reload();
-      await page.waitForFunction(() => window.carga.dibujado !== null && window.carga.alDia !== null, null, { timeout: ESPERA });
+      await recargar(page);
       const c = await page.evaluate(() => window.carga);
       dibujado.push(c.dibujado);
       sincronizado.push(c.alDia);
@@ -237,11 +257,9 @@ async function cargaEjemplo(browser, url) {
   await page.addInitScript(instalarCarga);
   const dibujado = [];
   try {
-    await page.goto(`${url}/prueba.html#/entradas`);
-    await page.waitForFunction(() => window.carga.dibujado !== null, null, { timeout: ESPERA });
+    await recargar(page, () => page.goto(`${url}/prueba.html#/entradas`));
     for (let i = 0; i < CARGAS; i++) {
-      await page.reload();
-      await page.waitForFunction(() => window.carga.dibujado !== null, null, { timeout: ESPERA });
+      await recargar(page);
       dibujado.push(await page.evaluate(() => window.carga.dibujado));
     }
   } finally {

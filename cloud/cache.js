@@ -214,6 +214,10 @@ export async function cacheIndexada(idb = globalThis.indexedDB) {
     const tx = db.transaction(['sesion', ...PARQUE, 'cola']);
     const s = (await promesa(tx.objectStore('sesion').get('yo'))) ?? null;
     if (typeof s?.uid === 'string' && !leidos.has(s.uid)) leidos.set(s.uid, leerEn(tx, s.uid).catch(() => null));
+    // Given once its park is read too: the cloud start that follows then
+    // opens, reports and draws the park in the same task as the page's first
+    // drawing, instead of drawing an empty screen in a frame of its own first.
+    if (typeof s?.uid === 'string') await leidos.get(s.uid);
     return s;
   }
   // The session read before anyone asked (`adelantar`), for the first to ask.

@@ -17,6 +17,7 @@ import * as rutasDocumentos from './rutas/documentos.js';
 import * as rutasPagos from './rutas/pagos.js';
 import * as rutasAdmin from './rutas/admin.js';
 import { FUNCIONES } from './funciones/index.js';
+import { cacheDeFichero } from './conservar.js';
 
 function tokenDe(req) {
   const cab = req.headers.authorization;
@@ -107,8 +108,8 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   if (ajustes.app && existsSync(path.join(ajustes.app, 'index.html'))) {
     await app.register(estaticos, {
       root: ajustes.app, index: ['index.html'], redirect: true, cacheControl: false,
-      setHeaders: (res, fichero) => {
-        res.setHeader('cache-control', 'no-cache');
+      setHeaders: (res, fichero, stat) => {
+        res.setHeader('cache-control', cacheDeFichero(fichero, res.req?.url, stat));
         const politica = politicaDeFichero(ajustes.app, fichero);
         if (politica) res.setHeader('content-security-policy', politica);
       },

@@ -1,5 +1,5 @@
 // The project's own artwork, drawn from shapes so it can be regenerated at any size:
-//   node tools/artwork.mjs                     writes assets/ostrel-studio-logo-512.png and assets/carga-os.png
+//   node tools/artwork.mjs                     writes assets/ostrel-studio-logo-512.png (and -64) and assets/carga-os.png
 //   node tools/artwork.mjs marca 128 out.png   writes the mark at another size (icons)
 // Shapes are signed distance functions; a pixel's coverage comes from its distance
 // to the edge, so every size is antialiased without supersampling.
@@ -185,8 +185,11 @@ function bola(l, cx, cy, r, color) {
 }
 
 // The loading picture: a live wristband ring filling up around a little pile of
-// ball-pit balls, on a transparent ground (the curtain is near black).
-export function cargaOs(tam = 640) {
+// ball-pit balls, on a transparent ground (the curtain is near black). Shown
+// at 210 px: twice that is sharp on any screen, and it is decoded while the
+// page starts, on the page's thread.
+export const CARGA_OS = 420;
+export function cargaOs(tam = CARGA_OS) {
   const l = new Lienzo(tam);
   const c = 0.5;
   // A faint halo behind everything.
@@ -252,7 +255,10 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     escribir(path.resolve(salida), pngMarca(n));
   } else {
     escribir('assets/ostrel-studio-logo-512.png', pngMarca(512));
-    const c = cargaOs(640);
+    // The tab's icon: the browser decodes it on the page's thread while the
+    // page starts, and shows it at 16 or 32 px.
+    escribir('assets/ostrel-studio-logo-64.png', pngMarca(64));
+    const c = cargaOs(CARGA_OS);
     escribir('assets/carga-os.png', codificarPng(c.ancho, c.alto, c.rgba));
   }
 }

@@ -6,6 +6,8 @@ import { build } from 'esbuild';
 import { cp, mkdir, rm, access, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+// The backend checks an address against the same hash.
+import { huella } from '../server/conservar.js';
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -55,10 +57,11 @@ const COPIAS = {
   'assets/fonts/instrument-serif-latin-400-italic.woff2':
     'node_modules/@fontsource/instrument-serif/files/instrument-serif-latin-400-italic.woff2',
   'assets/ostrel-studio-logo-512.png': 'assets/ostrel-studio-logo-512.png',
+  'assets/ostrel-studio-logo-64.png': 'assets/ostrel-studio-logo-64.png',
   'assets/carga-os.png': 'assets/carga-os.png',
 };
 
-const existe = (f) => access(path.join(raiz, f)).then(() => true, () => false);
+const existe = (f, desde = raiz) => access(path.join(desde, f)).then(() => true, () => false);
 
 async function presentes(tabla) {
   const fuera = {};
@@ -128,6 +131,8 @@ export async function construir(salida = path.join(raiz, 'app')) {
 
   // One esbuild run per entry, so a module script is never inlined into another.
   const importa = new Map();
+  // Served script → the module scripts it imports (statically or not), as written.
+  const externos = new Map();
   for (const [servida, fuente] of Object.entries(entradas)) {
     const nombre = path.basename(servida, '.js');
     const otros = Object.fromEntries(Object.entries(modulos).filter(([n]) => n !== nombre || !servida.startsWith('scripts/')));
@@ -150,17 +155,87 @@ export async function construir(salida = path.join(raiz, 'app')) {
     const [salidaJs] = Object.values(metafile.outputs).filter((o) => o.entryPoint);
     importa.set(servida, salidaJs.imports.filter((i) => i.external && i.kind === 'import-statement')
       .map((i) => path.posix.join(path.posix.dirname(servida), i.path)));
+    externos.set(servida, [...new Set(salidaJs.imports.filter((i) => i.external).map((i) => i.path))]);
   }
 
   for (const [servida, fuente] of Object.entries(await presentes(COPIAS))) {
     await mkdir(path.dirname(path.join(salida, servida)), { recursive: true });
     await cp(path.join(raiz, fuente), path.join(salida, servida));
   }
+  const huellas = await ponerHuellas(salida, externos);
   const pagina = path.join(salida, 'index.html');
-  if (importa.has('scripts/app.js') && await access(pagina).then(() => true, () => false)) {
-    await writeFile(pagina, conPrecargas(await readFile(pagina, 'utf8'), ordenDeModulos(importa, 'scripts/app.js')));
+  if (importa.has('scripts/app.js') && await existe(pagina, '')) {
+    const html = conPrecargas(await readFile(pagina, 'utf8'), ordenDeModulos(importa, 'scripts/app.js'));
+    await writeFile(pagina, await conHuellasPagina(salida, html, huellas));
   }
   return salida;
+}
+
+// ---- addresses that name their content -------------------------------------
+//
+// The main page names its scripts, style sheet and images, and each script
+// the module scripts it imports, with the hash of the file's bytes
+// ("scripts/tarifas.js?v=…"). The backend lets the browser keep a file asked
+// for by the hash of what it sends without asking again (server/app.js), so a
+// reload reads it from the browser's cache as it was, and Chromium runs the
+// compiled code it kept for it instead of compiling it again: a script
+// revalidated at every load had its compiled code thrown away and made anew
+// each time. A new build changes the address of every file that changed and
+// of every file that imports it (its bytes name the new address), so nothing
+// stale is run. The desktop program's asset scheme ignores the query.
+
+
+// Rewrites each served script's imports of module scripts with their hashes,
+// every module after those it imports; gives served path → hash. All
+// importers name a module by the same address, so it still runs once.
+async function ponerHuellas(salida, externos) {
+  const huellas = new Map();
+  const enCurso = new Set();
+  const visitar = async (servida) => {
+    if (huellas.has(servida)) return huellas.get(servida);
+    if (enCurso.has(servida)) throw new Error(`${servida} se importa a sí mismo a través de otros guiones: no tiene huella`);
+    enCurso.add(servida);
+    const f = path.join(salida, servida);
+    let texto = await readFile(f, 'utf8');
+    for (const escrito of externos.get(servida) ?? []) {
+      const destino = path.posix.join(path.posix.dirname(servida), escrito);
+      if (!externos.has(destino)) throw new Error(`${servida} importa ${escrito}, que no se construye`);
+      const h = await visitar(destino);
+      texto = texto.replaceAll(JSON.stringify(escrito), JSON.stringify(`${escrito}?v=${h}`));
+    }
+    await writeFile(f, texto);
+    enCurso.delete(servida);
+    const h = huella(texto);
+    huellas.set(servida, h);
+    return h;
+  };
+  for (const servida of externos.keys()) await visitar(servida);
+  return huellas;
+}
+
+// The main page's own references (scripts, preloads, style sheet, images)
+// and the style sheet's fonts, with the hashes of what they name.
+async function conHuellasPagina(salida, html, huellas) {
+  const de = async (ruta) => {
+    if (!huellas.has(ruta)) huellas.set(ruta, huella(await readFile(path.join(salida, ruta))));
+    return huellas.get(ruta);
+  };
+  const hoja = path.join(salida, 'css', 'app.css');
+  if (await existe(hoja, '')) {
+    let css = await readFile(hoja, 'utf8');
+    for (const m of new Set([...css.matchAll(/url\("\.\.\/(assets\/[^"?#]+)"\)/g)].map((x) => x[1]))) {
+      if (!(await existe(path.join(salida, m), ''))) continue;
+      css = css.replaceAll(`url("../${m}")`, `url("../${m}?v=${await de(m)}")`);
+    }
+    await writeFile(hoja, css);
+    huellas.delete('css/app.css');
+  }
+  let fuera = html;
+  for (const ruta of new Set([...html.matchAll(/\b(?:src|href)="((?:scripts|css|assets)\/[^"?#]+)"/g)].map((m) => m[1]))) {
+    if (!(await existe(path.join(salida, ruta), ''))) continue;
+    fuera = fuera.replaceAll(`="${ruta}"`, `="${ruta}?v=${await de(ruta)}"`);
+  }
+  return fuera;
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

@@ -7,6 +7,7 @@ import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { construir, MODULOS, ordenDeModulos } from './build.mjs';
+import { huella } from '../server/conservar.js';
 
 let salida;
 before(async () => {
@@ -17,14 +18,16 @@ after(() => rm(salida, { recursive: true, force: true }));
 
 const importaciones = (texto) =>
   [...texto.matchAll(/^\s*(?:import|export)\b[^'"]*?from\s*['"]([^'"]+)['"]/gm)].map((m) => m[1]);
+// A served address without the hash of its content.
+const sinHuella = (d) => d.replace(/\?v=[0-9a-f]{16}$/, '');
 
 test('module scripts import only served module scripts, by relative path', async () => {
   for (const nombre of Object.keys(MODULOS)) {
     const f = path.join(salida, 'scripts', `${nombre}.js`);
     if (!existsSync(f)) continue;
     for (const destino of importaciones(await readFile(f, 'utf8'))) {
-      assert.match(destino, /^\.\/[a-z]+\.js$/, `${nombre}.js importa ${destino}`);
-      assert.ok(existsSync(path.join(salida, 'scripts', destino)), `${nombre}.js: falta ${destino}`);
+      assert.match(destino, /^\.\/[a-z]+\.js\?v=[0-9a-f]{16}$/, `${nombre}.js importa ${destino}`);
+      assert.ok(existsSync(path.join(salida, 'scripts', sinHuella(destino))), `${nombre}.js: falta ${destino}`);
     }
   }
 });
@@ -34,8 +37,8 @@ test('the main bundle loads rule modules as separate files instead of inlining t
   if (!existsSync(app)) return;
   const texto = await readFile(app, 'utf8');
   const destinos = importaciones(texto);
-  assert.ok(destinos.includes('./tarifas.js'), 'app.js debe importar ./tarifas.js');
-  for (const d of destinos) assert.ok(existsSync(path.join(salida, 'scripts', d)), `falta ${d}`);
+  assert.ok(destinos.some((d) => sinHuella(d) === './tarifas.js'), 'app.js debe importar ./tarifas.js');
+  for (const d of destinos) assert.ok(existsSync(path.join(salida, 'scripts', sinHuella(d))), `falta ${d}`);
   assert.doesNotMatch(texto, /^function euros\(/m);
 });
 
@@ -54,7 +57,7 @@ test('the main page preloads every module script app.js reaches, each after thos
   const pagina = path.join(salida, 'index.html');
   if (!existsSync(path.join(salida, 'scripts', 'app.js'))) return;
   const lista = precargas(await readFile(pagina, 'utf8'));
-  for (const f of lista) assert.ok(existsSync(path.join(salida, f)), `la precarga ${f} no existe`);
+  for (const f of lista) assert.ok(existsSync(path.join(salida, sinHuella(f))), `la precarga ${f} no existe`);
   assert.equal(new Set(lista).size, lista.length, 'precargas repetidas');
 
   // The closure walked from the built files themselves, not from the build's own notes.
@@ -62,16 +65,39 @@ test('the main page preloads every module script app.js reaches, each after thos
   const pendientes = ['scripts/app.js'];
   while (pendientes.length) {
     const f = pendientes.pop();
-    for (const d of importaciones(await readFile(path.join(salida, f), 'utf8'))) {
+    for (const d of importaciones(await readFile(path.join(salida, sinHuella(f)), 'utf8'))) {
       const servida = path.posix.join(path.posix.dirname(f), d);
       if (!alcanzados.has(servida)) { alcanzados.add(servida); pendientes.push(servida); }
     }
   }
   assert.deepEqual([...lista].sort(), [...alcanzados].sort());
   for (const f of lista) {
-    for (const d of importaciones(await readFile(path.join(salida, f), 'utf8'))) {
+    for (const d of importaciones(await readFile(path.join(salida, sinHuella(f)), 'utf8'))) {
       const servida = path.posix.join(path.posix.dirname(f), d);
       assert.ok(lista.indexOf(servida) < lista.indexOf(f), `${servida} debe ir antes que ${f}`);
+    }
+  }
+});
+
+// The backend lets the browser keep for good a file asked for by the hash of
+// its bytes: an address whose hash is not that of the file it names would
+// keep an old script running after an update, or load a module twice.
+test('every hashed address names the hash of the bytes it loads', async () => {
+  const textos = ['index.html', 'css/app.css', 'reservar/reservar.js', ...Object.keys(MODULOS).map((n) => `scripts/${n}.js`), 'scripts/app.js', 'scripts/previa.js']
+    .filter((f) => existsSync(path.join(salida, f)));
+  const vistas = new Set();
+  for (const f of textos) {
+    const texto = await readFile(path.join(salida, f), 'utf8');
+    for (const [, ruta, h] of texto.matchAll(/["(]((?:\.\.?\/)*[a-z0-9/._-]+)\?v=([^"')]*)["')]/g)) {
+      const destino = path.posix.join(path.posix.dirname(f), ruta);
+      assert.equal(h, huella(await readFile(path.join(salida, destino))), `${f} → ${ruta}`);
+      vistas.add(destino);
+    }
+  }
+  // The main page names its scripts, style sheet and fonts by their hashes.
+  if (existsSync(path.join(salida, 'scripts', 'app.js'))) {
+    for (const f of ['scripts/app.js', 'scripts/previa.js', 'scripts/tarifas.js', 'css/app.css', 'assets/fonts/inter-latin-wght-normal.woff2']) {
+      assert.ok(vistas.has(f), `${f} sin huella`);
     }
   }
 });
