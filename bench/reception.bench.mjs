@@ -16,6 +16,16 @@ export default async function () {
     await page.evaluate(() => { location.hash = '#/entradas'; });
     await page.waitForFunction((n) => document.querySelectorAll('#vista .pulsera').length === n, DENTRO);
 
+    // The browser's composited layers on the screen at rest, once the cards'
+    // entrance has played: each is rastered and drawn apart at every change,
+    // by software on a machine without a graphics card.
+    await page.waitForFunction(() => !document.getAnimations().some((a) => a.playState === 'running' && a.effect?.getTiming().iterations !== Infinity));
+    const cdp = await page.context().newCDPSession(page);
+    const capas = new Promise((resolve) => cdp.on('LayerTree.layerTreeDidChange', (e) => { if (e.layers) resolve(e.layers.length); }));
+    await cdp.send('LayerTree.enable');
+    filas.push(fila('entradas en reposo: capas compuestas', [await capas]));
+    await cdp.detach();
+
     // The clock first, while all the stays are inside: a pass over the cards
     // the entries screen really draws.
     const reloj = await page.evaluate(async (vueltas) => {
