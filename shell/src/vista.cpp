@@ -364,10 +364,10 @@ WebKitWebView* crearVista(Escritorio& e) {
     g_autoptr(WebKitSettings) ajustes = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(ajustes, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
-    // Each view transition leaves the snapshots of its old and new view held
-    // in the web process: a section change every few seconds grew it by
-    // hundreds of MB an hour, never returned. Without them the page draws a
-    // new section at once, as it does in any web view that lacks them.
+    // This WebKit keeps what each view transition held in the web process,
+    // about 10 MB a section change, and never gives it back: a day of use
+    // would fill the machine. Without them the page draws a new section at
+    // once, as it does in any web view that lacks them.
     sinTransicionesDeVista(ajustes);
 
     auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sesion,
