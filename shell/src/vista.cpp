@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <string>
 
 namespace ostrel {
@@ -313,6 +314,17 @@ gboolean alEvento(GtkEventControllerLegacy*, GdkEvent* evento, gpointer datos) {
     return FALSE;
 }
 
+void sinTransicionesDeVista(WebKitSettings* ajustes) {
+    WebKitFeatureList* lista = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(lista); i++) {
+        WebKitFeature* f = webkit_feature_list_get(lista, i);
+        const std::string_view id = webkit_feature_get_identifier(f);
+        if (id == "ViewTransitions" || id == "CrossDocumentViewTransitions")
+            webkit_settings_set_feature_enabled(ajustes, f, FALSE);
+    }
+    webkit_feature_list_unref(lista);
+}
+
 std::string carpetaDe(const char* base) {
     return std::string(base) + "/" + cadena(config::IDENTIFICADOR);
 }
@@ -352,6 +364,11 @@ WebKitWebView* crearVista(Escritorio& e) {
     g_autoptr(WebKitSettings) ajustes = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(ajustes, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(ajustes, FALSE);
+    // This WebKit keeps what each view transition held in the web process,
+    // about 10 MB a section change, and never gives it back: a day of use
+    // would fill the machine. Without them the page draws a new section at
+    // once, as it does in any web view that lacks them.
+    sinTransicionesDeVista(ajustes);
 
     auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sesion,
                                                "user-content-manager", contenido, "settings", ajustes,
