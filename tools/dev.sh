@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 PAQUETES=(
   build-essential cmake pkg-config git python3
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev libgtest-dev
-  xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium
+  xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium chromium-headless-shell
 )
 
 ORDEN="${1:-}"
