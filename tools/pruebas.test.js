@@ -65,3 +65,42 @@ test('SIGTERM to the runner ends the files it started and what they started', as
   for (const pid of quedan) process.kill(pid, 'SIGKILL');
   assert.deepEqual(quedan, [], 'the file and its child end with the runner');
 });
+
+test('the run tells its tail once no file waits for a slot, while its last files still run', async (t) => {
+  const carpeta = mkdtempSync(path.join(aqui, 'cola-'));
+  const cola = path.join(carpeta, 'cola');
+  t.after(() => rmSync(carpeta, { recursive: true, force: true }));
+  // Two slots, three files. The runner starts the longest file first: the
+  // last one waits for the tail to be told. The others start while a slot is
+  // still taken by it, before the queue has emptied.
+  const espera = `
+    import { test } from 'node:test';
+    import { existsSync } from 'node:fs';
+    test('hasta la cola', async () => {
+      for (const fin = Date.now() + 60_000; !existsSync(${JSON.stringify(cola)});) {
+        if (Date.now() > fin) throw new Error('no tail told');
+        await new Promise((r) => { setTimeout(r, 50); });
+      }
+    });
+    ${'// '.padEnd(4000, '.')}
+  `;
+  const antes = `
+    import { test } from 'node:test';
+    import assert from 'node:assert/strict';
+    import { existsSync } from 'node:fs';
+    test('antes de la cola', () => { assert.equal(existsSync(${JSON.stringify(cola)}), false); });
+  `;
+  writeFileSync(path.join(carpeta, 'a.test.js'), espera);
+  writeFileSync(path.join(carpeta, 'b.test.js'), antes);
+  writeFileSync(path.join(carpeta, 'c.test.js'), antes);
+  const env = { ...process.env, OB_PRUEBAS_COLA: cola, OB_PRUEBAS_A_LA_VEZ: '2' };
+  delete env.NODE_TEST_CONTEXT;
+  const filtro = path.relative(path.join(aqui, '..'), carpeta) + path.sep;
+  const runner = spawn(process.execPath, [path.join(aqui, 'pruebas.mjs'), filtro], { stdio: ['ignore', 'pipe', 'inherit'], env });
+  t.after(() => { if (runner.exitCode === null) runner.kill('SIGKILL'); });
+  let salida = '';
+  runner.stdout.on('data', (d) => { salida += d; });
+  const codigo = await new Promise((r) => { runner.on('exit', r); });
+  assert.equal(codigo, 0, salida);
+  assert.match(salida, /# pass 3/);
+});
