@@ -170,7 +170,11 @@ test('la chapa de ayuda: el aviso solo cuando sube la cuenta de respuestas sin l
   });
   const sondeo = async () => {
     const antes = await a.page.evaluate(() => { window.avisosVistos.length = 0; return window.chapasPintadas; });
-    await a.page.clock.runFor(300_000);
+    // Jumped over, not run through: running the five minutes fires every
+    // timer in them, among them the poll's own 30 s time limit when the poll
+    // falls early in them (a slow start on a loaded machine), which cut the
+    // poll before its answer came.
+    await a.page.clock.fastForward(300_000);
     await a.page.waitForFunction((n) => window.chapasPintadas > n, antes, { timeout: ESPERA });
     return a.page.evaluate(() => [window.avisosVistos.join(' | '), document.querySelector('[data-accion="ayuda"] > .chapa')?.textContent ?? '']);
   };

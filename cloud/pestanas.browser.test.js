@@ -77,7 +77,10 @@ test('dos pestañas de un parque: una escribe, la otra le pasa sus ventas y la s
   await a.close();
   const tras = await vender(b, 'Tras cerrar A');
   const fin = Date.now() + ESPERA;
-  while (!(await enServidor()).includes(tras) && Date.now() < fin) await new Promise((r) => setTimeout(r, 100));
+  // The browser tells of a request on its own way (through the run's shared
+  // browser, another process): the backend may have the sale before the test
+  // hears of the batch that carried it, so both are waited for.
+  while (!((await enServidor()).includes(tras) && subidas(tras).length > 0) && Date.now() < fin) await new Promise((r) => setTimeout(r, 100));
   assert.deepEqual(await enServidor(), [enA, enB, tras].sort());
   assert.deepEqual(subidas(tras), ['B']);
   assert.deepEqual([subidas(enA), subidas(enB)], [['A'], ['A']], 'nothing sent twice on the hand-over');

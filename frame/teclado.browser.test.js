@@ -22,6 +22,16 @@ async function intro(page) {
   await page.clock.runFor(400);
 }
 
+// Enter on a scan that moves to another section: the section is drawn (on
+// the hash change, a task of its own that a loaded machine may run late)
+// before the clock runs on to the checkout's opening, which drawing the
+// section would close again.
+async function introHastaSeccion(page) {
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('#menu a[aria-current="page"]')?.getAttribute('href') === location.hash);
+  await page.clock.runFor(400);
+}
+
 const panelAbierto = (page) => page.evaluate(() => document.querySelector('#panel').classList.contains('abierto'));
 const dentro = (page) => page.evaluate(() => window.prueba.estado.E.dentro.map((p) => p.pulsera));
 const paletaVisible = (page) => page.evaluate(() => !document.querySelector('#paleta').hidden);
@@ -96,7 +106,7 @@ test('barcode reader: keys 8 ms apart are a scan, 150 ms apart are typing', asyn
   assert.equal(await page.evaluate(() => location.hash), '#/hoy', 'typed by hand: nothing');
 
   await teclear(page, `ob${num}`, 8);
-  await intro(page);
+  await introHastaSeccion(page);
   assert.equal(await page.evaluate(() => location.hash), '#/entradas');
   assert.ok(await panelAbierto(page), 'the checkout opened');
 
@@ -119,7 +129,7 @@ test('barcode reader failing: a code typed by hand into a field and confirmed wi
   });
   await page.click('#campo-codigo');
   await teclear(page, ` ob${num} `, 150);
-  await intro(page);
+  await introHastaSeccion(page);
   assert.equal(await page.evaluate(() => location.hash), '#/entradas');
   assert.ok(await panelAbierto(page), 'the checkout opened');
   assert.deepEqual(page.errores, []);

@@ -8,6 +8,10 @@ const { VISTAS } = await import('../frame/registro.js');
 const { vCampamentos, abrirCamp, fechaCortaD } = await import('./vcampamentos.js');
 const { HOSTIL } = await import('../rules/fixtura.test-helper.js');
 
+// The workshop runs Monday to Wednesday of a week three weeks on, so that it
+// has three activity days whatever the weekday of the run.
+const LUNES = Array.from({ length: 7 }, (_, i) => 20 + i).find((n) => new Date(`${dia(n)}T12:00`).getDay() === 1);
+
 const accion = (nombre, datos) => ACCIONES.get(nombre)(datos);
 const sinMarcas = (h) => h.replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ').trim();
 // The markup of one card, by camp identifier.
@@ -22,7 +26,7 @@ beforeEach(async () => {
         inscrito('i3', 'Bea', { pagado: 9000, baja: true, asistencia: { [hoyISO]: true } }),
       ],
     }),
-    camp({ id: 'k2', nombre: 'Taller de cómic', tipo: 'taller', inicio: dia(20), fin: dia(22), dias: [], horario: '', precio: 0, plazas: 0 }),
+    camp({ id: 'k2', nombre: 'Taller de cómic', tipo: 'taller', inicio: dia(LUNES), fin: dia(LUNES + 2), dias: [], horario: '', precio: 0, plazas: 0 }),
     camp({ id: 'k3', nombre: 'Campamento de verano', inicio: dia(-40), fin: dia(-30) }),
   ]);
   V.fiestasTab = 'campamentos';
@@ -67,7 +71,7 @@ test('a card: type, today, dates and weekdays, places, money and today\'s attend
   assert.match(k2, /^Taller Taller de cómic/);
   assert.doesNotMatch(k2, /Hoy/);
   // An empty weekday list reads as Monday to Friday; no hours, no " · ".
-  assert.match(k2, new RegExp(`${fechaCortaD(dia(20))} – ${fechaCortaD(dia(22))} · L M X J V 0 de 0 plazas`));
+  assert.match(k2, new RegExp(`${fechaCortaD(dia(LUNES))} – ${fechaCortaD(dia(LUNES + 2))} · L M X J V 0 de 0 plazas`));
   assert.match(k2, /Falta Nada/);
   assert.match(tarjeta('k2'), /--v:0\.000/);
 });

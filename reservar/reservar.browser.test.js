@@ -40,8 +40,8 @@ async function parque({ cobros = true } = {}) {
   return a;
 }
 
-async function pagina() {
-  const ctx = await browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 420, height: 900 } });
+async function pagina(en = browser) {
+  const ctx = await en.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 420, height: 900 } });
   const page = await ctx.newPage();
   page.errores = [];
   page.on('pageerror', (e) => page.errores.push(String(e)));
@@ -174,9 +174,13 @@ test('sin parque en el enlace: «Vaya» sin pedir nada', async () => {
   assert.deepEqual(pedidas, []);
 });
 
-test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y «Hora guardada» dentro', async () => {
+// In the full browser: the headless shell finds a button inside a
+// cross-origin frame outside its viewport and never clicks it.
+test('el widget: dos marcos, su altura solo por mensajes de su origen y tipo, y «Hora guardada» dentro', async (t) => {
+  const completo = await lanzarChromium({ completo: true });
+  t.after(() => completo.close());
   const a = await parque();
-  const page = await pagina();
+  const page = await pagina(completo);
   sitio.pagina = `<!doctype html><meta charset="utf-8"><h1>Mi parque</h1>
     <script src="${s.url}/w" data-parque="${a.uid}" async></script>
     <div id="segundo"><script src="${s.url}/w" data-parque="${a.uid}" async></script></div>

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 PAQUETES=(
   build-essential cmake pkg-config git python3
   libgtk-4-dev libwebkitgtk-6.0-dev libbrotli-dev libgtest-dev
-  xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium
+  xvfb xauth dbus dbus-x11 xdotool x11-utils openbox chromium chromium-headless-shell
 )
 
 ORDEN="${1:-}"
@@ -72,21 +72,38 @@ case "${1:-}" in
     instalar
     OB_NUBE="$NUBE_PRUEBAS" npm run --silent build
     # Only ctest needs the executables: they build while the JavaScript tests
-    # run (which need app/ alone), and their output is shown after the tests'
-    # own. Not at a lower priority: on a machine busy with other work that
-    # left the build waiting until the tests had ended.
+    # run (which need app/ alone). Not at a lower priority: on a machine busy
+    # with other work that left the build waiting until the tests had ended.
+    # The window tests start once the build is done and the JavaScript run
+    # has reached its tail (it creates $cola), beside its last files. Their
+    # output and the build's are shown after the tests' own.
     registro=$(mktemp)
-    trap 'rm -f "$registro"' EXIT
+    ventanas=$(mktemp)
+    cola=$(mktemp -u)
+    trap 'rm -f "$registro" "$ventanas" "$cola"' EXIT
     ( construir_cpp ON "$NUBE_PRUEBAS" ) >"$registro" 2>&1 &
     cpp=$!
-    js=0
-    node tools/pruebas.mjs || js=$?
+    OB_PRUEBAS_COLA="$cola" node tools/pruebas.mjs &
+    js=$!
+    # In the background the runner no longer gets the signal that stops
+    # this script: it is passed on, and the runner ends what it started.
+    trap 'kill -TERM "$js" 2>/dev/null; wait "$js"; exit 143' TERM INT
     cpp_fin=0
     wait "$cpp" || cpp_fin=$?
-    cat "$registro"
-    [ "$js" -eq 0 ] || exit "$js"
+    ctest_pid=
+    if [ "$cpp_fin" -eq 0 ]; then
+      while [ ! -e "$cola" ] && kill -0 "$js" 2>/dev/null; do sleep 1; done
+      ( cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2 ) >"$ventanas" 2>&1 &
+      ctest_pid=$!
+    fi
+    js_fin=0
+    wait "$js" || js_fin=$?
+    ctest_fin=0
+    [ -z "$ctest_pid" ] || wait "$ctest_pid" || ctest_fin=$?
+    cat "$registro" "$ventanas"
+    [ "$js_fin" -eq 0 ] || exit "$js_fin"
     [ "$cpp_fin" -eq 0 ] || exit "$cpp_fin"
-    (cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2)
+    exit "$ctest_fin"
     ;;
   bench)
     instalar; construir ON "$NUBE"

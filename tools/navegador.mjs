@@ -1,7 +1,7 @@
 // Browser tests: Debian's Chromium driven by playwright-core, headless, against
 // the built app/ served on loopback. Page errors fail the test that caused them.
 import { chromium } from 'playwright-core';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,13 +22,23 @@ const BANDERAS = [
 // its single browser process draws and routes every page of every file.
 export const NAVEGADOR_COMPARTIDO = 'OB_PRUEBAS_NAVEGADOR';
 
-const opciones = () => ({ executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args: BANDERAS });
+// Tests drive Debian's headless shell (package chromium-headless-shell), the
+// same engine without the full browser around it: a context and a page load
+// cost about half the CPU, and the browser tests are bound by that CPU. What
+// needs the full browser asks for it (`completo`): a click inside a
+// cross-origin frame, which the shell finds outside its viewport. Benchmarks
+// and scripts, outside node's test runner, measure the full browser.
+const COMPLETO = process.env.CHROMIUM ?? '/usr/bin/chromium';
+const LIGERO = process.env.CHROMIUM_LIGERO ?? '/usr/lib/chromium/chromium-headless-shell';
+const enPruebas = Boolean(process.env.NODE_TEST_CONTEXT);
+const opciones = (ligero) => ({ executablePath: ligero && existsSync(LIGERO) ? LIGERO : COMPLETO, headless: true, args: BANDERAS });
 
 // Debian's Chromium, headless, with the flags this closed network needs. Under
 // the runner it is a connection to one of the run's browsers: closing it
 // closes the contexts made through it and leaves the browser to other files.
-export async function lanzarChromium() {
-  const compartidos = process.env[NAVEGADOR_COMPARTIDO];
+// `completo`: the full browser, always one of its own.
+export async function lanzarChromium({ completo = false } = {}) {
+  const compartidos = completo ? null : process.env[NAVEGADOR_COMPARTIDO];
   if (compartidos) {
     const { navegadores, reservas } = JSON.parse(compartidos);
     for (const [i, ws] of navegadores.entries()) {
@@ -46,7 +56,7 @@ export async function lanzarChromium() {
       }
     }
   }
-  return chromium.launch(opciones());
+  return chromium.launch(opciones(enPruebas && !completo));
 }
 
 // The run's browsers, for the runner: { reservas, env, cerrar }, env being
@@ -56,7 +66,7 @@ export async function navegadoresCompartidos(cuantos) {
   const reservas = mkdtempSync(path.join(os.tmpdir(), 'ostrel-navegadores-'));
   let cerrando = false;
   const servidores = await Promise.all(Array.from({ length: cuantos }, async () => {
-    const servidor = await chromium.launchServer({ ...opciones(), host: '127.0.0.1' });
+    const servidor = await chromium.launchServer({ ...opciones(true), host: '127.0.0.1' });
     servidor.process().on('exit', (codigo, senal) => {
       if (!cerrando) process.stderr.write(`un navegador compartido ha terminado (código ${codigo}, señal ${senal})\n`);
     });

@@ -6,7 +6,8 @@
 // one for each file run at once, that the files connect to, each test in a
 // context of its own. Files that need a browser of their own (one they kill,
 // or launched with other flags) still launch it themselves.
-import { readdirSync, rmSync, statSync } from 'node:fs';
+import { readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { setMaxListeners } from 'node:events';
 import { run } from 'node:test';
 import { tap } from 'node:test/reporters';
 import path from 'node:path';
@@ -52,10 +53,16 @@ const navegador = porPeso(ficheros.filter((f) => f.includes('.browser.test.')));
 const orden = [...navegador, ...porPeso(ficheros.filter((f) => !navegador.includes(f)))];
 const concurrency = Number(process.env.OB_PRUEBAS_A_LA_VEZ) || availableParallelism();
 
+// Stopping the run aborts it: node's runner then ends the files it started
+// and starts no more.
+const corte = new AbortController();
+// Every file listens for it.
+setMaxListeners(0, corte.signal);
+
 // node's runner, not `node --test`, which would sort the files by name.
 function correr(lista) {
   if (lista.length === 0) return Promise.resolve(0);
-  const flujo = run({ files: lista.map((f) => path.join(raiz, f)), concurrency });
+  const flujo = run({ files: lista.map((f) => path.join(raiz, f)), concurrency, signal: corte.signal });
   let fallos = 0;
   flujo.on('test:fail', () => { fallos++; });
   // TAP on a terminal too: one form to read, and what CI keeps.
@@ -73,7 +80,84 @@ let navegadores = null;
 process.on('exit', () => {
   for (const d of [arnes?.raiz, navegadores?.reservas]) if (d) rmSync(d, { recursive: true, force: true });
 });
-for (const s of ['SIGINT', 'SIGTERM']) process.on(s, () => process.exit(1));
+
+// What a file started would outlive it: a backend in a process of its own, a
+// Chromium a test kills itself. These are this run's descendants in its
+// process group. What starts in a group of its own looks after itself: a
+// browser Playwright launched goes with its connection, and the PostgreSQL
+// watchman stops its cluster once its file has gone.
+function estado(pid) {
+  const t = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const [s, padre, grupo] = t.slice(t.lastIndexOf(')') + 2).split(' ');
+  return { s, padre: Number(padre), grupo: Number(grupo) };
+}
+function descendientes() {
+  const grupo = estado(process.pid).grupo;
+  const hijos = new Map();
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const e = estado(d);
+      if (e.grupo === grupo) hijos.set(e.padre, [...(hijos.get(e.padre) ?? []), Number(d)]);
+    } catch { /* gone meanwhile */ }
+  }
+  const fuera = [];
+  for (let pendientes = [process.pid]; pendientes.length > 0;) {
+    const p = pendientes.pop();
+    for (const h of hijos.get(p) ?? []) { fuera.push(h); pendientes.push(h); }
+  }
+  return fuera;
+}
+const vivo = (pid) => { try { return estado(pid).s !== 'Z'; } catch { return false; } };
+const senal = (pid, s) => { try { process.kill(pid, s); } catch { /* already gone */ } };
+
+async function parar() {
+  let quedan = [];
+  try { quedan = descendientes(); } catch { /* no /proc: the runner's abort is all */ }
+  corte.abort();
+  for (const pid of quedan) senal(pid, 'SIGTERM');
+  for (const hasta = Date.now() + 5000; quedan.some(vivo) && Date.now() < hasta;) await new Promise((r) => { setTimeout(r, 100); });
+  for (const pid of quedan.filter(vivo)) senal(pid, 'SIGKILL');
+  await navegadores?.cerrar();
+}
+// The run's tail, told to whoever waits for it (tools/dev.sh starts the
+// window tests then, beside the last files rather than after them): the file
+// named in OB_PRUEBAS_COLA is created once no file waits for a slot and at
+// most half the slots are busy. While files wait every slot is busy, so two
+// looks a second apart that find half of them free mean the queue is empty.
+// The files running are this process's children that are node (the others
+// are the run's browsers).
+function avisarCola() {
+  const aviso = process.env.OB_PRUEBAS_COLA;
+  if (!aviso) return;
+  const node = realpathSync(process.execPath);
+  const corriendo = () => readdirSync('/proc').filter((d) => {
+    if (!/^\d+$/.test(d)) return false;
+    try { return estado(d).padre === process.pid && readlinkSync(`/proc/${d}/exe`) === node; } catch { return false; }
+  }).length;
+  let visto = false;
+  let libres = 0;
+  const mirar = setInterval(() => {
+    let n;
+    try { n = corriendo(); } catch { n = 0; }
+    visto ||= n > 0;
+    libres = visto && n <= Math.floor(concurrency / 2) ? libres + 1 : 0;
+    if (libres >= 2) {
+      clearInterval(mirar);
+      writeFileSync(aviso, '');
+    }
+  }, 1000);
+  mirar.unref();
+}
+
+let parando = false;
+for (const s of ['SIGINT', 'SIGTERM']) {
+  process.on(s, () => {
+    if (parando) return;
+    parando = true;
+    parar().catch(() => {}).finally(() => process.exit(1));
+  });
+}
 let fallos = 1;
 try {
   if (navegador.length > 0) {
@@ -81,8 +165,11 @@ try {
     process.env[ARNES_COMPARTIDO] = arnes.raiz;
     process.env[NAVEGADOR_COMPARTIDO] = navegadores.env;
   }
+  avisarCola();
   fallos = await correr(orden);
 } finally {
-  await navegadores?.cerrar();
+  // Stopped, the run ends when what it started has: parar() exits.
+  if (!parando) await navegadores?.cerrar();
 }
+if (parando) await new Promise(() => {});
 process.exit(fallos === 0 ? 0 : 1);
