@@ -36,7 +36,8 @@ export function pintarMenu() {
   const partes = partesMenu();
   const h = partes.map(marcado).join('');
   if (escrito.menu === menu && escrito.h === h) return;
-  if (escrito.menu === menu) ponerPartes(menu, partes);
+  // In place over the items drawn last; a new or emptied menu is drawn whole.
+  if (escrito.menu === menu && menu.firstElementChild) ponerPartes(menu, partes);
   else dibujarPartes(menu, partes);
   escrito = { menu, h };
 }
