@@ -2,7 +2,7 @@
 // write to support without an account, or try the demo.
 import { modo, ponerModo } from '../data/estado.js';
 import { MODO, borrar, iniciarEjemplo } from '../data/almacen.js';
-import { $, cerrarPanel, conRaton, esc } from '../frame/util.js';
+import { $, cerrarPanel, conRaton, enfocarLuego, esc } from '../frame/util.js';
 import { cerrarPaleta } from '../frame/paleta.js';
 import { cubrir } from '../frame/capas.js';
 import { registrar } from '../frame/registro.js';
@@ -86,7 +86,7 @@ export function mostrarEntrada(vista = 'entrar', aviso = '', bien = false) {
   el.hidden = false;
   // Everything behind it is inert until an account or the demo is chosen.
   cubrir();
-  if (conRaton()) setTimeout(() => el.querySelector('form input, form textarea')?.focus(), 60);
+  if (conRaton()) enfocarLuego(() => el.querySelector('form input, form textarea'), 60);
 }
 
 function ponerAviso(texto, bien = false) {

@@ -5,7 +5,7 @@ import { E } from '../data/estado.js';
 import { puedeCobrar } from '../data/turno.js';
 import { centimos, euros, redondear, totalTicket } from '../rules/tarifas.js';
 import { METODOS, cambio, repartoMixto } from '../rules/negocio.js';
-import { $, I, alCerrarPanel, esc } from './util.js';
+import { $, I, alCerrarPanel, enfocarLuego, esc } from './util.js';
 import { pintar } from './rutas.js';
 import { marcado } from './partes.js';
 
@@ -152,5 +152,5 @@ export function metodoPago(d) {
   if (!METODOS_PAGO.some(([m]) => m === d.m)) return;
   PAGO.metodo = d.m;
   repintarPago();
-  setTimeout(() => ($('#pg-entregado') ?? $('#pg-efectivo'))?.focus(), 30);
+  enfocarLuego(() => $('#pg-entregado') ?? $('#pg-efectivo'), 30);
 }

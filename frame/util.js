@@ -30,6 +30,20 @@ export function sinAcentos(t) {
 
 export const conRaton = () => typeof matchMedia === 'function' && matchMedia('(pointer: fine)').matches;
 
+const ESCRIBIBLE = 'input, textarea, select, [contenteditable]';
+
+// Focuses a field once what holds it has been drawn, unless the staff went
+// into another field meanwhile: on a slow machine the delay can outlast their
+// click, and what they then typed would land in the wrong field.
+export function enfocarLuego(buscar, ms) {
+  const antes = document.activeElement;
+  setTimeout(() => {
+    const ahora = document.activeElement;
+    if (ahora !== antes && ahora?.matches?.(ESCRIBIBLE)) return;
+    (typeof buscar === 'function' ? buscar() : $(buscar))?.focus();
+  }, ms);
+}
+
 // ---- icons ----------------------------------------------------------------
 
 export function svg(d, extra = '') {

@@ -67,3 +67,23 @@ test('a camp created, a child enrolled from a family and paid in two goes, the r
   assert.match(await tarjeta.textContent(), /Cobrado\s*45,50 €\s*Falta\s*Nada/);
   assert.deepEqual(page.errores, []);
 });
+
+// The editor puts the caret in the name a moment after it opens; a member of
+// staff quicker than that, already typing the price, must keep their field.
+test('the price typed before the name takes the focus stays in the price', async () => {
+  const page = await abrirPrueba(h.n, '#/fiestas', { reloj: true });
+  const panel = page.locator('#panel');
+  await page.locator('[data-accion="fiestas-tab"][data-t="campamentos"]').click();
+  await page.locator('.cabeza [data-accion="camp-nuevo"]').click();
+  await panel.locator('#cp-precio').click();
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.clock.runFor(1000);
+  await page.keyboard.type('45,5');
+  assert.equal(await panel.locator('#cp-precio').inputValue(), '45,5');
+  await panel.locator('#cp-nombre').fill('Taller de pintura');
+  await panel.getByRole('button', { name: 'Guardar' }).click();
+  await page.locator('#aviso').getByText('Guardado').waitFor();
+  const camp = await page.evaluate(() => window.prueba.estado.E.campamentos.find((c) => c.nombre === 'Taller de pintura'));
+  assert.equal(camp?.precio, 4550);
+  assert.deepEqual(page.errores, []);
+});

@@ -2,7 +2,7 @@
 // their buttons, the text fields read only when saving, and saving onto the
 // live camp so that enrolments made meanwhile on another device stay.
 import { E, clon } from '../data/estado.js';
-import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, hoyISO } from '../frame/util.js';
+import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, enfocarLuego, hoyISO } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { CAMPOS, leerCifra } from '../rules/cifras.js';
@@ -27,7 +27,7 @@ export function abrirEditarCamp(id) {
     CAMP = nuevoCampamento(hoyISO);
   }
   pintarEditor();
-  if (!id) setTimeout(() => { if (conRaton()) $('#cp-nombre')?.focus(); }, 300);
+  if (!id && conRaton()) enfocarLuego('#cp-nombre', 300);
 }
 
 const campo = (etiqueta, control) => `<label class="campo"><span>${etiqueta}</span>${control}</label>`;

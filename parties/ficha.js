@@ -3,7 +3,7 @@
 import { E, CAT, V } from '../data/estado.js';
 import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
-import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, hoyISO } from '../frame/util.js';
+import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, enfocarLuego, hoyISO } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import { trasCobro } from '../frame/cobrado.js';
 import { registrar } from '../frame/registro.js';
@@ -325,7 +325,7 @@ registrar({
       FICHA.cumpleaneros.push({ nombre: '', edad: 0 });
       pintarFicha();
       const i = FICHA.cumpleaneros.length - 1;
-      setTimeout(() => $(`[data-ficha="c${i}:nombre"]`)?.focus(), 50);
+      enfocarLuego(`[data-ficha="c${i}:nombre"]`, 50);
     },
     'ficha-quitar': (d) => {
       const i = Number(d.i);

@@ -5,7 +5,7 @@ import { E, D, V } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
-import { $, esc, avisar, conRaton, cerrarPanel, I } from '../frame/util.js';
+import { $, esc, avisar, conRaton, enfocarLuego, cerrarPanel, I } from '../frame/util.js';
 import { repintar, cabeza, pintarMenu, rutaVisible } from '../frame/rutas.js';
 import { marcado, ponerPartes, anotar } from '../frame/partes.js';
 import { guardar } from '../data/almacen.js';
@@ -300,7 +300,7 @@ export function darEntrada() {
   V.ninosSel = new Set();
   V.qFam = '';
   redibujarEntradas();
-  if (conRaton()) setTimeout(() => $('#q-fam')?.focus(), 30);
+  if (conRaton()) enfocarLuego('#q-fam', 30);
 }
 
 // Back to the search field of a new entry.
