@@ -218,3 +218,43 @@ test('the browser killed right after a charge still has the sale when it comes b
     await rm(perfil, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }).catch(() => {});
   }
 });
+
+// A sale's write that fails undoes the charge in memory; the sales charged
+// after it, each appended to the day's kept list, are all on disk in order.
+test('a charge whose write fails is undone, and every sale charged after it is kept', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page);
+  await cobrarAgua(page);
+  await cobrado(page);
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    window.volverAPoner = () => { IDBObjectStore.prototype.put = put; };
+    IDBObjectStore.prototype.put = function (v, k) {
+      if (String(k).startsWith('r:ventas:')) throw new DOMException('Sin sitio', 'QuotaExceededError');
+      return put.call(this, v, k);
+    };
+  });
+  await cobrarAgua(page);
+  await page.locator('#aviso', { hasText: 'no se ha cobrado' }).waitFor();
+  assert.doesNotMatch(await page.locator('#panel').innerText(), /Cobrado/);
+  // With room again the next write, or «Reintentar», clears any notice.
+  await page.evaluate(() => window.volverAPoner());
+  if (await aviso(page, 'fallo').count()) await page.click('[data-accion="reintentar-guardado"]').catch(() => {});
+  await aviso(page, 'fallo').waitFor({ state: 'detached' });
+  await page.keyboard.press('Escape');
+  await page.click('[data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.click('[data-cobrar]');
+  await cobrado(page);
+  await cobrarAgua(page);
+  await cobrado(page);
+
+  const enDisco = async () => (await ventasCafe(page)).map((v) => [v.id, v.total]);
+  const antes = await hasta(async () => { const v = await enDisco(); return v.length === 3 && v; }, 'tres ventas en disco');
+  // The undone water stayed on the ticket and was charged at the next press.
+  assert.deepEqual(antes.map(([, t]) => t), [150, 150, 150]);
+  assert.equal(new Set(antes.map(([id]) => id)).size, 3);
+  await page.reload();
+  await page.locator('#vista [data-accion="anadir"][data-n="Agua"]').waitFor();
+  assert.deepEqual(await enDisco(), antes);
+  assert.deepEqual(page.errores.filter((e) => !/Sin sitio/.test(e)), []);
+});

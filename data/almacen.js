@@ -237,7 +237,12 @@ function tomarCambios() {
       for (const i of ver) registro(col, lista[i], antes[i], mias);
       continue;
     }
-    const orden = antes.slice(0, mismos);
+    // A list only ever added to, with every record it had still in place:
+    // its kept order and records grow where they are, so that a save does not
+    // copy the thousands of sales the day already holds.
+    const crece = col.nube.soloAnadir && mismos === antes.length && mismos === previos.length;
+    const largoAntes = antes.length;
+    const orden = crece ? antes : antes.slice(0, mismos);
     let usadas = null;
     if (mismos < lista.length || mismos < antes.length) {
       usadas = mismos === antes.length ? conjuntos.get(col.nombre) : undefined;
@@ -275,17 +280,19 @@ function tomarCambios() {
       else if (previa?.get(r) === c && !marcas.has(r)) continue;
       registro(col, r, c, mias);
     }
-    registros.set(col.nombre, lista.slice());
+    if (crece) for (let i = mismos; i < lista.length; i++) previos.push(lista[i]);
+    registros.set(col.nombre, crece ? previos : lista.slice());
     posiciones.delete(col.nombre);
     crudos.set(col.nombre, sinMarcas);
     if (usadas) conjuntos.set(col.nombre, usadas);
     if (igual) continue;
-    for (const c of antes) {
+    // What it held before, for an undo: the same array may grow in place.
+    ordenesPrevias.set(col.nombre, { orden: antes, largo: largoAntes });
+    if (!crece) for (const c of antes) {
       if (usadas.has(c)) continue;
       cambia(claveRegistro(col, c), null);
       mias.delete(c);
     }
-    ordenesPrevias.set(col.nombre, antes);
     ordenes.set(col.nombre, orden);
     // The store's key order is the order of a list only ever added to.
     if (!col.nube.soloAnadir) cambia(ordenDe(col), JSON.stringify(orden));
@@ -340,7 +347,8 @@ function deshacer({ previo, ordenesPrevias }) {
       const c = r && typeof r === 'object' ? claves.get(r) : undefined;
       if (c !== undefined) actuales.set(c, r);
     }
-    const orden = ordenesPrevias.get(col.nombre) ?? ordenes.get(col.nombre) ?? [];
+    const previa = ordenesPrevias.get(col.nombre);
+    const orden = previa ? previa.orden.slice(0, previa.largo) : ordenes.get(col.nombre) ?? [];
     const lista = [];
     for (const c of orden) {
       const k = claveRegistro(col, c);
@@ -355,7 +363,7 @@ function deshacer({ previo, ordenesPrevias }) {
       }
     }
     col.poner(lista);
-    if (ordenesPrevias.has(col.nombre)) ordenes.set(col.nombre, ordenesPrevias.get(col.nombre));
+    if (previa) ordenes.set(col.nombre, orden);
   }
   // Memory is as before again, and so must the store be: the old texts are
   // written again (a no-op where the store already has them).
