@@ -74,34 +74,51 @@ export default async function () {
     }
     filas.push(...medidas('salida: abrir desde una pulsera', abrir));
 
-    // Each charge takes one child (and the siblings ticked beside it) out by
-    // card; the panel opens unmeasured. Rounds alternate between two ends:
-    // «Cobrado» drawn (the charge is on the device's disk by then) and the
-    // first frame after the press, what the staff see answer at once.
-    const cobrar = [];
-    const siguiente = [];
+    // Each charge takes the first card's child (and the siblings ticked
+    // beside it) out by card; the panel opens unmeasured. Rounds alternate
+    // between two ends: the first frame after the press, what the staff see
+    // answer at once, and «Cobrado» drawn (the charge is on the device's disk
+    // by then); waiting for the second asks the page for frames that would
+    // hold back the first. Those who left come back in unmeasured, as they
+    // were, so that every round charges with the 150 inside and the same
+    // overdue cards on screen.
+    const dentro = await page.evaluate(() => window.prueba.estado.E.dentro.map((p) => JSON.parse(JSON.stringify(p))));
+    const volverADentro = async () => {
+      await page.evaluate((todos) => {
+        const { E } = window.prueba.estado;
+        const hay = new Set(E.dentro.map((p) => p.pulsera));
+        E.dentro.push(...todos.filter((p) => !hay.has(p.pulsera)));
+        window.prueba.entradas.redibujarEntradas();
+        window.prueba.almacen.guardar();
+      }, dentro);
+      await page.waitForFunction((n) => document.querySelectorAll('#vista .pulsera').length === n, DENTRO);
+    };
+    const cobros = [];
     const cobrado = () => document.querySelector('#panel.abierto h2')?.textContent === 'Cobrado';
-    for (let i = 0; i < VUELTAS; i++) {
+    const cobrarPrimera = async (medir) => {
       await page.keyboard.press('Escape');
       await tarjetas.first().click();
       await page.locator('#panel.abierto [data-cobrar]').waitFor();
-      if (i % 2) {
-        siguiente.push(await clicConVacia(page, page.locator('#panel [data-cobrar]')));
-        await page.waitForFunction(cobrado);
-      } else cobrar.push(await clicConVacia(page, page.locator('#panel [data-cobrar]'), cobrado));
+      const m = await medir();
+      await page.waitForFunction(cobrado);
+      await volverADentro();
+      return m;
+    };
+    const siguiente = [];
+    for (let i = 0; i < 2 * VUELTAS; i++) {
+      const boton = page.locator('#panel [data-cobrar]');
+      if (i % 2) siguiente.push(await cobrarPrimera(() => clicConVacia(page, boton)));
+      else cobros.push(await cobrarPrimera(() => clicConVacia(page, boton, cobrado)));
     }
     filas.push(...medidas('salida: cobrar con tarjeta, hasta el siguiente fotograma', siguiente));
-    filas.push(...medidas('salida: cobrar con tarjeta, hasta «Cobrado» (escrito en disco)', cobrar));
+    filas.push(...medidas('salida: cobrar con tarjeta, hasta «Cobrado» (escrito en disco)', cobros));
 
     // The same charge again under the browser's trace (which slows it, so
     // apart): how many elements are restyled and objects laid out from the
     // click to the frame that follows it.
     const traza = [];
     for (let i = 0; i < Math.min(VUELTAS, 10); i++) {
-      await page.keyboard.press('Escape');
-      await tarjetas.first().click();
-      await page.locator('#panel.abierto [data-cobrar]').waitFor();
-      traza.push(await contarEstilo(page, 'click', () => clicar(page, page.locator('#panel [data-cobrar]'), cobrado)));
+      traza.push(await cobrarPrimera(() => contarEstilo(page, 'click', () => clicar(page, page.locator('#panel [data-cobrar]'), cobrado))));
     }
     filas.push(fila('salida: cobrar con tarjeta, elementos restilados en el fotograma (traza)', traza.map((m) => m.estilos)));
     filas.push(fila('salida: cobrar con tarjeta, objetos maquetados en el fotograma (traza)', traza.map((m) => m.maquetados)));
