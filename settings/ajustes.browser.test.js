@@ -57,6 +57,10 @@ test('the owner changes the weekday tariff and the prices of the children inside
   await page.keyboard.press('F2');
   await page.locator('.pulseras').waitFor();
   await page.clock.runFor(1000);
+  // Cards are laid out once the browser has seen which are in view: their
+  // rendered text is empty until then.
+  const pintados = () => [...document.querySelectorAll('[data-precio]')].every((e) => e.innerText !== '');
+  await page.waitForFunction(pintados);
   const precios = await page.locator('[data-precio]').allInnerTexts();
   assert.equal(precios.filter((p) => p.startsWith('7,00 €')).length, 5, precios.join(' | '));
   assert.equal(precios.filter((p) => p.startsWith('10,50 €')).length, 4, precios.join(' | '));
@@ -65,6 +69,7 @@ test('the owner changes the weekday tariff and the prices of the children inside
   // Kept over a reload, as the demo keeps everything.
   await page.reload();
   await page.locator('[data-precio]').first().waitFor();
+  await page.waitForFunction(pintados);
   assert.equal((await page.locator('[data-precio]').allInnerTexts()).filter((p) => p.startsWith('7,00 €')).length, 5);
 });
 
