@@ -53,19 +53,27 @@ async function medir(familias) {
   return r;
 }
 
+// The page's clock counts in tenths of a millisecond (it is not isolated from
+// other origins), the size of a save: one tick more is a third more. The mean
+// of the rounds is not held to those steps.
+const media = (ms) => +(ms.reduce((x, y) => x + y, 0) / ms.length).toFixed(2);
+
 export default async function () {
   const filas = [];
   const medidas = {};
   for (const familias of [500, 8000]) {
     const r = await medir(familias);
     medidas[familias] = r;
-    filas.push(fila(`guardar lo de un cobro · trabajo (${familias} familias)`, r.guardado));
-    filas.push(fila(`salida: cobrar con tarjeta, guardado incluido · trabajo (${familias} familias)`, r.cobro));
+    filas.push({ ...fila(`guardar lo de un cobro · trabajo (${familias} familias)`, r.guardado), media: media(r.guardado) });
+    filas.push({ ...fila(`salida: cobrar con tarjeta, guardado incluido · trabajo (${familias} familias)`, r.cobro), media: media(r.cobro) });
   }
   for (const [k, nombre] of [['guardado', 'guardar lo de un cobro'], ['cobro', 'cobrar con tarjeta']]) {
     const a = fila('', medidas[500][k]);
     const b = fila('', medidas[8000][k]);
-    filas.push({ accion: `${nombre}: 8.000 familias / 500`, n: VUELTAS, p50: b.p50 / a.p50, p95: b.p95 / a.p95 });
+    filas.push({
+      accion: `${nombre}: 8.000 familias / 500`, n: VUELTAS, p50: b.p50 / a.p50, p95: b.p95 / a.p95,
+      media: +(media(medidas[8000][k]) / media(medidas[500][k])).toFixed(2),
+    });
   }
   return filas;
 }
