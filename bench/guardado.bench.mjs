@@ -19,16 +19,19 @@ async function medir(familias) {
     const descanso = () => new Promise((ok) => setTimeout(ok, 30));
     const guardado = [];
     const cobro = [];
-    for (let i = 0; i < vueltas; i++) {
+    // The first rounds after the load pay for compiling the save's code and
+    // for collecting what loading left: not measured.
+    const CALENTAR = 5;
+    for (let i = -CALENTAR; i < vueltas; i++) {
       // The save alone: what a charge changes, then the save's own work.
-      const f = D.familias[(i * 37) % D.familias.length];
+      const f = D.familias[((i + CALENTAR) * 37) % D.familias.length];
       f.puntos += 1;
       f.visitas += 1;
       const estancia = E.dentro.pop();
-      E.ventas.push({ id: 'b' + i, hora: Date.now(), cajero: '', total: 900, metodo: 'tarjeta', modulo: 'Entradas', quien: estancia.nino, lineas: [] });
+      E.ventas.push({ id: 'b' + (i + CALENTAR), hora: Date.now(), cajero: '', total: 900, metodo: 'tarjeta', modulo: 'Entradas', quien: estancia.nino, lineas: [] });
       let t0 = performance.now();
       const escrito = almacen.guardarYa();
-      guardado.push(performance.now() - t0);
+      if (i >= 0) guardado.push(performance.now() - t0);
       E.dentro.unshift(estancia);
       await escrito;
       await almacen.guardarYa();
@@ -40,7 +43,7 @@ async function medir(familias) {
       t0 = performance.now();
       boton.click();
       await Promise.resolve();
-      cobro.push(performance.now() - t0);
+      if (i >= 0) cobro.push(performance.now() - t0);
       await almacen.terminarEscrituras();
       await descanso();
     }

@@ -282,7 +282,11 @@ function tomarCambios() {
     }
     if (crece) for (let i = mismos; i < lista.length; i++) previos.push(lista[i]);
     registros.set(col.nombre, crece ? previos : lista.slice());
-    posiciones.delete(col.nombre);
+    // Where each record stands, for the next saves that find the list as it
+    // is: made here, where the whole list is walked already, and not at the
+    // first press after the day loads (8,000 families, several milliseconds).
+    if (col.nube.soloAnadir) posiciones.delete(col.nombre);
+    else posiciones.set(col.nombre, new Map(lista.map((r, i) => [r, i])));
     crudos.set(col.nombre, sinMarcas);
     if (usadas) conjuntos.set(col.nombre, usadas);
     if (igual) continue;
