@@ -184,7 +184,6 @@ export async function construir(salida = path.join(raiz, 'app')) {
 // of every file that imports it (its bytes name the new address), so nothing
 // stale is run. The desktop program's asset scheme ignores the query.
 
-
 // Rewrites each served script's imports of module scripts with their hashes,
 // every module after those it imports; gives served path → hash. All
 // importers name a module by the same address, so it still runs once.
