@@ -19,10 +19,9 @@ async function fotoDistintaDe(casa, antes, n) {
   const fichero = path.join(casa, `foto-${n}.png`);
   const limite = Date.now() + ESPERA;
   for (;;) {
-    await p.foto(fichero);
-    const ahora = await readFile(fichero);
-    if (!antes || !ahora.equals(antes)) return ahora;
-    assert.ok(Date.now() < limite, `la ventana no se redibujó (foto ${n})`);
+    const ahora = (await p.foto(fichero)) ? await readFile(fichero) : null;
+    if (ahora && (!antes || !ahora.equals(antes))) return ahora;
+    assert.ok(Date.now() < limite, ahora ? `la ventana no se redibujó (foto ${n})` : `la ventana no tiene nada dibujado (foto ${n})`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }

@@ -168,7 +168,13 @@ export async function arrancar(programa, casa, extra = {}) {
       if (!r.ok) throw new Error(r.error);
       return r.valor;
     },
-    foto: (fichero) => orden(`foto ${fichero}`),
+    // Saves what the window shows; false while it has nothing drawn to give
+    // (a busy machine can get here before the web view's first frame).
+    async foto(fichero) {
+      const r = await orden(`foto ${fichero}`);
+      if (!r.ok && r.error !== 'sin foto') throw new Error(r.error);
+      return r.ok;
+    },
     async terminar() {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
       return fin;
