@@ -118,7 +118,8 @@ export function filas(accion, medidas) {
 // default): the frame's animation callback, then a task that runs once that
 // frame's style, layout and paint are done.
 //  - `banco.armar(...)` then real input from Playwright: the clock starts at
-//    the first trusted input event's own timestamp, and the work is the time
+//    first trusted input event's own timestamp (a click's at its release),
+//    and the work is the time
 //    spent between the window's capture and bubble listeners of each event
 //    (every handler and the microtasks they queue, the save among them).
 //  - `medir(accion, listo)`: an action called from a script (the clock's
@@ -152,7 +153,10 @@ function instalarMedidor() {
   for (const tipo of TIPOS) {
     addEventListener(tipo, (e) => {
       if (!armado || !e.isTrusted || armado.fin !== null) return;
-      if (armado.t0 === null) armado.t0 = e.timeStamp;
+      // A click is answered when the button is let go: the clock starts at
+      // the release, as the press before it has its own frame (the pressed
+      // look) that a person holding the button for a moment never waits on.
+      if (armado.t0 === null || tipo === 'pointerup') armado.t0 = e.timeStamp;
       enCaptura.set(e, performance.now());
       if (tipo === armado.hasta && !armado.visto) {
         armado.visto = true;
@@ -200,17 +204,26 @@ async function porEntrada(page, hasta, hacer, listo) {
   return page.evaluate(() => window.banco.medida());
 }
 
+// Pressed and let go as a person does: the button is held until the page has
+// drawn its pressed look (a hand holds it a tenth of a second). Let go at
+// once, the release would wait behind that frame and count it.
+async function pulsarYSoltar(page) {
+  await page.mouse.down();
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r()))));
+  await page.mouse.up();
+}
+
 // A press of the mouse on whatever the locator finds: the pointer is brought
 // there first (its hover drawn, unmeasured), then pressed and let go.
 export async function clicar(page, locator, listo) {
   await locator.hover();
-  return porEntrada(page, 'click', async () => { await page.mouse.down(); await page.mouse.up(); }, listo);
+  return porEntrada(page, 'click', () => pulsarYSoltar(page), listo);
 }
 
 // The empty click: the same press on the corner nothing answers.
 export async function clicVacio(page) {
   await page.mouse.move(3, (page.viewportSize()?.height ?? 900) - 3);
-  return porEntrada(page, 'click', async () => { await page.mouse.down(); await page.mouse.up(); });
+  return porEntrada(page, 'click', () => pulsarYSoltar(page));
 }
 
 // A key pressed where the focus is. `hasta` is 'keydown' for a shortcut,
