@@ -171,14 +171,20 @@ function instalarMedidor() {
       if (armado.fin === null) armado.trabajo += performance.now() - t;
     });
   }
+  const dosCuadrosYAlgo = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    setTimeout(r, Math.random() * 1000 / 60);
+  })));
   window.banco = {
+    dosCuadrosYAlgo,
     // Gets ready for the next input; `hasta` is the event that carries the
     // action (a click, a key's keydown, a field's input). Resolves after two
-    // frames, so that what came before (a hover, a focus) is drawn already.
+    // frames, so that what came before (a hover, a focus) is drawn already,
+    // and then at any moment of a frame: a hand's input does not wait for one
+    // to begin, and one given just after each would always wait the most.
     armar(hasta, listo = () => true) {
       armado = { hasta, listo, t0: null, trabajo: 0, visto: false, fin: null };
       armado.medida = new Promise((r) => { armado.resolver = r; });
-      return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
+      return dosCuadrosYAlgo();
     },
     medida: () => armado.medida,
   };
@@ -209,7 +215,7 @@ async function porEntrada(page, hasta, hacer, listo) {
 // once, the release would wait behind that frame and count it.
 async function pulsarYSoltar(page) {
   await page.mouse.down();
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r()))));
+  await page.evaluate(() => window.banco.dosCuadrosYAlgo());
   await page.mouse.up();
 }
 
