@@ -74,16 +74,15 @@ case "${1:-}" in
     # Only ctest needs the executables: they build while the JavaScript tests
     # run (which need app/ alone). Not at a lower priority: on a machine busy
     # with other work that left the build waiting until the tests had ended.
-    # The window tests start once the build is done and the JavaScript run
-    # has reached its tail (it creates $cola), beside its last files. Their
-    # output and the build's are shown after the tests' own.
+    # The window tests start as soon as the build is done, beside the
+    # JavaScript files: they run one at a time and mostly wait on the window.
+    # Their output and the build's are shown after the tests' own.
     registro=$(mktemp)
     ventanas=$(mktemp)
-    cola=$(mktemp -u)
-    trap 'rm -f "$registro" "$ventanas" "$cola"' EXIT
+    trap 'rm -f "$registro" "$ventanas"' EXIT
     ( construir_cpp ON "$NUBE_PRUEBAS" ) >"$registro" 2>&1 &
     cpp=$!
-    OB_PRUEBAS_COLA="$cola" node tools/pruebas.mjs &
+    node tools/pruebas.mjs &
     js=$!
     # In the background the runner no longer gets the signal that stops
     # this script: it is passed on, and the runner ends what it started.
@@ -92,7 +91,6 @@ case "${1:-}" in
     wait "$cpp" || cpp_fin=$?
     ctest_pid=
     if [ "$cpp_fin" -eq 0 ]; then
-      while [ ! -e "$cola" ] && kill -0 "$js" 2>/dev/null; do sleep 1; done
       ( cd build && xvfb-run -a -s '-screen 0 1600x1000x24' dbus-run-session -- ctest --output-on-failure -j 2 ) >"$ventanas" 2>&1 &
       ctest_pid=$!
     fi

@@ -6,7 +6,7 @@
 // one for each file run at once, that the files connect to, each test in a
 // context of its own. Files that need a browser of their own (one they kill,
 // or launched with other flags) still launch it themselves.
-import { readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { setMaxListeners } from 'node:events';
 import { run } from 'node:test';
 import { tap } from 'node:test/reporters';
@@ -120,36 +120,6 @@ async function parar() {
   for (const pid of quedan.filter(vivo)) senal(pid, 'SIGKILL');
   await navegadores?.cerrar();
 }
-// The run's tail, told to whoever waits for it (tools/dev.sh starts the
-// window tests then, beside the last files rather than after them): the file
-// named in OB_PRUEBAS_COLA is created once no file waits for a slot and at
-// most half the slots are busy. While files wait every slot is busy, so two
-// looks a second apart that find half of them free mean the queue is empty.
-// The files running are this process's children that are node (the others
-// are the run's browsers).
-function avisarCola() {
-  const aviso = process.env.OB_PRUEBAS_COLA;
-  if (!aviso) return;
-  const node = realpathSync(process.execPath);
-  const corriendo = () => readdirSync('/proc').filter((d) => {
-    if (!/^\d+$/.test(d)) return false;
-    try { return estado(d).padre === process.pid && readlinkSync(`/proc/${d}/exe`) === node; } catch { return false; }
-  }).length;
-  let visto = false;
-  let libres = 0;
-  const mirar = setInterval(() => {
-    let n;
-    try { n = corriendo(); } catch { n = 0; }
-    visto ||= n > 0;
-    libres = visto && n <= Math.floor(concurrency / 2) ? libres + 1 : 0;
-    if (libres >= 2) {
-      clearInterval(mirar);
-      writeFileSync(aviso, '');
-    }
-  }, 1000);
-  mirar.unref();
-}
-
 let parando = false;
 for (const s of ['SIGINT', 'SIGTERM']) {
   process.on(s, () => {
@@ -165,7 +135,6 @@ try {
     process.env[ARNES_COMPARTIDO] = arnes.raiz;
     process.env[NAVEGADOR_COMPARTIDO] = navegadores.env;
   }
-  avisarCola();
   fallos = await correr(orden);
 } finally {
   // Stopped, the run ends when what it started has: parar() exits.
