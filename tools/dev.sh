@@ -40,11 +40,18 @@ instalar() {
     export OB_PG_OBLIGATORIO=1
   fi
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-    # better-sqlite3 is compiled here (SQLite and its binding, one make job
-    # each unless told): most of a fresh clone's install. Tests on all cores.
-    if [ "$ORDEN" = test ]; then JOBS=max npm ci --no-audit --no-fund; else npm ci --no-audit --no-fund; fi
+    npm ci --no-audit --no-fund --ignore-scripts
   fi
+  # The test command compiles it beside the tests (below); the others here.
+  if [ "$ORDEN" != test ] && ! sqlite_hecho; then compilar_sqlite; fi
 }
+
+# better-sqlite3, the backend's SQLite, is the one package that compiles on
+# install: SQLite's single source file, on one core, over a minute of a fresh
+# clone's run. Everything else is installed without running scripts.
+SQLITE_NODE=node_modules/better-sqlite3/build/Release/better_sqlite3.node
+sqlite_hecho() { [ -f "$SQLITE_NODE" ]; }
+compilar_sqlite() { npm rebuild better-sqlite3 --no-audit --no-fund; }
 
 # The installation's backend origin, its one setting (OB_NUBE): the backend on
 # this machine unless set. The tests use a port of their own, so a backend
@@ -70,7 +77,6 @@ case "${1:-}" in
     ;;
   test)
     instalar
-    OB_NUBE="$NUBE_PRUEBAS" npm run --silent build
     # Only ctest needs the executables: they build while the JavaScript tests
     # run (which need app/ alone). Not at a lower priority: on a machine busy
     # with other work that left the build waiting until the tests had ended.
@@ -79,7 +85,22 @@ case "${1:-}" in
     # Their output and the build's are shown after the tests' own.
     registro=$(mktemp)
     ventanas=$(mktemp)
-    trap 'rm -f "$registro" "$ventanas"' EXIT
+    sqlite_registro=$(mktemp)
+    marca=$(mktemp -u)
+    trap 'rm -f "$registro" "$ventanas" "$sqlite_registro" "$marca"' EXIT
+    # better-sqlite3 compiles while the build and the tests run: a process
+    # that imports it waits until it is built (tools/sqlite-espera.mjs, in
+    # every node process through NODE_OPTIONS), the others go on. $marca says
+    # how the build ended.
+    sqlite=
+    if ! sqlite_hecho; then
+      ( if compilar_sqlite >"$sqlite_registro" 2>&1; then r=ok; else r=fallo; fi
+        printf '%s' "$r" >"$marca.tmp" && mv "$marca.tmp" "$marca" ) &
+      sqlite=$!
+      export OB_SQLITE_COMPILANDO="$marca"
+      export NODE_OPTIONS="--import=\"$PWD/tools/sqlite-espera.mjs\"${NODE_OPTIONS:+ $NODE_OPTIONS}"
+    fi
+    OB_NUBE="$NUBE_PRUEBAS" npm run --silent build
     ( construir_cpp ON "$NUBE_PRUEBAS" ) >"$registro" 2>&1 &
     cpp=$!
     node tools/pruebas.mjs &
@@ -98,7 +119,13 @@ case "${1:-}" in
     wait "$js" || js_fin=$?
     ctest_fin=0
     [ -z "$ctest_pid" ] || wait "$ctest_pid" || ctest_fin=$?
+    [ -z "$sqlite" ] || wait "$sqlite"
     cat "$registro" "$ventanas"
+    if [ -n "$sqlite" ] && [ "$(cat "$marca" 2>/dev/null)" != ok ]; then
+      cat "$sqlite_registro"
+      echo 'better-sqlite3 no se ha podido compilar' >&2
+      exit 1
+    fi
     [ "$js_fin" -eq 0 ] || exit "$js_fin"
     [ "$cpp_fin" -eq 0 ] || exit "$cpp_fin"
     exit "$ctest_fin"
