@@ -118,10 +118,10 @@ export function filas(accion, medidas) {
 // default): the frame's animation callback, then a task that runs once that
 // frame's style, layout and paint are done.
 //  - `banco.armar(...)` then real input from Playwright: the clock starts at
-//    first trusted input event's own timestamp (a click's at its release),
-//    and the work is the time
-//    spent between the window's capture and bubble listeners of each event
-//    (every handler and the microtasks they queue, the save among them).
+//    the first trusted input event's own timestamp (a click's at its
+//    release), and the work is the time spent between the window's capture
+//    and bubble listeners of each event (every handler and the microtasks
+//    they queue, the save among them).
 //  - `medir(accion, listo)`: an action called from a script (the clock's
 //    timer, a redraw), from the call.
 // `medirPar` measures an action and the empty action right before it.
