@@ -75,10 +75,11 @@ export default async function () {
     filas.push(...medidas('salida: abrir desde una pulsera', abrir));
 
     // Each charge takes the first card's child (and the siblings ticked
-    // beside it) out by card; the panel opens unmeasured. Rounds alternate
-    // between two ends: the first frame after the press, what the staff see
-    // answer at once, and «Cobrado» drawn (the charge is on the device's disk
-    // by then); waiting for the second asks the page for frames that would
+    // beside it) out by card; the panel opens unmeasured. Rounds take turns
+    // between three ends: the first frame after the press, what the staff see
+    // answer at once (the card gone); the frame where the other cards have
+    // closed its gap; and «Cobrado» drawn (the charge is on the device's disk
+    // by then). Waiting for a later end asks the page for frames that would
     // hold back the first. Those who left come back in unmeasured, as they
     // were, so that every round charges with the 150 inside and the same
     // overdue cards on screen.
@@ -105,12 +106,17 @@ export default async function () {
       return m;
     };
     const siguiente = [];
-    for (let i = 0; i < 2 * VUELTAS; i++) {
+    const hueco = [];
+    // As source: it crosses into the page.
+    const cerrado = `() => document.querySelectorAll('#vista .pulsera').length < ${DENTRO}`;
+    for (let i = 0; i < 3 * VUELTAS; i++) {
       const boton = page.locator('#panel [data-cobrar]');
-      if (i % 2) siguiente.push(await cobrarPrimera(() => clicConVacia(page, boton)));
+      if (i % 3 === 1) siguiente.push(await cobrarPrimera(() => clicConVacia(page, boton)));
+      else if (i % 3 === 2) hueco.push(await cobrarPrimera(() => clicConVacia(page, boton, cerrado)));
       else cobros.push(await cobrarPrimera(() => clicConVacia(page, boton, cobrado)));
     }
     filas.push(...medidas('salida: cobrar con tarjeta, hasta el siguiente fotograma', siguiente));
+    filas.push(...medidas('salida: cobrar con tarjeta, hasta que las demás cierran el hueco', hueco));
     filas.push(...medidas('salida: cobrar con tarjeta, hasta «Cobrado» (escrito en disco)', cobros));
 
     // The same charge again under the browser's trace (which slows it, so

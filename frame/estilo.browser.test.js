@@ -172,18 +172,20 @@ test('reduced motion and screenshot mode switch animations and transitions off',
       p.className = 'pulsera estado-mal';
       p.innerHTML = '<div class="pu-barra"><i></i></div>';
       document.body.append(p);
+      // The ring's brightest level, as the page's alarm timer sets it.
+      document.documentElement.dataset.alarma = '0';
       return {
-        animacion: getComputedStyle(p, '::after').animationName,
+        anillo: getComputedStyle(p, '::after').opacity,
         barra: getComputedStyle(p.querySelector('.pu-barra > i')).transitionDuration,
         panel: getComputedStyle(document.querySelector('#panel')).transitionDuration,
       };
     });
     if (c.quieto) {
-      assert.equal(r.animacion, 'none', c.nombre);
+      assert.equal(r.anillo, '0', c.nombre);
       assert.match(r.barra, /^0s(, 0s)*$/, c.nombre);
       assert.match(r.panel, /^0s(, 0s)*$/, c.nombre);
     } else {
-      assert.match(r.animacion, /alarma/, c.nombre);
+      assert.equal(r.anillo, '1', c.nombre);
       assert.doesNotMatch(r.barra, /^0s(, 0s)*$/, c.nombre);
       assert.doesNotMatch(r.panel, /^0s(, 0s)*$/, c.nombre);
     }
@@ -191,32 +193,34 @@ test('reduced motion and screenshot mode switch animations and transitions off',
   }
 });
 
-test('a view redrawn in place does not replay card entrances, but an overdue card keeps pulsing', async () => {
+test('a view redrawn in place does not replay card entrances, but an overdue card keeps its ring', async () => {
   const page = await abrir('/index.html');
   const r = await page.evaluate(() => {
     const vista = document.querySelector('#vista');
     vista.insertAdjacentHTML('beforeend', '<button class="pulsera estado-bien" id="b1"></button>'
       + '<button class="pulsera estado-mal" id="m1"></button><button class="tarjeta fiesta" id="f1"></button>');
-    // The pulse of an overdue card is its glow's, drawn over it.
-    const nombres = () => ['b1', 'm1', 'f1'].map((id) => {
+    document.documentElement.dataset.alarma = '0';
+    // The ring of an overdue card is its glow's, drawn over it.
+    const ver = () => ['b1', 'm1', 'f1'].map((id) => {
       const el = document.getElementById(id);
-      return [getComputedStyle(el).animationName, getComputedStyle(el, '::after').animationName]
-        .filter((a) => a !== 'none').join(' ') || 'none';
+      return [getComputedStyle(el).animationName, getComputedStyle(el, '::after').opacity];
     });
     vista.classList.remove('quieto');
-    const nuevo = nombres();
+    const nuevo = ver();
     vista.classList.add('quieto');
-    return { nuevo, quieto: nombres() };
+    return { nuevo, quieto: ver() };
   });
-  assert.deepEqual(r.nuevo.map((a) => a.includes('aparecer')), [true, true, true]);
-  assert.deepEqual(r.quieto, ['none', 'alarma', 'none']);
+  assert.deepEqual(r.nuevo.map(([a]) => a.includes('aparecer')), [true, true, true]);
+  assert.deepEqual(r.quieto.map(([a]) => a), ['none', 'none', 'none']);
+  assert.equal(r.quieto[1][1], '1', 'the overdue card\'s ring still lights');
   await page.context().close();
 });
 
-// What keeps moving on the entries screen (an overdue card's pulse, its
-// clock's bar) moves only opacity and transform, which the compositor runs:
-// anything else would redo the page's style and paint every frame, and every
-// action there would wait behind it.
+// What moves on the entries screen (the clock's bars) moves only opacity and
+// transform, which the compositor runs, and nothing there runs without end:
+// anything else would redo the page's style and paint at every frame, and
+// every action there would wait behind it. An overdue card's ring is stepped
+// a few times a second by the page's one alarm timer instead.
 test('what keeps moving on the entries screen runs off the page\'s own thread', async () => {
   const page = await abrir('/index.html');
   const movidas = await page.evaluate(async () => {
@@ -231,10 +235,11 @@ test('what keeps moving on the entries screen runs off the page\'s own thread', 
       for (const k of a.effect.getKeyframes()) for (const p of Object.keys(k)) propiedades.add(p);
       for (const p of ['offset', 'computedOffset', 'easing', 'composite']) propiedades.delete(p);
       if (a.transitionProperty) propiedades.add(a.transitionProperty);
-      return { nombre: a.animationName ?? a.transitionProperty, propiedades: [...propiedades] };
+      return { nombre: a.animationName ?? a.transitionProperty, propiedades: [...propiedades], sinFin: a.effect.getTiming().iterations === Infinity };
     });
   });
-  assert.ok(movidas.some((m) => m.nombre === 'alarma'), 'an overdue card pulses');
+  assert.ok(movidas.length, 'the bars move');
+  assert.deepEqual(movidas.filter((m) => m.sinFin).map((m) => m.nombre), []);
   for (const m of movidas) {
     assert.deepEqual(m.propiedades.filter((p) => !['opacity', 'transform'].includes(p)), [], m.nombre);
   }

@@ -30,11 +30,24 @@ const chapaEntradas = (page) => page.evaluate(() => [
   String(document.querySelectorAll('#vista .pulsera:not(.estado-bien)').length || ''),
 ]);
 
+// Charged by card; resolves once «Cobrado» shows and the card is out of the
+// list, with whether the card was already out of sight in the frame after
+// the press.
 async function cobrarConTarjeta(page, num) {
   await page.click(`#vista .pulsera[data-pulsera="${num}"]`);
   await page.click('#panel [data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.evaluate((num) => {
+    window.alPrimerCuadro = new Promise((resolve) => {
+      addEventListener('click', () => requestAnimationFrame(() => {
+        const el = document.querySelector(`#vista .pulsera[data-pulsera="${num}"]`);
+        resolve(!el || getComputedStyle(el).visibility === 'hidden');
+      }), { capture: true, once: true });
+    });
+  }, num);
   await page.click('#panel [data-cobrar]');
   await page.locator('#panel.abierto', { hasText: 'Cobrado' }).waitFor();
+  await page.locator(`#vista .pulsera[data-pulsera="${num}"]`).waitFor({ state: 'detached' });
+  return page.evaluate(() => window.alPrimerCuadro);
 }
 
 test('a checkout takes away exactly the cards of those leaving; the others stay the same nodes', async () => {
@@ -56,7 +69,7 @@ test('a checkout takes away exactly the cards of those leaving; the others stay 
     await marcar(page);
     const antes = await tarjetas(page);
     assert.ok(c.salen.every((n) => antes.some(([x]) => x === n)), `#${c.pulsera} is inside`);
-    await cobrarConTarjeta(page, c.pulsera);
+    assert.ok(await cobrarConTarjeta(page, c.pulsera), `#${c.pulsera} is out of sight in the frame after the press`);
     const despues = await tarjetas(page);
     assert.deepEqual(despues, antes.filter(([n]) => !c.salen.includes(n)).map(([n]) => [n, true]), `#${c.pulsera}`);
     assert.match(await page.locator('#vista .cabeza p').innerText(), new RegExp(`^${despues.length} niños dentro`));
@@ -209,5 +222,48 @@ test('a checkout writes exactly the records it changed, and a reload reads them 
   assert.ok(tras.puntos > puntos, `${tras.puntos} > ${puntos}`);
   assert.equal(tras.venta, true);
   assert.equal(tras.alergia, 'Gluten');
+  assert.deepEqual(page.errores, []);
+});
+
+// The ring of an overdue card, as the staff see it: sampled through two
+// cycles it lights fully, fades and goes dark; once nobody is overdue the
+// page stops stepping it.
+test('an overdue card\'s ring lights and fades out every 1.8 s, and stays dark once nobody is overdue', async () => {
+  const page = await abrirPrueba(nav.n, '#/entradas');
+  await page.locator('#vista .pulsera.estado-mal').first().waitFor();
+  // Screenshot mode holds every motion still; the staff's page does not.
+  await page.evaluate(() => document.documentElement.classList.remove('captura'));
+  const muestras = (ms) => page.evaluate(async (ms) => {
+    const vistas = [];
+    for (const fin = performance.now() + ms; performance.now() < fin;) {
+      const el = document.querySelector('#vista .pulsera.estado-mal');
+      vistas.push(el ? Number(getComputedStyle(el, '::after').opacity) : 0);
+      await new Promise((r) => setTimeout(r, 40));
+    }
+    return vistas;
+  }, ms);
+  const vistas = await muestras(3700);
+  assert.equal(Math.max(...vistas), 1, 'lit');
+  assert.equal(Math.min(...vistas), 0, 'dark');
+  assert.ok(new Set(vistas).size >= 4, `fades in steps: ${[...new Set(vistas)]}`);
+  // Lit twice: once per cycle.
+  const encendidos = vistas.filter((v, i) => v === 1 && vistas[i - 1] !== 1).length;
+  assert.ok(encendidos >= 2 && encendidos <= 3, `lit ${encendidos} times in 3.7 s`);
+
+  await page.evaluate(() => {
+    const { estado, entradas } = window.prueba;
+    const ahora = Date.now();
+    for (const p of estado.E.dentro) p.entrada = ahora;
+    entradas.redibujarEntradas();
+  });
+  await page.waitForFunction(() => !document.querySelector('#vista .pulsera.estado-mal') && !document.documentElement.dataset.alarma);
+  assert.deepEqual([...new Set(await page.evaluate(async () => {
+    const vistas = [];
+    for (let i = 0; i < 50; i++) {
+      vistas.push(document.documentElement.dataset.alarma ?? '');
+      await new Promise((r) => setTimeout(r, 40));
+    }
+    return vistas;
+  }))], ['']);
   assert.deepEqual(page.errores, []);
 });

@@ -117,6 +117,8 @@ export function dibujoEntradas() {
 // made again (one card for a child leaving or coming in), keeping the focused
 // field and its caret. Anywhere else the view is drawn whole.
 export function redibujarEntradas() {
+  const habiaHueco = hueco;
+  hueco = false;
   const vista = $('#vista');
   if (!vista || rutaVisible() !== 'entradas' || !$('#vista .rejilla-entradas')) {
     repintar();
@@ -129,6 +131,9 @@ export function redibujarEntradas() {
   // As a whole drawing does: nothing drawn in place plays its entrance.
   vista.classList.add('quieto');
   ponerPartes(vista, partesEntradas(true));
+  // A card hidden for leaving whose child is still inside (a charge undone)
+  // keeps its element: it shows again.
+  if (habiaHueco) for (const el of vista.querySelectorAll('.pulsera.saliendo')) el.classList.remove('saliendo');
   // Only a card made now has its clock still empty; the others were filled
   // by the clock's last pass and a whole pass more would cost the action.
   const vacios = document.querySelectorAll('#vista [data-reloj]:empty');
@@ -142,6 +147,33 @@ export function redibujarEntradas() {
   if (caret !== null) {
     try { b.setSelectionRange(caret, caret); } catch { /* not a text field */ }
   }
+}
+
+// The cards of children who have just left go at once, hidden where they
+// stand, and the others close the gap in a drawing of their own right after
+// the frame that shows it: laying out and painting a grid of 150 cards again
+// is most of what a checkout costs, and the staff are waiting on the card
+// going, not on the others moving up. Anywhere else the view is drawn again.
+let hueco = false;
+
+export function quitarTarjetas(numeros) {
+  const vista = rutaVisible() === 'entradas' ? $('#vista .pulseras') : null;
+  const tarjetas = vista ? numeros.map((n) => vista.querySelector(`:scope > .pulsera[data-pulsera="${Number(n)}"]`)).filter(Boolean) : [];
+  if (!tarjetas.length) {
+    redibujarEntradas();
+    return;
+  }
+  for (const el of tarjetas) el.classList.add('saliendo');
+  if (hueco) return;
+  hueco = true;
+  // Whatever draws the view first (another action, a whole drawing) closes it.
+  const cerrar = () => {
+    if (!hueco) return;
+    if (rutaVisible() === 'entradas') redibujarEntradas();
+    else hueco = false;
+  };
+  if (typeof requestAnimationFrame === 'function' && !document.hidden) requestAnimationFrame(() => setTimeout(cerrar, 0));
+  else setTimeout(cerrar, 0);
 }
 
 // "1.ª hora 5,50 € · hasta 2 h 9,00 €"

@@ -77,7 +77,9 @@ test('entry by phone, prices follow the clock, checkout in cash with change', as
   assert.match(await panel.innerText(), /Cobrado/);
   assert.match(await panel.innerText(), /Irene y Bruno ya han salido/);
   assert.match(await panel.locator('.ticket').innerText(), /Estancia Irene[\s\S]*Estancia Bruno[\s\S]*Cambio/);
-  assert.equal(await page.locator('.pulsera[data-pulsera="1"], .pulsera[data-pulsera="2"]').count(), 0);
+  // Their cards are off the screen at once (the others close the gap in the
+  // next drawing, which this paused clock holds back).
+  for (const n of [1, 2]) assert.ok(await page.locator(`.pulsera[data-pulsera="${n}"]`).isHidden(), `#${n} is off the screen`);
 
   // Raquel Moll had 90 points and 4 visits: 23 points and one visit more.
   // The demo chosen earlier on this device: no login overlay.

@@ -2,6 +2,7 @@
 // bar of every stay shown, and the colour of its card.
 import { E } from '../data/estado.js';
 import { figuras, tarifaHoy } from './estancias.js';
+import { alarma } from './alarma.js';
 
 const ESTADOS = ['estado-bien', 'estado-espera', 'estado-mal'];
 
@@ -80,6 +81,7 @@ export function ticEstancias(solo = null) {
     const v = fraccion(f.v);
     if (el.style.getPropertyValue('--v') !== v) el.style.setProperty('--v', v);
   }
+  let atrasada = false;
   for (const [el, n] of tarjetas) {
     const f = de(n);
     const clase = f && 'estado-' + f.estado;
@@ -88,6 +90,8 @@ export function ticEstancias(solo = null) {
       el.classList.add(clase);
       cambio = true;
     }
+    if (f?.estado === 'mal') atrasada = true;
   }
+  if (atrasada) alarma();
   return cambio;
 }

@@ -9,7 +9,7 @@ import { registrar } from '../frame/registro.js';
 import { htmlPago, nuevoPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { minutosDe } from './estancias.js';
-import { redibujarEntradas } from './entradas.js';
+import { quitarTarjetas } from './entradas.js';
 import { calcularCobro, cobrarCobro, huellaCobro, textoSalida } from './cobro.js';
 import { familia } from '../data/consultas.js';
 
@@ -108,7 +108,7 @@ export function cobrarSalida() {
   mostrarCobrado(c.lineas, c.total, c.desglose, venta, textoSalida(c.ps), c.fam?.tel ?? '');
   // On the entries screen only the cards of those leaving go; elsewhere the
   // view is drawn again.
-  redibujarEntradas();
+  quitarTarjetas(c.ps.map((p) => p.pulsera));
 }
 
 registrar({
