@@ -38,13 +38,16 @@ async function medir(familias) {
       await descanso();
 
       // The whole charge from the press, save included.
-      document.querySelector('#vista .pulsera').click();
+      const tarjeta = document.querySelector('#vista .pulsera');
+      tarjeta.click();
       const boton = document.querySelector('#panel [data-cobrar]');
       t0 = performance.now();
       boton.click();
       await Promise.resolve();
       if (i >= 0) cobro.push(performance.now() - t0);
       await almacen.terminarEscrituras();
+      // The other cards close the gap in a drawing of their own.
+      while (tarjeta.isConnected) await descanso();
       await descanso();
     }
     return { guardado, cobro, estado: almacen.estadoAlmacen };

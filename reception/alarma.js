@@ -4,14 +4,14 @@
 // rings' opacity. A CSS animation per card did this on the compositor, but
 // each ring was then a layer of its own that every frame of the page had to
 // restyle, form and commit: with 36 overdue cards on screen that was most of
-// what the frame after a charge cost. Held levels change the page a few
-// times a second and cost nothing in between.
+// what the frame after a charge cost. A level change repaints the overdue
+// cards instead, so there are few of them: three a cycle, nothing between.
 
 const CICLO = 1800;
 // Each level is held this long; after the last, the ring stays dark until
 // the next cycle.
 const PASO = 300;
-const NIVELES = 4;
+const NIVELES = 2;
 
 let espera = null;
 

@@ -245,7 +245,7 @@ test('an overdue card\'s ring lights and fades out every 1.8 s, and stays dark o
   const vistas = await muestras(3700);
   assert.equal(Math.max(...vistas), 1, 'lit');
   assert.equal(Math.min(...vistas), 0, 'dark');
-  assert.ok(new Set(vistas).size >= 4, `fades in steps: ${[...new Set(vistas)]}`);
+  assert.ok(new Set(vistas).size >= 3, `fades in steps: ${[...new Set(vistas)]}`);
   // Lit twice: once per cycle.
   const encendidos = vistas.filter((v, i) => v === 1 && vistas[i - 1] !== 1).length;
   assert.ok(encendidos >= 2 && encendidos <= 3, `lit ${encendidos} times in 3.7 s`);
