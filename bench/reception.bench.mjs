@@ -51,18 +51,21 @@ export default async function () {
       }
     }
     filas.push(...medidas('entradas: teclear en la búsqueda', teclear));
-    // The reception's own redraw of the entry form alone, for comparison.
+    // The key shows in the field in the frame after it; the families found
+    // are drawn right after that frame. That drawing, here in the same task
+    // as the text's change, to its own frame.
     formulario.push(...await page.evaluate(async (vueltas) => {
       const textos = ['6', '61', '612', '612 4', 'l', 'lu', 'luc', 'lucí', 'mart', 'garcía'];
       const ms = [];
+      const { entradas } = window.prueba;
       for (let i = 0; i < vueltas; i++) {
         const q2 = document.getElementById('q-fam');
         q2.value = textos[i % textos.length];
-        ms.push(await window.medirPar(() => window.prueba.entradas.buscarEntrada(q2)));
+        ms.push(await window.medirPar(() => { entradas.buscarEntrada(q2); entradas.ponerFormulario(); }));
       }
       return ms;
     }, VUELTAS));
-    filas.push(...medidas('entradas: búsqueda, solo el formulario', formulario));
+    filas.push(...medidas('entradas: búsqueda, el dibujo de las familias encontradas', formulario));
     await q.fill('');
 
     const tarjetas = page.locator('#vista .pulsera');

@@ -30,6 +30,14 @@ export function sinAcentos(t) {
 
 export const conRaton = () => typeof matchMedia === 'function' && matchMedia('(pointer: fine)').matches;
 
+// Runs `f` in a task of its own once the next frame has been drawn: what
+// the staff wait on goes in that frame, the rest right after it. A hidden
+// page draws no frames, so there it runs at once.
+export function trasCuadro(f) {
+  if (typeof requestAnimationFrame === 'function' && !globalThis.document?.hidden) requestAnimationFrame(() => setTimeout(f, 0));
+  else setTimeout(f, 0);
+}
+
 const ESCRIBIBLE = 'input, textarea, select, [contenteditable]';
 
 // Focuses a field once what holds it has been drawn, unless the staff went

@@ -111,6 +111,9 @@ test('typing in the entry search redraws the form and never touches the cards', 
   await page.locator('#q-fam').press('Home');
   await page.locator('#q-fam').press('ArrowRight');
   await page.locator('#q-fam').press('u');
+  // The families found are drawn right after the frame that shows the key:
+  // the paused clock is moved on by that frame.
+  await page.clock.runFor(50);
   await page.locator('#vista .resultado').first().waitFor();
   assert.equal(await page.evaluate(() => window.cambios), 0);
   assert.deepEqual(await tarjetas(page), antes);

@@ -5,7 +5,7 @@ import { E, D, V } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
-import { $, esc, avisar, conRaton, enfocarLuego, cerrarPanel, I } from '../frame/util.js';
+import { $, esc, avisar, conRaton, enfocarLuego, trasCuadro, cerrarPanel, I } from '../frame/util.js';
 import { repintar, cabeza, pintarMenu, rutaVisible } from '../frame/rutas.js';
 import { marcado, ponerPartes, anotar } from '../frame/partes.js';
 import { guardar } from '../data/almacen.js';
@@ -172,8 +172,7 @@ export function quitarTarjetas(numeros) {
     if (rutaVisible() === 'entradas') redibujarEntradas();
     else hueco = false;
   };
-  if (typeof requestAnimationFrame === 'function' && !document.hidden) requestAnimationFrame(() => setTimeout(cerrar, 0));
-  else setTimeout(cerrar, 0);
+  trasCuadro(cerrar);
 }
 
 // "1.ª hora 5,50 € · hasta 2 h 9,00 €"
@@ -263,10 +262,20 @@ function partesFormulario() {
 
 export const formEntrada = () => partesFormulario().join('');
 
-// Typing in the family search (field `q-fam`): back to searching. Only the
-// form's parts that changed are made again (the results, usually); the field
-// stays the element being typed in, with its focus and caret, and the cards
-// beside the form are not looked at.
+// The entry form drawn again over itself: only the parts that changed.
+export function ponerFormulario() {
+  const caja = rutaVisible() === 'entradas' ? $('#vista .nueva-entrada') : null;
+  if (caja) ponerPartes(caja, partesFormulario());
+}
+
+// Typing in the family search (field `q-fam`): back to searching. The field
+// stays the element being typed in, with its focus and caret, and shows the
+// letter in the frame after the key; the families found follow in a drawing
+// of their own right after that frame (keys typed meanwhile share it), where
+// only the form's parts that changed are made again. The cards beside the
+// form are not looked at. Enter reads the state, not the results drawn.
+let busqueda = false;
+
 export function buscarEntrada(el) {
   V.qFam = el.value;
   V.famSel = null;
@@ -274,9 +283,15 @@ export function buscarEntrada(el) {
   const caja = $('#vista .nueva-entrada');
   const campo = el.closest?.('.campo');
   if (!caja || !campo || campo.parentElement !== caja) { repintar(); return; }
-  // The field already shows the text typed, which is now the state's.
+  // The field already shows the text typed, which is now the state's: no
+  // drawing in between makes it again.
   anotar(campo, campoBusqueda());
-  ponerPartes(caja, partesFormulario());
+  if (busqueda) return;
+  busqueda = true;
+  trasCuadro(() => {
+    busqueda = false;
+    ponerFormulario();
+  });
 }
 
 // Chooses a family with every child who is not inside selected.

@@ -186,17 +186,20 @@ test('typing routed to the entry form redraws the form alone, keeping focus and 
     await page.addInitScript(() => localStorage.setItem('ostrel-brin:modo', 'ejemplo'));
     await page.goto(`${m.url}/prueba.html#/entradas`);
     await page.locator('#vista .pulsera').first().waitFor();
-    const r = await page.evaluate(() => {
-      const recepcion = window.prueba.entradas;
-      const tarjeta = document.querySelector('#vista .pulsera');
+    await page.evaluate(() => {
+      window.tarjeta = document.querySelector('#vista .pulsera');
       const q = document.getElementById('q-fam');
       q.focus();
       q.value = '688 5';
       q.setSelectionRange(3, 3);
-      recepcion.buscarEntrada(q);
+      window.prueba.entradas.buscarEntrada(q);
+    });
+    // The families found come in a drawing of their own after the frame.
+    await page.locator('[data-accion="elegir-familia"]').first().waitFor();
+    const r = await page.evaluate(() => {
       const nuevo = document.getElementById('q-fam');
       return {
-        mismaTarjeta: tarjeta === document.querySelector('#vista .pulsera'),
+        mismaTarjeta: window.tarjeta === document.querySelector('#vista .pulsera'),
         foco: document.activeElement === nuevo,
         caret: nuevo.selectionStart,
         valor: nuevo.value,
