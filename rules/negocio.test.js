@@ -257,7 +257,9 @@ test('comprobarPin: both forms read, the old one and a cheaper one asked to be w
     ['123', 'e1', nueva, false, false],
     ['1234', 'e1', undefined, false, false],
     ['1234', 'e1', '', false, false],
-    ['1234', 'e1', nueva.replace(/.$/, (c) => (c === 'A' ? 'B' : 'A')), false, false],
+    // A hash with its first character changed: every bit of it counts (the
+    // last one's two lowest bits are padding, the same hash either way).
+    ['1234', 'e1', nueva.replace(/\$([^$])([^$]*)$/, (m, c, resto) => `$${c === 'A' ? 'B' : 'A'}${resto}`), false, false],
     ['1234', 'e1', nueva.replace(/\$\d+\$/, '$999999999$'), false, false], // a forged cost is not worked out
     ['1234', 'e1', 'pbkdf2-sha256$0$AAAAAAAAAAAAAAAAAAAAAA$' + 'A'.repeat(43), false, false],
     ['1234', 'e1', 'md5$1$x$y', false, false],
