@@ -3,12 +3,7 @@
 // frame after the press, the others moving up right after.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arrancar, casaNueva, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
-
-const ESPERAR = `const esperar = async (cond) => {
-  for (let i = 0; i < 400 && !cond(); i++) await new Promise((r) => setTimeout(r, 25));
-  if (!cond()) throw new Error('no llegó: ' + cond);
-};`;
+import { arrancar, casaNueva, ESPERAR, ENTRAR_AL_EJEMPLO, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
 
 let p;
 after(async () => { await p?.terminar(); });
@@ -17,11 +12,7 @@ test('en la ventana la pulsera en tiempo extra se enciende y se apaga, y al cobr
   const casa = await casaNueva();
   p = await arrancar(PROGRAMA, casa);
   await p.cargada();
-  await p.js(`${ESPERAR}
-    localStorage.setItem('ostrel-brin:guia', 'no');
-    await esperar(() => document.querySelector('#entrada:not([hidden]) [data-accion="probar-ejemplo"]'));
-    document.querySelector('[data-accion="probar-ejemplo"]').click();
-    await esperar(() => document.querySelector('#menu a'));
+  await p.js(`${ENTRAR_AL_EJEMPLO}
     location.hash = '#/entradas';
     await esperar(() => document.querySelector('#vista .pulsera.estado-mal'));
     return null;`);

@@ -3,13 +3,7 @@
 // closed or it is asked to end (SIGTERM), before the web view goes.
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { arrancar, casaNueva, conPlazoDe, ESPERA, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
-
-// In the page: until `cond()` holds (the page's own time, bounded).
-const ESPERAR = `const esperar = async (cond) => {
-  for (let i = 0; i < 400 && !cond(); i++) await new Promise((r) => setTimeout(r, 25));
-  if (!cond()) throw new Error('no llegó: ' + cond);
-};`;
+import { arrancar, casaNueva, conPlazoDe, ESPERA, ESPERAR, ENTRAR_AL_EJEMPLO, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
 
 // The café with the demo open, ready to sell.
 const AL_CAFE = `${ESPERAR}
@@ -45,16 +39,9 @@ async function abrir(casa) {
   return p;
 }
 
-// A fresh home starts at the account overlay: the demo is chosen there, as a
-// park trying the program would, with the guided tour already seen.
 async function abrirDemo(casa) {
   const p = await abrir(casa);
-  await p.js(`${ESPERAR}
-    localStorage.setItem('ostrel-brin:guia', 'no');
-    await esperar(() => document.querySelector('#entrada:not([hidden]) [data-accion="probar-ejemplo"]'));
-    document.querySelector('[data-accion="probar-ejemplo"]').click();
-    await esperar(() => document.querySelector('#menu a'));
-    return null;`);
+  await p.js(`${ENTRAR_AL_EJEMPLO} return null;`);
   return p;
 }
 

@@ -4,12 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { arrancar, casaNueva, ESPERA, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
-
-const ESPERAR = `const esperar = async (cond) => {
-  for (let i = 0; i < 400 && !cond(); i++) await new Promise((r) => setTimeout(r, 25));
-  if (!cond()) throw new Error('no llegó: ' + cond);
-};`;
+import { arrancar, casaNueva, ESPERA, ESPERAR, ENTRAR_AL_EJEMPLO, PROGRAMA, faltaPrincipal as falta } from './sonda.mjs';
 
 let p;
 after(async () => { await p?.terminar(); });
@@ -30,11 +25,8 @@ test('cada cambio de sección se dibuja en la ventana, también uno tras otro si
   const casa = await casaNueva();
   p = await arrancar(PROGRAMA, casa);
   await p.cargada();
-  await p.js(`${ESPERAR}
-    localStorage.setItem('ostrel-brin:guia', 'no');
-    await esperar(() => document.querySelector('#entrada:not([hidden]) [data-accion="probar-ejemplo"]'));
-    document.querySelector('[data-accion="probar-ejemplo"]').click();
-    await esperar(() => document.querySelector('#menu a') && !document.querySelector('#carga'));
+  await p.js(`${ENTRAR_AL_EJEMPLO}
+    await esperar(() => !document.querySelector('#carga'));
     return null;`);
   // The web view keeps each view transition's snapshots for good: the
   // program offers the page none, and the page draws at once.

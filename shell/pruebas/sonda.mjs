@@ -35,6 +35,21 @@ process.on('exit', () => {
   }
 });
 
+// In the page: `esperar(cond)` until `cond()` holds (the page's own time, bounded).
+export const ESPERAR = `const esperar = async (cond) => {
+  for (let i = 0; i < 400 && !cond(); i++) await new Promise((r) => setTimeout(r, 25));
+  if (!cond()) throw new Error('no llegó: ' + cond);
+};`;
+
+// In the page: a fresh home starts at the account overlay, and the demo is
+// chosen there, as a park trying the program would, with the guided tour
+// already seen; until the menu is drawn.
+export const ENTRAR_AL_EJEMPLO = `${ESPERAR}
+  localStorage.setItem('ostrel-brin:guia', 'no');
+  await esperar(() => document.querySelector('#entrada:not([hidden]) [data-accion="probar-ejemplo"]'));
+  document.querySelector('[data-accion="probar-ejemplo"]').click();
+  await esperar(() => document.querySelector('#menu a'));`;
+
 export async function casaNueva() {
   const casa = await mkdtemp(path.join(tmpdir(), 'ostrel-casa-'));
   casas.push(casa);
