@@ -95,6 +95,36 @@ test('the last card leaving shows that nobody is inside', async () => {
   assert.deepEqual(page.errores, []);
 });
 
+// The card goes out of sight before the sale is on disk: a write that fails
+// must bring it back, with the child still inside after a reload.
+test('a checkout whose write fails is told, and its card shows again with the child still inside', async () => {
+  const page = await abrirPrueba(nav.n, '#/entradas');
+  await page.locator('#vista .pulsera[data-pulsera="27"]').waitFor();
+  const antes = await page.locator('#vista .cabeza p').innerText();
+  await page.evaluate(async () => {
+    await window.prueba.almacen.terminarEscrituras();
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (v, k) {
+      if (String(k).startsWith('r:ventas:')) throw new DOMException('Sin sitio', 'QuotaExceededError');
+      return put.call(this, v, k);
+    };
+  });
+  await page.click('#vista .pulsera[data-pulsera="27"]');
+  await page.click('#panel [data-accion="metodo-pago"][data-m="tarjeta"]');
+  await page.click('#panel [data-cobrar]');
+  await page.locator('#aviso', { hasText: 'no se ha cobrado' }).waitFor();
+  // Past the drawing that would have closed its gap.
+  await page.evaluate(() => new Promise((r) => { requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50))); }));
+  assert.ok(await page.locator('#vista .pulsera[data-pulsera="27"]').isVisible(), '#27 is on the screen again');
+  assert.equal(await page.locator('#vista .cabeza p').innerText(), antes);
+  assert.doesNotMatch(await page.locator('#panel').innerText(), /Cobrado/);
+
+  await page.reload();
+  await page.locator('#vista .pulsera[data-pulsera="27"]').waitFor();
+  assert.equal(await page.locator('#vista .cabeza p').innerText(), antes);
+  assert.deepEqual(page.errores.filter((e) => !/Sin sitio/.test(e)), []);
+});
+
 test('typing in the entry search redraws the form and never touches the cards', async () => {
   const page = await abrirPrueba(nav.n, '#/entradas', { reloj: true });
   await page.locator('#vista .pulsera').first().waitFor();
