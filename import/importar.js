@@ -408,12 +408,14 @@ function textoCelda(tipo, contenido, v, cadenas) {
 // Rows are sparse: a position without text is a hole, read as '' by whoever
 // reads a cell (`fila[i] ?? ''`), so a row costs its cells, not its width.
 // A cell written twice keeps its last text, so a row keeps at most
-// COLUMNAS_LISTA cells; text past that column is a sheet too big to read here.
+// COLUMNAS_LISTA cells; a row with text past that column is a sheet too big
+// to read here (said when the row ends: a row never closed is no row).
 function filasHoja(xml, cadenas) {
   const filas = [];
   let celdas = null; // the row being read, sparse
   let sig = 0;
   let ultima = -1; // last column with text: empty cells after it are dropped
+  let ancha = false; // the row has text past COLUMNAS_LISTA
   let celda = null; // the cell being read: { attrs, desde, v, desdeV }
   const cerrarCelda = (attrs, contenido, v) => {
     const col = columna(atributo(attrs, RE_ATTR_R));
@@ -422,16 +424,17 @@ function filasHoja(xml, cadenas) {
     sig = pos + 1;
     const texto = textoCelda(atributo(attrs, RE_ATTR_T), contenido, v, cadenas).trim();
     if (texto === '') return;
-    if (pos >= COLUMNAS_LISTA) throw grande();
+    if (pos >= COLUMNAS_LISTA) { ancha = true; return; }
     celdas[pos] = texto;
     if (pos > ultima) ultima = pos;
   };
   for (let e = etiqueta(xml ?? '', 0); e; e = etiqueta(xml, e.hasta)) {
     if (!celdas) {
-      if (e.nombre === 'row' && !e.cierre && !e.vacia) { celdas = []; sig = 0; ultima = -1; celda = null; }
+      if (e.nombre === 'row' && !e.cierre && !e.vacia) { celdas = []; sig = 0; ultima = -1; ancha = false; celda = null; }
       continue;
     }
     if (e.cierre && e.nombre === 'row') {
+      if (ancha) throw grande();
       if (ultima >= 0) filas.push(celdas);
       celdas = null;
     } else if (celda) {

@@ -1,4 +1,5 @@
 import { test, mock, afterEach } from 'node:test';
+import { readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
 import {
   leerCSV, leerXlsx, leerLibro, leerArchivo, textoDeBytes, claseArchivo, NO_ES_XLSX, AVISO_XLS, AVISO_ODS, DEMASIADO_GRANDE,
@@ -223,6 +224,24 @@ test('xlsx: parties whose «Hora» holds the date and time start at the time the
   ]);
 });
 
+test('xlsx: workbooks saved by an office suite, in the 1904 and the 1900 date systems, give the same parties', async () => {
+  // Saved by LibreOffice Calc 7.4 from the same sheet: a day, a date and time
+  // in «Hora», guests of 12 and of 1E+023, and an amount on account of 0,045 €
+  // and 1E-007 €, as Calc writes those numbers.
+  const dir = new URL('./fixturas/', import.meta.url);
+  for (const [archivo, fecha1904, dia] of [['calc-1904.xlsx', true, '44962'], ['calc-1900.xlsx', false, '46424']]) {
+    const leido = await leerArchivo(archivo, readFileSync(new URL(archivo, dir)));
+    assert.equal(leido.fecha1904, fecha1904, archivo);
+    const [cab, ...datos] = leido.filas;
+    assert.deepEqual(datos.map((f) => f[0]), [dia, String(Number(dia) + 1)], archivo);
+    assert.deepEqual(datos[1].slice(3), ['100000000000000000000000', '0.0000001'], archivo);
+    const { tipo, mapa } = detectar(cab);
+    const r = convertir(tipo, datos, mapa, ctx({}, { fecha1904 }));
+    assert.deepEqual(r.nuevos.map((f) => [f.dia, f.inicio, f.ninos, f.pagado]), [['2027-02-06', '18:00', 12, 5]], archivo);
+    assert.deepEqual(r.fallos, [{ fila: 3, motivo: 'Invitados: «100000000000000000000000» no está entre 0 y 200' }], archivo);
+  }
+});
+
 test('xlsx: numbers stored with an exponent read as their plain figure', async () => {
   const texto = (ref, t) => `<c r="${ref}" t="inlineStr"><is><t>${t}</t></is></c>`;
   const numeros = (r, nombre, ...v) => fila(r, texto(`A${r}`, nombre) + v.map((x, i) => `<c r="${'BC'[i]}${r}"${i ? '' : ' t="n"'}><v>${x}</v></c>`).join(''));
@@ -312,6 +331,7 @@ test('xlsx: elements that never close cost no more than sound ones and read as n
   const celda = (i) => `<c r="A${i}" t="inlineStr"><is><t>fila ${i}</t></is></c>`;
   const casos = [
     ['rows never closed: the first row is never finished', Array.from({ length: n }, (_, i) => `<row r="${i + 1}">${celda(i + 1)}`).join(''), undefined, []],
+    ['rows never closed, cells without references', '<row><c t="inlineStr"><is><t>x</t></is></c>'.repeat(n), undefined, []],
     ['cells never closed: dropped at the end of their row',
       fila(1, celda(1)) + fila(2, '<c r="A2"><v>2</v>'.repeat(n)) + fila(3, celda(3)), undefined, [['fila 1'], ['fila 3']]],
     ['a value never closed is no value', fila(1, `<c r="A1"><v>1${'<v>'.repeat(n)}</c><c r="B1"><v>2</v></c>`), undefined, [['', '2']]],
