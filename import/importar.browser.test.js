@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
 import { leerXlsx, leerCSV, textoDeBytes, NO_ES_XLSX, DEMASIADO_GRANDE } from './importar.js';
-import { libro, hoja, tabla, zip, cortado, bomba, compartidas, llenas } from './xlsx.test-helper.js';
+import { libro, hoja, tabla, zip, cortado, bomba, compartidas } from './xlsx.test-helper.js';
 
 let n;
 before(async () => { n = await abrirNavegador(); });
@@ -38,9 +38,8 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
     Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('Nombre\tNiño\nAna\tÍñigo\n', 'utf16le')]),
   ];
 
-  // Rows with their holes as empty cells: the page hands holes back as nothing.
   const enNode = {
-    libros: await Promise.all(libros.map((b) => leerXlsx(b).then(llenas, (e) => e.message))),
+    libros: await Promise.all(libros.map((b) => leerXlsx(b).catch((e) => e.message))),
     textos: textos.map((b) => leerCSV(textoDeBytes(b))),
   };
   assert.deepEqual(enNode.libros[2], [['a', '', '3']]);
@@ -59,8 +58,7 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
     const m = await import('/scripts/importar.js');
     const bytes = (l) => Uint8Array.from(l);
     return {
-      libros: await Promise.all(libros.map((b) => m.leerXlsx(bytes(b))
-        .then((filas) => filas.map((f) => Array.from(f, (c) => c ?? '')), (e) => e.message))),
+      libros: await Promise.all(libros.map((b) => m.leerXlsx(bytes(b)).catch((e) => e.message))),
       textos: textos.map((b) => m.leerCSV(m.textoDeBytes(bytes(b)))),
     };
   }, { libros: libros.map((b) => [...b]), textos: textos.map((b) => [...b]) });

@@ -138,6 +138,9 @@ const MAX_COLUMNAS = 16384;
 // room for everything else an export carries. Text past them is a sheet too
 // big to read here, not thousands of columns to offer.
 export const COLUMNAS_LISTA = 256;
+// The cells all rows of a sheet may hold, empty ones between texts included:
+// 100,000 rows of 40 columns, some 32 MB of cells.
+export const CELDAS_HOJA = 4_000_000;
 
 // How much the parts read may inflate to. A sheet of 10,000 rows is a few
 // megabytes of XML, so these leave room for workbooks many times that size;
@@ -405,14 +408,17 @@ function textoCelda(tipo, contenido, v, cadenas) {
 // Rows of the sheet, every row element in document order. A row ends at its
 // first </row> and a cell at its first </c>; the value is the first v
 // element's text. A cell or row never closed is left out.
-// Rows are sparse: a position without text is a hole, read as '' by whoever
-// reads a cell (`fila[i] ?? ''`), so a row costs its cells, not its width.
-// A cell written twice keeps its last text, so a row keeps at most
-// COLUMNAS_LISTA cells; a row with text past that column is a sheet too big
-// to read here (said when the row ends: a row never closed is no row).
+// While a row is read only its cells with text are kept, by column (a cell
+// written twice keeps its last text), so a row holds at most COLUMNAS_LISTA
+// of them; a row with text past that column is a sheet too big to read here
+// (said when the row ends: a row never closed is no row). Each row is then
+// built once, up to its last cell with text, and the sheet's rows may add up
+// to CELDAS_HOJA cells: a small archive of many narrow rows that reach the
+// last column cannot fill the page's memory either.
 function filasHoja(xml, cadenas) {
   const filas = [];
-  let celdas = null; // the row being read, sparse
+  let total = 0; // cells of the rows built
+  let celdas = null; // the row being read: column → text
   let sig = 0;
   let ultima = -1; // last column with text: empty cells after it are dropped
   let ancha = false; // the row has text past COLUMNAS_LISTA
@@ -425,17 +431,23 @@ function filasHoja(xml, cadenas) {
     const texto = textoCelda(atributo(attrs, RE_ATTR_T), contenido, v, cadenas).trim();
     if (texto === '') return;
     if (pos >= COLUMNAS_LISTA) { ancha = true; return; }
-    celdas[pos] = texto;
+    celdas.set(pos, texto);
     if (pos > ultima) ultima = pos;
   };
   for (let e = etiqueta(xml ?? '', 0); e; e = etiqueta(xml, e.hasta)) {
     if (!celdas) {
-      if (e.nombre === 'row' && !e.cierre && !e.vacia) { celdas = []; sig = 0; ultima = -1; ancha = false; celda = null; }
+      if (e.nombre === 'row' && !e.cierre && !e.vacia) { celdas = new Map(); sig = 0; ultima = -1; ancha = false; celda = null; }
       continue;
     }
     if (e.cierre && e.nombre === 'row') {
       if (ancha) throw grande();
-      if (ultima >= 0) filas.push(celdas);
+      if (ultima >= 0) {
+        total += ultima + 1;
+        if (total > CELDAS_HOJA) throw grande();
+        const fila = new Array(ultima + 1).fill('');
+        for (const [pos, texto] of celdas) fila[pos] = texto;
+        filas.push(fila);
+      }
       celdas = null;
     } else if (celda) {
       if (e.cierre && e.nombre === 'c') {
@@ -581,8 +593,7 @@ export const NOMBRES_CAMPO = Object.freeze({
 export function mapear(tipo, cabecera) {
   const mapa = {};
   if (!Object.hasOwn(CAMPOS, tipo)) return mapa;
-  // Array.from: a workbook's header has holes where its cells are empty.
-  const titulos = Array.from(Array.isArray(cabecera) ? cabecera : [], sinAcentos);
+  const titulos = (Array.isArray(cabecera) ? cabecera : []).map(sinAcentos);
   const tomada = titulos.map(() => false);
   for (const [campo, nombres] of Object.entries(CAMPOS[tipo])) {
     let col = titulos.findIndex((t, i) => !tomada[i] && nombres.includes(t));
@@ -705,8 +716,8 @@ function textoImporte(v) {
 }
 
 // A count's text as the reader takes it: a unit after it goes ("340 pts",
-// "12 min", "3 niños").
-const textoCuenta = (v) => String(v ?? '').trim().replace(/\s+\p{L}[\p{L}.]*$/u, '');
+// "12 min", "3 niños", "24uds.").
+const textoCuenta = (v) => String(v ?? '').trim().replace(/\s*\p{L}[\p{L}.]*$/u, '');
 
 // One number of a row, named as in NUMEROS: { valor } in cents or units;
 // null when the cell is empty or holds no digit at all (a word: the field

@@ -3,11 +3,11 @@ import { readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
 import {
   leerCSV, leerXlsx, leerLibro, leerArchivo, textoDeBytes, claseArchivo, NO_ES_XLSX, AVISO_XLS, AVISO_ODS, DEMASIADO_GRANDE,
-  MAX_PARTE, MAX_TOTAL, COLUMNAS_LISTA,
+  MAX_PARTE, MAX_TOTAL, COLUMNAS_LISTA, CELDAS_HOJA,
   sinAcentos, mapear, detectar, fecha, hora, importe, telDigitos, masHoras, edadEn, convertir,
   TIPOS, CAMPOS, NOMBRES_CAMPO,
 } from './importar.js';
-import { zip, hoja, compartidas, libro, tabla, cortado, bomba, ods, llenas } from './xlsx.test-helper.js';
+import { zip, hoja, compartidas, libro, tabla, cortado, bomba, ods } from './xlsx.test-helper.js';
 
 afterEach(() => mock.timers.reset());
 
@@ -134,11 +134,11 @@ test('xlsx: stored and deflated entries, shared strings, inline strings and valu
     ['Ana Pérez', '612480315', '46347', '1'],
     ['&lt;b&gt; <b>x</b> "R&B" \'7\' é&#233;', '612 & 480', '', '#N/A'],
   ];
-  for (const metodo of [0, 8]) assert.deepEqual(llenas(await leerXlsx(libro({ hojas: { 1: xml }, ss, metodo }))), filas, `method ${metodo}`);
+  for (const metodo of [0, 8]) assert.deepEqual(await leerXlsx(libro({ hojas: { 1: xml }, ss, metodo })), filas, `method ${metodo}`);
   // A date cell reads as its serial number, which the conversion understands.
   assert.equal(fecha(filas[1][2]), '2026-11-21');
   // ArrayBuffer and typed views are both bytes.
-  assert.deepEqual(llenas(await leerXlsx(libro({ hojas: { 1: xml }, ss }).buffer)), filas);
+  assert.deepEqual(await leerXlsx(libro({ hojas: { 1: xml }, ss }).buffer), filas);
 });
 
 test('xlsx: cell positions, empty cells and rows', async () => {
@@ -153,14 +153,14 @@ test('xlsx: cell positions, empty cells and rows', async () => {
     ['single-quoted attributes', "<row r='1'><c r='B1' t='inlineStr'><is><t>b</t></is></c></row>", [['', 'b']]],
   ];
   for (const [nombre, filas, esperado] of casos) {
-    assert.deepEqual(llenas(await leerXlsx(libro({ hojas: { 1: hoja(filas) } }))), esperado, nombre);
+    assert.deepEqual(await leerXlsx(libro({ hojas: { 1: hoja(filas) } })), esperado, nombre);
   }
   // A reference past the format's last column is a damaged sheet, not an
   // endless row.
   await assert.rejects(leerXlsx(libro({ hojas: { 1: hoja(fila(1, '<c r="ZZZZZZ1"><v>1</v></c>')) } })), { message: NO_ES_XLSX });
 });
 
-test('xlsx: a wide sheet is refused at its first cell past the columns of a list; rows keep only their cells', async () => {
+test('xlsx: a wide sheet is refused at its first row past the columns of a list, and one of too many cells', async () => {
   const celda = (ref, t) => `<c r="${ref}" t="inlineStr"><is><t>${t}</t></is></c>`;
   // As the staff's workbook of 153 KB: every row has a cell in column XFD.
   const ancho = Array.from({ length: 20000 }, (_, i) => fila(i + 1, celda(`A${i + 1}`, 'Ana') + celda(`XFD${i + 1}`, 'x'))).join('');
@@ -172,14 +172,18 @@ test('xlsx: a wide sheet is refused at its first cell past the columns of a list
   const ultima = 'IV';
   assert.equal(COLUMNAS_LISTA, 256);
   const filas = await leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('A1', 'a') + celda(`${ultima}1`, 'z')) + fila(2, celda('B2', 'b'))) } }));
-  assert.deepEqual(filas.map((f) => [f.length, Object.keys(f)]), [[256, ['0', '255']], [2, ['1']]], 'sparse rows: only the cells with text');
-  assert.deepEqual([filas[0][0], filas[0][255], filas[0][100] ?? ''], ['a', 'z', '']);
+  assert.deepEqual(filas.map((f) => [f.length, f[0], f.at(-1)]), [[256, 'a', 'z'], [2, '', 'b']]);
   await assert.rejects(leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('IW1', 'x'))) } })), { message: DEMASIADO_GRANDE });
   // Empty cells past it add nothing, and a cell written many times is one cell.
-  assert.deepEqual(llenas(await leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('A1', 'a') + '<c r="XFD1" s="1"/>' + celda('B1', 'b').repeat(5000))) } }))), [['a', 'b']]);
-  // Recognising the columns reads a header with holes.
-  const [cabecera] = await leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('B1', 'Teléfono') + celda('D1', 'Niño'))) } }));
-  assert.deepEqual(detectar(cabecera), { tipo: 'familias', mapa: { tel: 1, nino: 3 } });
+  assert.deepEqual(await leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('A1', 'a') + '<c r="XFD1" s="1"/>' + celda('B1', 'b').repeat(5000))) } })), [['a', 'b']]);
+  // Rows that each reach the last column, up to the cells a sheet may hold:
+  // one more row is too big.
+  const hasta = (n) => libro({ hojas: { 1: hoja(Array.from({ length: n }, (_, i) => fila(i + 1, `<c r="${ultima}${i + 1}"><v>${i}</v></c>`)).join('')) } });
+  const caben = CELDAS_HOJA / COLUMNAS_LISTA;
+  assert.equal((await leerXlsx(hasta(caben))).length, caben);
+  const demasiadas = hasta(caben + 1);
+  assert.ok(demasiadas.length < 200_000, `${demasiadas.length} bytes`);
+  await assert.rejects(leerXlsx(demasiadas), { message: DEMASIADO_GRANDE });
 });
 
 test('xlsx: the 1904 date system is read from the workbook, and dates come in as the workbook shows them', async () => {
@@ -346,7 +350,7 @@ test('xlsx: elements that never close cost no more than sound ones and read as n
     ['comments are not read', fila(1, `<!-- <row r="9"><c><v>9</v></c></row> -->${celda(1)}`), undefined, [['fila 1']]],
   ];
   for (const [nombre, filas, ss, esperado] of casos) {
-    assert.deepEqual(llenas(await leerXlsx(libro({ hojas: { 1: hoja(filas) }, ss }))), esperado, nombre);
+    assert.deepEqual(await leerXlsx(libro({ hojas: { 1: hoja(filas) }, ss })), esperado, nombre);
   }
 });
 
@@ -663,6 +667,8 @@ test('imported numbers: read as the screens read them, within the same bounds, o
     ['productos', 'Stock', '1.200', 'Stock que no se entiende: «1.200»'],
     ['productos', 'Stock', '-99999', ['stock', -99_999]],
     ['productos', 'Stock', '24 uds.', ['stock', 24]],
+    ['productos', 'Stock', '24uds', ['stock', 24]],
+    ['productos', 'Stock', '24 cajas de 6', 'Stock que no se entiende: «24 cajas de 6»'],
     ['productos', 'Stock', 'doce', ['stock', null]],
     ['familias', 'Puntos', '1e9', 'Puntos que no se entienden: «1e9»'],
     ['familias', 'Puntos', '100001', 'Puntos: «100001» no está entre 0 y 100.000'],

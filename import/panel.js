@@ -130,11 +130,10 @@ function selectorColumna(campo) {
   const cab = IMP.filas[0] ?? [];
   const col = Object.hasOwn(IMP.mapa, campo) ? IMP.mapa[campo] : null;
   let h = opcion('', '—', col === null);
-  // Every position, holes included: a workbook's header has one where a cell is empty.
-  for (let i = 0; i < cab.length; i++) {
-    const texto = String(cab[i] ?? '').trim() ? String(cab[i]) : 'Columna ' + (i + 1);
+  cab.forEach((t, i) => {
+    const texto = String(t ?? '').trim() ? String(t) : 'Columna ' + (i + 1);
     h += opcion(String(i), texto, col === i);
-  }
+  });
   const muestra = col === null ? '' : IMP.filas.slice(1, 3)
     .map((f) => String((Array.isArray(f) ? f[col] : '') ?? '').trim()).filter(Boolean).join(' · ');
   return `<div class="campo"><label>${esc(NOMBRES_CAMPO[campo])}</label>`

@@ -111,6 +111,3 @@ export const ods = () => zip([
   },
   { nombre: 'META-INF/manifest.xml', texto: '<?xml version="1.0"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"/>' },
 ]);
-
-// A workbook's rows with their holes as the empty cells they stand for.
-export const llenas = (filas) => filas.map((f) => Array.from(f, (c) => c ?? ''));
