@@ -57,7 +57,8 @@ export function entregadoYCambio(total) {
   return { dado: r.valor, cambio: cambio(total, r.valor) ?? null };
 }
 
-// A mixed part in cents; one the reader refuses counts as nothing typed.
+// A mixed part in cents, within the bounds of the cash given; one the reader
+// refuses counts as nothing typed.
 const parteMixta = (texto) => leerCifra(texto, CAMPOS.entregado).valor ?? NaN;
 
 export function estadoPago(total) {
