@@ -21,7 +21,7 @@ import {
 } from './estado.js';
 import { numTicket, ponerNumTicket, nuevoId, TICKET_INICIAL } from './ventas.js';
 import { igualJSON } from '../rules/igualdad.js';
-import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO, SIN_DIA } from './tienda.js';
+import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO, SIN_DIA, avisos } from './tienda.js';
 import { CLAVE, MODO, TICKET, RESPALDO, leer, escribir, borrar } from './local.js';
 import { RESUMEN, leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
 import {
@@ -35,6 +35,8 @@ export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } fro
 export { textoFalta } from './resumen.js';
 export { copiaLocal, cargar } from './lectura.js';
 export { usarAqui } from './cerrojo.js';
+// The store's opening held back by another tab (data/tienda.js): told while it lasts.
+export { retenida } from './tienda.js';
 
 export const NO_GUARDA = 'No se puede guardar en este equipo…';
 export const TEXTOS = {
@@ -45,8 +47,8 @@ export const TEXTOS = {
     + 'usa la otra, o pulsa «Usar aquí» para pasar a esta.',
   perdida: 'El programa se ha abierto en otra ventana de este equipo: esta ha dejado de guardar y no cobra. '
     + 'Cierra esta ventana, o pulsa «Usar aquí» para volver a ella.',
-  lenta: 'El día guardado en este equipo está tardando en abrirse. Suele pasar cuando otra pestaña o ventana de este programa '
-    + 'lo tiene abierto (a veces una versión anterior que se quedó abierta): ciérrala y el ejemplo se abre solo.',
+  lenta: 'Los datos guardados en este equipo están tardando en abrirse. Suele pasar cuando otra pestaña o ventana de este programa '
+    + 'los tiene abiertos (a veces una versión anterior que se quedó abierta): ciérrala y esto sigue solo.',
   danada: 'La copia de hoy guardada en este equipo estaba dañada: se ha apartado tal cual y se ha cargado lo que se podía leer. '
     + 'Revisa las ventas y las pulseras de hoy.',
 };
@@ -88,11 +90,6 @@ export let copiaDanada = false;
 // left, for the same day (`faltaDelDia`): told until the staff acknowledge it,
 // and until then the record is not written over with the emptier figures.
 export let faltaDia = null;
-// The day has been loading for longer than a moment: the browser holds the
-// store's opening back (another tab keeps an old connection to it, and a
-// drop or a newer version waits for it to close), without an event to say so.
-export let cargaLenta = false;
-const ESPERA_LENTA = 2000;
 
 // Only demo mode keeps the day on this device: what its storage refuses
 // (another window writes, a write failed, the day still loading) refuses
@@ -104,7 +101,6 @@ export function cobroSegunModo() {
 function ponerEstado(e) {
   const antes = estadoAlmacen;
   estadoAlmacen = e;
-  if (e !== 'cargando') cargaLenta = false;
   cobroSegunModo();
   if (antes !== e) {
     try { ganchos.alAlmacen(e); } catch { /* the notice must not stop the save */ }
@@ -112,6 +108,10 @@ function ponerEstado(e) {
 }
 
 const escribe = () => estadoAlmacen === 'libre' || estadoAlmacen === 'fallo';
+
+avisos.retenida = () => {
+  try { ganchos.alAlmacen(estadoAlmacen); } catch { /* the notice must not stop the store */ }
+};
 
 // ---- what changed since the last save ------------------------------------------
 
@@ -588,13 +588,7 @@ let cargas = 0;
 // over the day the store holds. Returns the load's number.
 function empezarCarga() {
   ponerEstado('cargando');
-  const n = ++cargas;
-  setTimeout(() => {
-    if (!sigue(n) || estadoAlmacen !== 'cargando') return;
-    cargaLenta = true;
-    try { ganchos.alAlmacen(estadoAlmacen); } catch { /* the notice must not stop the load */ }
-  }, ESPERA_LENTA);
-  return n;
+  return ++cargas;
 }
 const sigue = (n) => n === cargas && modo === 'ejemplo';
 

@@ -240,46 +240,67 @@ test('a damaged ticket counter in the store: numbering goes on after the highest
   assert.deepEqual(page.errores, []);
 });
 
-// The browser holds the store's opening back while another tab keeps an old
-// connection to a database being dropped: no event comes to say so.
-test('the demo waiting on a store another tab holds: the staff are told, and it opens once that tab lets go', async () => {
+// The browser holds the store's opening back, without any event, while
+// another tab keeps an old connection to a database being dropped: the demo
+// start waits on it, and so does a charge once the store was dropped under
+// the open page.
+test('the store held by an old connection in another tab: the staff are told, and the demo and the charge go on once it lets go', async () => {
   const page = await n.pagina();
   const otra = await page.context().newPage();
   await otra.goto(n.url + '/no-es-el-programa');
-  assert.equal(await otra.evaluate(() => new Promise((ok, no) => {
+  // An old program's tab: it keeps its connection when asked to let go.
+  const abrirVieja = () => otra.evaluate(() => new Promise((ok, no) => {
     const p = indexedDB.open('ostrel-brin');
     p.onupgradeneeded = () => p.result.createObjectStore('copia');
-    p.onsuccess = () => {
-      // An old program: it keeps its connection when asked to let go.
-      window.vieja = p.result;
-      const b = indexedDB.deleteDatabase('ostrel-brin');
-      b.onblocked = () => ok('bloqueada');
-      b.onsuccess = () => ok('borrada');
-    };
+    p.onsuccess = () => { window.vieja = p.result; ok(); };
     p.onerror = () => no(p.error);
-  })), 'bloqueada');
+  }));
+  const soltarVieja = () => otra.evaluate(() => window.vieja.close());
+  const lenta = page.locator('#aviso-guardado[data-estado="lenta"]:not([hidden])');
+  const TEXTO = /tardando en abrirse[\s\S]*otra pestaña o ventana de este programa[\s\S]*ciérrala/;
 
+  await abrirVieja();
+  assert.equal(await otra.evaluate(() => new Promise((ok) => {
+    const b = indexedDB.deleteDatabase('ostrel-brin');
+    b.onblocked = () => ok('bloqueada');
+    b.onsuccess = () => ok('borrada');
+  })), 'bloqueada');
   await page.goto(n.url + '/index.html');
   await page.locator('#entrada:not([hidden]) [data-accion="probar-ejemplo"]').waitFor();
   await page.click('[data-accion="probar-ejemplo"]');
-  const lenta = page.locator('#aviso-guardado[data-estado="lenta"]:not([hidden])');
   await lenta.waitFor();
-  assert.match(await lenta.innerText(), /está tardando en abrirse[\s\S]*otra pestaña o ventana de este programa[\s\S]*ciérrala/);
+  assert.match(await lenta.innerText(), TEXTO);
   assert.equal(await page.locator('#entrada').isVisible(), true, 'still on the overlay: nothing entered half-loaded');
   // Shown above the overlay, not behind it.
   assert.equal(await page.evaluate(() => {
     const r = document.querySelector('#aviso-guardado').getBoundingClientRect();
     return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('#aviso-guardado') != null;
   }), true);
-
-  await otra.evaluate(() => window.vieja.close());
+  await soltarVieja();
   await page.locator('#entrada').waitFor({ state: 'hidden' });
-  await lenta.waitFor({ state: 'detached' }).catch(() => {});
-  assert.equal(await visible(page).count(), 0);
+  await lenta.waitFor({ state: 'detached' });
   await irACafe(page);
   assert.equal(await venderAgua(page), 2382);
   await alDisco(page);
-  assert.equal((await ventasCafe(page)).length, 1);
+
+  // Dropped under the open page while the old tab holds on: the charge waits.
+  await abrirVieja();
+  assert.equal(await borrarBase(page), 'bloqueada');
+  await cobrarAgua(page);
+  await lenta.waitFor();
+  assert.match(await lenta.innerText(), TEXTO);
+  assert.doesNotMatch(await page.locator('#panel').innerText(), /Cobrado/, 'not told as charged before it is on disk');
+  await soltarVieja();
+  await page.locator('#panel.abierto', { hasText: 'Ticket T-2383' }).waitFor();
+  await page.keyboard.press('Escape');
+  await lenta.waitFor({ state: 'detached' });
+  await alDisco(page);
+
+  await page.reload();
+  await page.locator('#menu a').first().waitFor();
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 2, 'the sale before the drop and the one after it');
+  assert.equal(await visible(page).count(), 0);
   assert.deepEqual(page.errores, []);
 });
 

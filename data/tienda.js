@@ -17,6 +17,19 @@ export const SIN_DIA = 'sin-dia';
 
 let abierta = null;
 
+// The browser holds an opening back, without any event, while another tab
+// keeps an old connection to a database being dropped or upgraded. After a
+// moment `avisos.retenida(true)` says so; `avisos.retenida(false)` once the
+// opening ends either way.
+export const avisos = { retenida() {} };
+const ESPERA_RETENIDA = 2000;
+export let retenida = false;
+const ponerRetenida = (r) => {
+  if (retenida === r) return;
+  retenida = r;
+  try { avisos.retenida(r); } catch { /* telling must not stop the store */ }
+};
+
 export const hayTienda = () => typeof globalThis.indexedDB?.open === 'function';
 
 function abrir() {
@@ -24,15 +37,18 @@ function abrir() {
   abierta = new Promise((resolve, reject) => {
     let p;
     try { p = globalThis.indexedDB.open(BASE, 1); } catch (e) { reject(e); return; }
+    const reloj = setTimeout(() => ponerRetenida(true), ESPERA_RETENIDA);
+    const respondida = () => { clearTimeout(reloj); ponerRetenida(false); };
     p.onupgradeneeded = () => p.result.createObjectStore(ALMACEN);
     p.onsuccess = () => {
+      respondida();
       const db = p.result;
       // A later version opened elsewhere asks this one to go.
       db.onversionchange = () => { db.close(); abierta = null; };
       db.onclose = () => { abierta = null; };
       resolve(db);
     };
-    p.onerror = () => reject(p.error ?? new Error('IndexedDB'));
+    p.onerror = () => { respondida(); reject(p.error ?? new Error('IndexedDB')); };
     p.onblocked = () => reject(new Error('IndexedDB bloqueada'));
   });
   abierta.catch(() => { abierta = null; });
