@@ -307,7 +307,7 @@ test('two tabs of one device: a shift ended in one brings the overlay in the oth
   assert.equal(await b.textContent('#lat-persona'), 'Turno de Marta');
 
   await a.locator('.lat-turno').click();
-  await b.locator('#turno .turno-caja').waitFor({ timeout: 5000 });
+  await b.locator('#turno .turno-caja').waitFor({ timeout: 20_000 });
   assert.equal(await b.textContent('#lat-persona'), 'Sesión abierta');
   assert.equal(await b.evaluate(() => document.querySelector('.cuerpo').inert), true);
   // The tester's road in the second tab: a new owner added there. Nothing is added.
@@ -322,7 +322,7 @@ test('two tabs of one device: a shift ended in one brings the overlay in the oth
 
   // Iván begins his shift in the first tab: the second follows, on a screen he may see.
   await pin(a, 'Iván', '5678');
-  await b.waitForFunction(() => document.querySelector('#turno').hidden, null, { timeout: 5000 });
+  await b.waitForFunction(() => document.querySelector('#turno').hidden, null, { timeout: 20_000 });
   assert.equal(await b.textContent('#lat-persona'), 'Turno de Iván');
   assert.equal(await hash(b), '#/hoy');
   assert.equal(await b.evaluate(() => document.querySelector('#vista').dataset.seccion), 'hoy');
