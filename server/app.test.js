@@ -146,6 +146,20 @@ describe('servidor', () => {
     }
   });
 
+  it('con un balanceador y nginx (OB_PROXY=2) el cliente es la entrada que escribió el de fuera', async () => {
+    const s = await arrancar({ env: { OB_PROXY: '2', OB_LIMITE_ENTRAR: '3' } });
+    try {
+      // The client's own words, the balancer's entry (the client), nginx's (the balancer).
+      const entrar = (xff, i) => s.pedir('POST', '/cuentas/entrar', { body: { correo: `n${i}@x.es`, clave: 'mala123' }, cabeceras: { 'x-forwarded-for': xff } });
+      const vistos = [];
+      for (let i = 0; i < 5; i++) vistos.push((await entrar(`198.51.100.${i}, 203.0.113.7, 10.0.0.2`, i)).status);
+      assert.deepEqual(vistos, [401, 401, 401, 429, 429]);
+      assert.equal((await entrar('203.0.113.8, 10.0.0.2', 9)).status, 401, 'another client through the same balancer');
+    } finally {
+      await s.cerrar();
+    }
+  });
+
   it('sin OB_PROXY la cabecera X-Forwarded-For no cuenta: todas las filas son del mismo llamante', async () => {
     const s = await arrancar({ env: { OB_LIMITE_ENTRAR: '3' } });
     try {
