@@ -651,13 +651,14 @@ describe('el cliente del servidor', () => {
     };
     const cache = cacheMemoria();
     await cache.ponerSesion({ uid: 'u', correo: 'a@b.es', nombre: '', token: 'x' });
-    const cliente = crearCliente({ base: 'http://127.0.0.1:9', cache, red: redFalsa(), pedir, bloqueo: null, canal: null });
+    const red = redFalsa();
+    const cliente = crearCliente({ base: 'http://127.0.0.1:9', cache, red, pedir, bloqueo: null, canal: null });
     await cliente.alCambiarUsuario(() => {});
     const informes = [];
     cliente.escuchar('u', 'ventas', null, (inf) => informes.push(inf));
     const posar = async () => { for (let i = 0; i < 30; i++) await new Promise((r) => setImmediate(r)); };
     await posar();
-    return { cliente, llamadas, informes, posar };
+    return { cliente, llamadas, informes, posar, red };
   }
   // A request that is never answered, as a half-dead connection leaves it.
   const sinRespuesta = (o) => new Promise((_bien, mal) => {
@@ -686,6 +687,24 @@ describe('el cliente del servidor', () => {
     assert.deepEqual(llamadas, ['feed', 'lote:v1', 'lote:v1+v2']);
     assert.deepEqual(confirmadas, ['v1', 'v2']);
     assert.equal(informes.at(-1).pendientes, false);
+    cliente.cerrar();
+  });
+
+  it('una escritura colgada se corta al quedarse sin red y sale de nuevo en cuanto vuelve, sin esperar su plazo', async (t) => {
+    let n = 0;
+    const { cliente, llamadas, posar, red } = await clienteCon(t, {
+      lote: (o) => (++n === 1 ? sinRespuesta(o) : Response.json({ seq: 2, actualizado: 1 })),
+    });
+    let confirmada = false;
+    cliente.lote('u', venta('v1')).then(() => { confirmada = true; });
+    await posar();
+    red.poner(false);
+    await posar();
+    assert.equal(confirmada, false);
+    red.poner(true);
+    await posar();
+    assert.deepEqual(llamadas.filter((l) => l.startsWith('lote')), ['lote:v1', 'lote:v1']);
+    assert.equal(confirmada, true);
     cliente.cerrar();
   });
 
