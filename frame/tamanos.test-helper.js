@@ -70,6 +70,15 @@ export const VISTAS = [
   { vista: 'Mostrador › salida de un niño', ruta: '#/mostrador', pasos: (p) => panel(p, '.mo-nino') },
   { vista: 'Entradas', ruta: '#/entradas' },
   { vista: 'Entradas › salida', ruta: '#/entradas', pasos: (p) => panel(p, '.pulsera.estado-mal') },
+  {
+    vista: 'Entradas › salida con pago mixto',
+    ruta: '#/entradas',
+    pasos: async (p) => {
+      await panel(p, '.pulsera.estado-mal');
+      await pulsar(p, '#panel [data-accion="metodo-pago"][data-m="mixto"]');
+      await p.locator('#panel .pg-partes').waitFor();
+    },
+  },
   { vista: 'Entradas › familia nueva', ruta: '#/entradas', pasos: (p) => pulsar(p, '[data-accion="nueva-familia"]') },
   { vista: 'Fiestas › Día', ruta: '#/fiestas' },
   {
@@ -126,6 +135,14 @@ export const VISTAS = [
     },
   },
   { vista: 'Cafetería › Inventario', ruta: '#/cafeteria', pasos: inventario },
+  {
+    vista: 'Cafetería › Inventario desplazado de lado',
+    ruta: '#/cafeteria',
+    pasos: async (p) => {
+      await inventario(p);
+      await p.locator('#vista .envoltura-tabla').first().evaluate((el) => { el.scrollLeft = el.scrollWidth; });
+    },
+  },
   { vista: 'Cafetería › ficha de producto', ruta: '#/cafeteria', pasos: async (p) => { await inventario(p); await panel(p, '[data-accion="prod-ficha"]'); } },
   { vista: 'Cafetería › pedido', ruta: '#/cafeteria', pasos: async (p) => { await inventario(p); await panel(p, '[data-accion="pedido"]'); } },
   { vista: 'Cocina', ruta: '#/cocina' },
@@ -325,8 +342,8 @@ export function medir({ movil, zonas: selZonas = ['.barra-titulo', '#vista', '#p
   const columnas = (el) => estilo(el).gridTemplateColumns.split(' ').filter(Boolean).length;
   const TOPES = movil
     ? [['#reserva .cal-rejilla', 7], ['#reserva .fila-nino', 2],
-      ['.productos, .pulseras, .mo-dentro, .mo-ninos', 2], ['.mesas', 3],
-      ['.tramo, .fila-tres, .fila-campos.tres, .campos-3, .pg-campos, .tres-campos', 3],
+      ['.productos, .pulseras, .mo-dentro, .mo-ninos, .pagos', 2], ['.mesas', 3],
+      ['.tramo, .fila-tres, .fila-campos.tres, .campos-3, .pg-campos, .pg-partes, .tres-campos', 3],
       // A slot of «Tu web»: two times, the word between them and a button.
       ['.franja', 4],
       // Pieces laid out on a grid that are not screen grids: label and value
@@ -354,6 +371,31 @@ export function medir({ movil, zonas: selZonas = ['.barra-titulo', '#vista', '#p
         }
         if (filas > 1) fallos.push(`${quien(el)}: ${piezas.length} piezas de una fila en ${filas} filas (${c} columnas)`);
       }
+    }
+  }
+
+  // A table that scrolls sideways keeps each row's first cell (what the row
+  // is about) in view, wherever it is scrolled to.
+  for (const caja of enZonas('.envoltura-tabla')) {
+    if (!visible(caja) || caja.scrollWidth <= caja.clientWidth + 1) continue;
+    const v = caja.getBoundingClientRect();
+    for (const td of caja.querySelectorAll('tbody tr > td:first-child')) {
+      const r = td.getBoundingClientRect();
+      if (r.left < v.left - 1 || r.right > v.right + 1) fallos.push(`${quien(td)}: la primera columna se va de la vista al desplazar la tabla (${px(r.left)}–${px(r.right)} px en ${px(v.left)}–${px(v.right)} px)`);
+    }
+  }
+
+  if (movil) {
+    // A day of the week without parties is no taller than its heading needs.
+    for (const dia of enZonas('.semana > *')) {
+      const alto = dia.getBoundingClientRect().height;
+      if (visible(dia) && !dia.querySelector('[data-accion="fiesta"]') && alto > 90) fallos.push(`${quien(dia)}: un día sin fiestas mide ${px(alto)} px de alto`);
+    }
+    // A panel's foot (the charge, its methods and fields) leaves the panel
+    // half the screen at least.
+    for (const pie of enZonas('.panel-pie')) {
+      const alto = pie.getBoundingClientRect().height;
+      if (visible(pie) && alto > innerHeight / 2) fallos.push(`${quien(pie)}: el pie del panel ocupa ${px(alto)} de ${innerHeight} px`);
     }
   }
 
