@@ -140,7 +140,10 @@ export const VISTAS = [
     ruta: '#/cafeteria',
     pasos: async (p) => {
       await inventario(p);
-      await p.locator('#vista .envoltura-tabla').first().evaluate((el) => { el.scrollLeft = el.scrollWidth; });
+      // The table scrolls in its wrapper, or itself on a phone.
+      await p.locator('#vista .envoltura-tabla').first().evaluate((el) => {
+        for (const x of [el, el.querySelector('.tabla')]) x.scrollLeft = x.scrollWidth;
+      });
     },
   },
   { vista: 'Cafetería › ficha de producto', ruta: '#/cafeteria', pasos: async (p) => { await inventario(p); await panel(p, '[data-accion="prod-ficha"]'); } },
@@ -376,12 +379,27 @@ export function medir({ movil, zonas: selZonas = ['.barra-titulo', '#vista', '#p
 
   // A table that scrolls sideways keeps each row's first cell (what the row
   // is about) in view, wherever it is scrolled to.
-  for (const caja of enZonas('.envoltura-tabla')) {
-    if (!visible(caja) || caja.scrollWidth <= caja.clientWidth + 1) continue;
+  for (const tabla of enZonas('.envoltura-tabla .tabla')) {
+    let caja = tabla;
+    while (caja && !(/auto|scroll/.test(estilo(caja).overflowX) && caja.scrollWidth > caja.clientWidth + 1)) caja = caja.parentElement;
+    if (!caja || !visible(caja) || !caja.contains(tabla)) continue;
     const v = caja.getBoundingClientRect();
-    for (const td of caja.querySelectorAll('tbody tr > td:first-child')) {
+    for (const td of tabla.querySelectorAll('tbody tr > td:first-child')) {
       const r = td.getBoundingClientRect();
-      if (r.left < v.left - 1 || r.right > v.right + 1) fallos.push(`${quien(td)}: la primera columna se va de la vista al desplazar la tabla (${px(r.left)}–${px(r.right)} px en ${px(v.left)}–${px(v.right)} px)`);
+      if (r.left < v.left - 1 || r.right > v.right + 1) fallos.push(`${quien(td.querySelector("input") ?? td)}: la primera columna se va de la vista al desplazar la tabla (${px(r.left)}–${px(r.right)} px en ${px(v.left)}–${px(v.right)} px)`);
+    }
+  }
+
+  // A labelled field inside a box that scrolls sideways is seen whole
+  // without scrolling it.
+  for (const campo of enZonas('.campo')) {
+    if (!visible(campo)) continue;
+    const r = campo.getBoundingClientRect();
+    for (let a = campo.parentElement; a && !zonas.includes(a); a = a.parentElement) {
+      if (!/auto|scroll/.test(estilo(a).overflowX) || a.scrollWidth <= a.clientWidth + 1) continue;
+      const v = a.getBoundingClientRect();
+      if (r.right > v.left + a.clientLeft + a.clientWidth + 1) fallos.push(`${quien(campo)}: campo de ${px(r.width)} px en una caja de ${a.clientWidth} px que se desplaza de lado`);
+      break;
     }
   }
 
