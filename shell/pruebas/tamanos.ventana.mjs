@@ -49,6 +49,19 @@ test('en la ventana más pequeña la cafetería y el inventario se ven enteros, 
     ${MEDIR}`);
   assert.deepEqual(vender, [], `Cafetería › Vender con ticket:\n  ${vender.join('\n  ')}`);
 
+  // A long ticket scrolls in its own list: the total and the charge stay put.
+  const largo = await p.js(`${ESPERAR}
+    for (let i = 2; i < 9; i++) {
+      const n = document.querySelectorAll('#vista .tpv-linea').length;
+      document.querySelectorAll('#vista .productos [data-accion="anadir"]')[i].click();
+      await esperar(() => document.querySelectorAll('#vista .tpv-linea').length > n || document.querySelector('#panel.abierto'));
+      if (document.querySelector('#panel.abierto')) document.querySelector('#panel [data-accion="cerrar-panel"]').click();
+    }
+    const lista = document.querySelector('#vista .tpv-lineas');
+    if (lista.scrollHeight <= lista.clientHeight) return ['el ticket largo no se desplaza en su lista'];
+    ${MEDIR}`);
+  assert.deepEqual(largo, [], `Cafetería › Vender con un ticket largo:\n  ${largo.join('\n  ')}`);
+
   const inventario = await p.js(`${ESPERAR}
     document.querySelector('[data-accion="cafe-tab"][data-t="inventario"]').click();
     await esperar(() => document.querySelector('#vista select[data-inv="iva"]'));
