@@ -8,7 +8,10 @@
 // field or a dropdown measured as the engine draws it, with its own button),
 // the screens' grids within the column counts of each width and each row of
 // unlike pieces whole, the café's total and charge in view without scrolling
-// on the desktop, and nothing scrolling the page or the view sideways. A
+// on the desktop, a table's first column in view wherever it is scrolled, no
+// field out of sight in a sideways box, on a phone a panel's foot within half
+// the screen and a free day of the week no taller than its heading, and
+// nothing scrolling the page or the view sideways. A
 // failure names the view, the element and its sizes. The public booking page
 // is measured on the phones too. The desktop's own web view runs the same
 // measurement (shell/pruebas/tamanos.ventana.mjs).
