@@ -178,7 +178,7 @@ test('rooms timeline: blocks placed on 10–21 h, past the end when they run lat
   assert.doesNotMatch(h, /Nadie|Mañanero/);
   // One year, one child.
   E.fiestas = [fiesta('bebe', '2026-12-16', { inicio: '12:00', fin: '14:00', cumple: 'Noa', edad: 1, ninos: 1 })];
-  assert.match(vHoy(), />Noa · 1 año<small>12:00–14:00 · 1 niño<\/small>/);
+  assert.match(vHoy(), />Noa · 1 año<small>12:00–14:00 <span class="lt-ninos">· 1 niño<\/span><\/small>/);
   // After 21:00 the now line is held at the end.
   assert.match(h, /class="lt-ahora" style="--x:100\.000%"/);
 });
