@@ -1,4 +1,4 @@
-// The demo park's views at the phone's and the smallest window's sizes
+// The demo park's views at the phones' and the desktop window's sizes
 // (frame/tamanos.test-helper.js): Hoy, Mostrador y Entradas.
 // Run `npm run build` first.
 import { probarTamanos } from './tamanos.test-helper.js';

@@ -279,7 +279,7 @@ export function abrirFiesta(id) {
     + pagosFiesta(f, falta)
     + invitadosFiesta(f)
     + tareasFiesta(f);
-  const sub = `${esc(fechaLargaDe(f.dia))} · ${turnoDe(f.inicio)} · ${esc(f.inicio)}–${esc(f.fin)} · ${esc(sala(f.sala).nombre)}`;
+  const sub = `${esc(fechaLargaDe(f.dia))} · ${turnoDe(f.inicio)} · <span class="horas">${esc(f.inicio)}–${esc(f.fin)}</span> · ${esc(sala(f.sala).nombre)}`;
   abrirPanel(cabPanel(esc(quienCelebra(f)), sub)
     + `<div class="panel-cuerpo">${cuerpo}</div><div class="panel-pie">${pieFiesta(f, total, falta)}</div>`);
 }

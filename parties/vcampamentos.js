@@ -93,7 +93,10 @@ export function vCampamentos() {
 function filaInscrito(c, i) {
   const falta = pendienteDe(c, i);
   const edad = Math.trunc(Number(i.edad)) || 0;
-  const linea = esc(i.tutor) + (i.tel ? ' · ' + esc(i.tel) : '') + (i.alergia ? ' · ⚠ ' + esc(i.alergia) : '');
+  // The allergy is never cut: the line wraps before it, and it stays whole,
+  // as the phone number does.
+  const linea = esc(i.tutor) + (i.tel ? ` · <span class="ins-tel">${esc(i.tel)}</span>` : '')
+    + (i.alergia ? ` · <span class="ins-alergia">⚠ ${esc(i.alergia)}</span>` : '');
   const datos = `data-id="${esc(c.id)}" data-i="${esc(i.id)}"`;
   return '<div class="inscrito">'
     + `<span class="avatar" style="background:${esc(colorFamilia(i.familia || i.id))}">${esc(iniciales(i.nino))}</span>`

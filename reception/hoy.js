@@ -173,7 +173,7 @@ function salasDeHoy(dia, ahora) {
       const edad = Number(cumpleaneros(f)[0]?.edad ?? f.edad) || 0;
       h += `<button type="button" class="lt-bloque${f.terminada ? ' terminada' : ''}" data-accion="fiesta" data-id="${esc(f.id)}"`
         + ` style="--x:${pct(x)};--w:${pct(posicion(f.fin) - x)};--c:${esc(s.color)}">`
-        + `${esc(nombreFiesta(f))} · ${contar(edad, 'año', 'años')}<small>${esc(f.inicio)}–${esc(f.fin)} · ${contar(Number(f.ninos) || 0, 'niño', 'niños')}</small></button>`;
+        + `${esc(nombreFiesta(f))} · ${contar(edad, 'año', 'años')}<small>${esc(f.inicio)}–${esc(f.fin)} <span class="lt-ninos">· ${contar(Number(f.ninos) || 0, 'niño', 'niños')}</span></small></button>`;
     }
     h += linea + '</div>';
   }

@@ -173,12 +173,12 @@ test('rooms timeline: blocks placed on 10–21 h, past the end when they run lat
   const h = vHoy();
   assert.match(h, /<span>10:00<\/span>.*<span>20:00<\/span><\/div>/);
   assert.equal((h.match(/<span>\d+:00<\/span>/g) || []).length, 11);
-  assert.match(h, /class="lt-bloque" data-accion="fiesta" data-id="tarde" style="--x:90\.909%;--w:18\.182%;--c:#9fb3ff">Leo · 6 años<small>20:00–22:00 · 12 niños<\/small>/);
+  assert.match(h, /class="lt-bloque" data-accion="fiesta" data-id="tarde" style="--x:90\.909%;--w:18\.182%;--c:#9fb3ff">Leo · 6 años<small>20:00–22:00 <span class="lt-ninos">· 12 niños<\/span><\/small>/);
   assert.match(h, /class="lt-bloque terminada" data-accion="fiesta" data-id="hecha" style="--x:9\.091%;--w:18\.182%;[^"]*">Gael y Eva · 4 años/);
   assert.doesNotMatch(h, /Nadie|Mañanero/);
   // One year, one child.
   E.fiestas = [fiesta('bebe', '2026-12-16', { inicio: '12:00', fin: '14:00', cumple: 'Noa', edad: 1, ninos: 1 })];
-  assert.match(vHoy(), />Noa · 1 año<small>12:00–14:00 · 1 niño<\/small>/);
+  assert.match(vHoy(), />Noa · 1 año<small>12:00–14:00 <span class="lt-ninos">· 1 niño<\/span><\/small>/);
   // After 21:00 the now line is held at the end.
   assert.match(h, /class="lt-ahora" style="--x:100\.000%"/);
 });

@@ -246,7 +246,7 @@ function tarjetaParque() {
     + campoParque('Dirección (para las invitaciones)', 'direccion') + '</div></section>';
 }
 
-const borrar = (k, i, etiqueta) => `<button type="button" class="boton-icono" data-accion="cat-borrar" data-k="${k}" data-i="${i}" aria-label="${etiqueta}" title="${etiqueta}">${I.cerrar}</button>`;
+const borrar = (k, i, etiqueta) => `<button type="button" class="boton boton-linea mini boton-icono" data-accion="cat-borrar" data-k="${k}" data-i="${i}" aria-label="${etiqueta}" title="${etiqueta}">${I.cerrar}</button>`;
 const nuevo = (k, texto) => `<button type="button" class="boton boton-linea mini" data-accion="cat-nuevo" data-k="${k}">${I.mas}<span>${texto}</span></button>`;
 // 0 or absent shows empty, with the dash as placeholder.
 const opcional = (v) => (v ? v : '');
