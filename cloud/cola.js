@@ -3,7 +3,7 @@
 // the backend confirms them. Its loop sleeps on its own wake-up; an answer
 // of the backend tells `alResponder` (the feed then retries at once).
 import { errorCon } from './peticiones.js';
-import { SERVIDOR, aplicar, ensuciar } from './parque.js';
+import { SERVIDOR, aplicar, ensuciar, escrito, clave } from './parque.js';
 
 export const MAX_OPS = 450;
 
@@ -11,7 +11,7 @@ export const MAX_OPS = 450;
 async function enviar(p, ctx, ops) {
   try {
     const r = await ctx.json(`/parques/${encodeURIComponent(p.uid)}/lote`, { cuerpo: { ops } });
-    return { bien: true, actualizado: r?.actualizado };
+    return { bien: true, actualizado: r?.actualizado, cerrados: r?.cerrados };
   } catch (e) {
     if (e.http === 401) return { sesion: true };
     // A refusal of the request itself: one of its documents cannot be kept.
@@ -27,6 +27,7 @@ async function enviarPartiendo(p, ctx, ops) {
   if (r.bien || r.negado) ctx.alResponder(p);
   if (r.bien) {
     confirmar(p, ctx, ops, r.actualizado);
+    contarCerrados(ctx, ops, r.cerrados);
     return [];
   }
   if (r.negado) {
@@ -37,12 +38,29 @@ async function enviarPartiendo(p, ctx, ops) {
   throw r.sesion ? errorCon('sesion') : errorCon('red');
 }
 
+// Closings the backend found done already by another device: told with the
+// closing's own operation (it carries the record as this device last had it).
+function contarCerrados(ctx, ops, cerrados) {
+  if (!Array.isArray(cerrados)) return;
+  for (const c of cerrados) {
+    const op = ops.find((o) => o.op === 'delete' && o.col === c?.col && o.id === c?.id);
+    try { if (op) ctx.alCerrado?.(op); } catch { /* told elsewhere */ }
+  }
+}
+
 // What the backend confirmed is its state at once: a report between the
 // answer and the feed's echo must not show the older version.
 function confirmar(p, ctx, ops, actualizado) {
-  const docs = ops.filter((o) => o.col !== SERVIDOR).map((o) => (o.op === 'delete'
-    ? { col: o.col, id: o.id, borrado: true }
-    : { col: o.col, id: o.id, d: o.d, t: o.t, actualizado }));
+  // A write of changes is laid over the copy (or the batch's earlier write of it).
+  const hechos = new Map();
+  const docs = ops.filter((o) => o.col !== SERVIDOR).map((o) => {
+    const k = clave(o.col, o.id);
+    const doc = o.op === 'delete'
+      ? { col: o.col, id: o.id, borrado: true }
+      : { ...escrito(hechos.has(k) ? hechos.get(k) : p.docs.get(k), o), actualizado };
+    hechos.set(k, doc.borrado ? null : doc);
+    return doc;
+  });
   aplicar(p, docs);
   if (p.lider) ctx.cache.guardar(p.uid, { docs }).catch(() => {});
 }

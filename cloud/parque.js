@@ -3,6 +3,7 @@
 // confirmed laid over them, the listeners of its collections and the
 // reports they are given.
 import { crearSueno } from './dormir.js';
+import { fusionarTexto } from '../rules/fusion.js';
 
 export const VENTANAS = new Set(['ventas', 'comandas', 'cierres']);
 export const SERVIDOR = 'servidor';
@@ -72,6 +73,13 @@ function porColeccion(p) {
   return m;
 }
 
+// A write of this device laid over the copy it has: its changes, as the
+// backend will lay them over its own (the whole text for a new record).
+export function escrito(doc, o) {
+  const d = doc && o.cambios ? fusionarTexto(o.col, doc.d, o.cambios, o.d) : o.d;
+  return { col: o.col, id: o.id, d, t: o.t };
+}
+
 function vista(p, col, desde, grupos) {
   const fuera = new Map();
   for (const doc of grupos.get(col) ?? []) fuera.set(doc.id, doc);
@@ -79,7 +87,7 @@ function vista(p, col, desde, grupos) {
     for (const o of ops) {
       if (o.col !== col) continue;
       if (o.op === 'delete') fuera.delete(o.id);
-      else fuera.set(o.id, { col, id: o.id, d: o.d, t: o.t });
+      else fuera.set(o.id, escrito(fuera.get(o.id), o));
     }
   }
   const lista = [...fuera.values()];

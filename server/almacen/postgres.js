@@ -262,6 +262,8 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
   const ACTUALES = preparada('ob_actuales', `SELECT d.* FROM documentos d
         JOIN unnest($2::text[], $3::text[]) AS x(col, id) ON d.col = x.col AND d.id = x.id
         WHERE d.parque = $1`);
+  const MARCAR = preparada('ob_marcar', `INSERT INTO registros (tipo, id, parque, en, valor) VALUES ('marca', $1, $2, $3, 'null')
+      ON CONFLICT (tipo, id) DO NOTHING`);
   const columnas = (parque, filas) => [parque, filas.map((f) => f.col), filas.map((f) => f.id), filas.map((f) => f.d),
     filas.map((f) => f.t), filas.map((f) => f.actualizado), filas.map((f) => f.seq), filas.map((f) => f.borrado)];
 
@@ -290,12 +292,20 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     const salida = new Map();
     let seq = antes;
     for (const op of lista) {
+      // A marked write already applied (sent again) is not applied twice.
+      if (op.marca !== undefined) {
+        const { rowCount } = await c.query(MARCAR([`${parque}\n${op.marca}`, parque, t0]));
+        if (rowCount === 0) continue;
+      }
       const k = clave(op.col, op.id);
       const actual = actuales.get(k);
       const vivo = actual && !actual.borrado ? actual : null;
       let nuevo;
       if (op.borrar) {
-        if (!vivo) continue;
+        if (!vivo) {
+          op.yaBorrado?.();
+          continue;
+        }
         nuevo = { col: op.col, id: op.id, d: null, t: vivo.t, actualizado: t0, seq: ++seq, borrado: true };
       } else {
         const hecho = op.cambiar ? op.cambiar(vivo) : op;
@@ -349,7 +359,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
   const ULTIMO = preparada('ob_ultimo', 'SELECT seq FROM parques WHERE uid = $1');
   const SESION = preparada('ob_sesion', 'SELECT * FROM sesiones WHERE hash = $1');
   const CUENTA = preparada('ob_cuenta', 'SELECT * FROM cuentas WHERE uid = $1');
-  const soloPoner = (ops) => Array.isArray(ops) && ops.length > 0 && ops.every((o) => !o.borrar && !o.cambiar);
+  const soloPoner = (ops) => Array.isArray(ops) && ops.length > 0 && ops.every((o) => !o.borrar && !o.cambiar && o.marca === undefined);
 
   function filtroRegistros(tipo, { parque, desde, hasta } = {}) {
     const donde = ['tipo = $1'];
