@@ -284,6 +284,18 @@ function escritura(c, id, d, t, base) {
   return op;
 }
 
+// The closing of a record that only one device may close (a stay): marked,
+// with the record as this device last had it and the sale that closed it,
+// so that the backend can tell a closing done already elsewhere and this
+// device can name the child and the charge.
+function cierre(c, id, d) {
+  const op = { op: 'delete', col: c.nombre, id, marca: nuevaMarca() };
+  if (typeof d === 'string') op.d = d;
+  const venta = c.cierre?.(id);
+  if (typeof venta === 'string') op.venta = venta;
+  return op;
+}
+
 // Uploads what differs from what the cloud last told, for every loaded
 // collection. Returns at once; the commit runs in the background.
 export function subir() {
@@ -337,7 +349,7 @@ export function subir() {
     for (const [id, r] of ahora) uno(id, r);
     for (const id of [...ult.keys()]) {
       if (ahora.has(id) || malos.has(id)) continue;
-      poner(CIERRE_UNICO.has(c.nombre) ? { op: 'delete', col: c.nombre, id, d: ult.get(id), marca: nuevaMarca() } : { op: 'delete', col: c.nombre, id });
+      poner(CIERRE_UNICO.has(c.nombre) ? cierre(c, id, ult.get(id)) : { op: 'delete', col: c.nombre, id });
       ult.delete(id);
       cop.delete(id);
       suyos?.delete(id);
