@@ -3,7 +3,7 @@
 // the backend confirms them. Its loop sleeps on its own wake-up; an answer
 // of the backend tells `alResponder` (the feed then retries at once).
 import { errorCon } from './peticiones.js';
-import { SERVIDOR, aplicar, ensuciar, escrito, clave } from './parque.js';
+import { SERVIDOR, aplicar, ensuciar } from './parque.js';
 
 export const MAX_OPS = 450;
 
@@ -11,7 +11,7 @@ export const MAX_OPS = 450;
 async function enviar(p, ctx, ops) {
   try {
     const r = await ctx.json(`/parques/${encodeURIComponent(p.uid)}/lote`, { cuerpo: { ops } });
-    return { bien: true, actualizado: r?.actualizado, cerrados: r?.cerrados };
+    return { bien: true, actualizado: r?.actualizado, seq: r?.seq, cerrados: r?.cerrados };
   } catch (e) {
     if (e.http === 401) return { sesion: true };
     // A refusal of the request itself: one of its documents cannot be kept.
@@ -26,7 +26,7 @@ async function enviarPartiendo(p, ctx, ops) {
   const r = await enviar(p, ctx, ops);
   if (r.bien || r.negado) ctx.alResponder(p);
   if (r.bien) {
-    confirmar(p, ctx, ops, r.actualizado);
+    confirmar(p, ctx, ops, r.actualizado, r.seq);
     contarCerrados(ctx, ops, r.cerrados);
     return [];
   }
@@ -49,18 +49,18 @@ function contarCerrados(ctx, ops, cerrados) {
 }
 
 // What the backend confirmed is its state at once: a report between the
-// answer and the feed's echo must not show the older version.
-function confirmar(p, ctx, ops, actualizado) {
-  // A write of changes is laid over the copy (or the batch's earlier write of it).
-  const hechos = new Map();
-  const docs = ops.filter((o) => o.col !== SERVIDOR).map((o) => {
-    const k = clave(o.col, o.id);
-    const doc = o.op === 'delete'
-      ? { col: o.col, id: o.id, borrado: true }
-      : { ...escrito(hechos.has(k) ? hechos.get(k) : p.docs.get(k), o), actualizado };
-    hechos.set(k, doc.borrado ? null : doc);
-    return doc;
-  });
+// answer and the feed's echo must not show the older version. A record sent
+// as its changes is not known whole until the feed brings it (the backend
+// laid the changes over a copy this device may not have yet, and the feed
+// may have brought it already): its changes stay laid over any copy older
+// than this write until the feed has passed the write's number.
+function confirmar(p, ctx, ops, actualizado, seq) {
+  const propias = ops.filter((o) => o.col !== SERVIDOR);
+  const cambios = propias.filter((o) => o.op !== 'delete' && o.cambios);
+  if (cambios.length && Number.isFinite(seq) && Number.isFinite(actualizado)) p.ecos.push({ ops: cambios, actualizado, seq });
+  const docs = propias.filter((o) => o.op === 'delete' || !o.cambios).map((o) => (o.op === 'delete'
+    ? { col: o.col, id: o.id, borrado: true }
+    : { col: o.col, id: o.id, d: o.d, t: o.t, actualizado }));
   aplicar(p, docs);
   if (p.lider) ctx.cache.guardar(p.uid, { docs }).catch(() => {});
 }

@@ -28,6 +28,7 @@ export function abrirParque(uid, { cache, lider }) {
     caido: false, // the last attempt to open the feed got no answer
     oyentes: new Set(), // { col, desde, cb, mal }
     mias: new Map(), // queue key → ops of this tab not yet confirmed
+    ecos: [], // { ops, actualizado, seq }: changes confirmed, not yet brought back by the feed
     esperas: new Map(), // queue key → { bien, mal }
     sucias: new Set(),
     lider,
@@ -83,6 +84,14 @@ export function escrito(doc, o) {
 function vista(p, col, desde, grupos) {
   const fuera = new Map();
   for (const doc of grupos.get(col) ?? []) fuera.set(doc.id, doc);
+  // Once the feed has passed a write, every copy holds it.
+  if (p.ecos.length) p.ecos = p.ecos.filter((e) => e.seq > p.seq);
+  for (const e of p.ecos) {
+    for (const o of e.ops) {
+      const doc = o.col === col ? fuera.get(o.id) : undefined;
+      if (doc && !(Number(doc.actualizado) >= e.actualizado)) fuera.set(o.id, escrito(doc, o));
+    }
+  }
   for (const ops of p.mias.values()) {
     for (const o of ops) {
       if (o.col !== col) continue;

@@ -53,10 +53,11 @@ function diferencia(base, nuevo, regla = {}) {
     if (Object.hasOwn(base, k) && texto(b) === texto(n)) continue;
     if (sumar.includes(k) && esNumero(n) && (b === undefined || esNumero(b))) {
       fuera[k] = { s: n - (b ?? 0) };
-    } else if (regla.listas?.[k] && Array.isArray(b) && Array.isArray(n)) {
-      fuera[k] = { l: diferenciaLista(b, n, regla.listas[k]) };
-    } else if (regla.mapas?.includes(k) && esObjeto(b) && esObjeto(n)) {
-      fuera[k] = { m: diferencia(b, n) };
+    } else if (regla.listas?.[k] && (b === undefined || Array.isArray(b)) && Array.isArray(n)) {
+      // A list the record did not have yet starts empty on every device.
+      fuera[k] = { l: diferenciaLista(b ?? [], n, regla.listas[k]) };
+    } else if (regla.mapas?.includes(k) && (b === undefined || esObjeto(b)) && esObjeto(n)) {
+      fuera[k] = { m: diferencia(b ?? {}, n) };
     } else {
       fuera[k] = { v: n };
     }
