@@ -104,23 +104,35 @@ function aplicar(guardado, cambios, regla = {}) {
   return guardado;
 }
 
+// In one pass over the list whatever the number of changes: a list of
+// thousands of elements and a change naming thousands must not hold the
+// backend.
 function aplicarLista(lista, { q = [], p = [], c = [] }, regla) {
   const porId = !!regla.porId;
-  const fuera = lista.slice();
-  for (const k of q) {
-    const i = fuera.findIndex((e) => claveDe(e, porId) === k);
-    if (i >= 0) fuera.splice(i, 1);
+  const quitar = new Map();
+  for (const k of Array.isArray(q) ? q : []) quitar.set(k, (quitar.get(k) ?? 0) + 1);
+  const fuera = [];
+  const donde = new Map();
+  for (const e of lista) {
+    const k = claveDe(e, porId);
+    const n = quitar.get(k);
+    if (n > 0) { quitar.set(k, n - 1); continue; }
+    if (!donde.has(k)) donde.set(k, fuera.length);
+    fuera.push(e);
   }
-  for (const [k, ch] of c) {
-    const i = fuera.findIndex((e) => claveDe(e, porId) === k);
+  for (const par of Array.isArray(c) ? c : []) {
+    if (!Array.isArray(par) || !esObjeto(par[1])) continue;
+    const [k, ch] = par;
+    const i = donde.get(k);
     // Taken away on the other device: the change has nothing left to change.
-    if (i < 0) continue;
+    if (i === undefined) continue;
     fuera[i] = Object.hasOwn(ch, '') ? ch[''].v : aplicar(esObjeto(fuera[i]) ? fuera[i] : {}, ch, regla.elemento);
   }
-  for (const e of p) {
+  for (const e of Array.isArray(p) ? p : []) {
     // Put already (the same change sent again): kept once.
     const k = claveDe(e, porId);
-    if (k[0] === 'i' && fuera.some((x) => claveDe(x, porId) === k)) continue;
+    if (k[0] === 'i' && donde.has(k)) continue;
+    if (!donde.has(k)) donde.set(k, fuera.length);
     fuera.push(e);
   }
   return fuera;
