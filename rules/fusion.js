@@ -129,9 +129,10 @@ function aplicarLista(lista, { q = [], p = [], c = [] }, regla) {
     fuera[i] = Object.hasOwn(ch, '') ? ch[''].v : aplicar(esObjeto(fuera[i]) ? fuera[i] : {}, ch, regla.elemento);
   }
   for (const e of Array.isArray(p) ? p : []) {
-    // Put already (the same change sent again): kept once.
+    // Put already (the same change laid twice): kept once. Another element
+    // under the same id (made on two devices in the same millisecond) stays too.
     const k = claveDe(e, porId);
-    if (k[0] === 'i' && donde.has(k)) continue;
+    if (k[0] === 'i' && donde.has(k) && texto(fuera[donde.get(k)]) === texto(e)) continue;
     if (!donde.has(k)) donde.set(k, fuera.length);
     fuera.push(e);
   }

@@ -94,6 +94,9 @@ test('lo mismo enviado dos veces: un inscrito puesto no se repite; solo lo que s
   const ch = cambiosDe('campamentos', base, a);
   const una = fusionarTexto('campamentos', JSON.stringify(base), ch, '');
   assert.equal(JSON.parse(fusionarTexto('campamentos', una, ch, '')).inscritos.length, 1);
+  // Two enrolees made in the same millisecond on two tills share an id: both stay.
+  const otro = cambiosDe('campamentos', base, camp([{ ...ins('leo'), nino: 'Otro Leo' }]));
+  assert.deepEqual(JSON.parse(fusionarTexto('campamentos', una, otro, '')).inscritos.map((i) => i.nino), ['leo', 'Otro Leo']);
   assert.equal(sumaAlgo(cambiosDe('familias', fam, { ...fam, tel: '1' })), false);
   assert.equal(sumaAlgo(cambiosDe('familias', fam, { ...fam, puntos: 1 })), true);
 });
