@@ -237,6 +237,8 @@ for (const [motor, entorno] of [['SQLite', async () => ({})], ['PostgreSQL', asy
         await segundo.page.evaluate(() => { location.hash = '#/entradas'; });
         const aviso = segundo.page.locator('#vista .aviso-repetido', { hasText: `Cobro repetido: Elsa${r} ya había salido por otra caja` });
         await aviso.waitFor({ timeout: ESPERA });
+        await segundo.page.evaluate(() => { location.hash = '#/hoy'; });
+        await segundo.page.locator('#vista .aviso-repetido', { hasText: `Cobro repetido: Elsa${r}` }).waitFor({ timeout: ESPERA });
         for (const d of [a, b]) {
           await d.page.evaluate((id) => window.prueba.acciones.ejecutar('camp', { id }), `camp${r}`);
           await d.page.locator('#panel', { hasText: 'Hay 1 inscrito de más' }).waitFor({ timeout: ESPERA });

@@ -1,7 +1,8 @@
 // A stay charged on two tills while both were offline: the backend tells the
 // till whose closing arrived second, which marks its own sale as charged
 // twice. The mark travels with the sale, so the notice stays on every till
-// (and after a reload) until the staff say the charge was given back.
+// (and after a reload) on the dashboard, the desk and the entries screen
+// until the staff say the charge was given back.
 import { E } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
@@ -44,7 +45,7 @@ export function avisoRepetidos() {
 }
 
 registrar({
-  seccion: 'entradas',
+  seccion: ['entradas', 'mostrador', 'hoy'],
   acciones: {
     'repetido-devuelto': (d) => {
       const v = E.ventas.find((x) => x?.id === d.id);
