@@ -18,27 +18,30 @@ const texto = (x) => JSON.stringify(x);
 const esNumero = (x) => typeof x === 'number' && Number.isFinite(x);
 
 // Per collection: the counters a sale or a redemption moves, and the lists
-// whose elements two devices may each add to. Lists of records with an `id`
-// match by it (and their elements merge the same way); other lists match by
-// the element's text, counting repeats.
-const PAGOS = { listas: { pagos: {} } };
+// whose elements two devices may each add to. Lists whose elements carry a
+// key (`clave`: an enrolee's id, a café line's name) match by it, and their
+// elements merge the same way (a line put on both: its quantities added);
+// other lists match by the element's text, counting repeats.
+const PAGOS = { pagos: {} };
+const LINEAS = { clave: 'nombre', elemento: { sumar: ['cantidad'] } };
 export const FUSION = {
   familias: {
     sumar: ['bonoDias', 'bonoEntradas', 'bonoMin', 'puntos', 'visitas'],
     listas: { diasUsados: {}, canjes: {} },
   },
   productos: { sumar: ['stock'] },
-  campamentos: { listas: { inscritos: { porId: true, elemento: { ...PAGOS, mapas: ['asistencia'] } } }, tras: marcarSinPlaza },
-  fiestas: PAGOS,
-  dentro: { listas: { consumo: {} } },
+  campamentos: { listas: { inscritos: { clave: 'id', elemento: { listas: PAGOS, mapas: ['asistencia'] } } }, tras: marcarSinPlaza },
+  fiestas: { sumar: ['extras'], listas: PAGOS },
+  dentro: { listas: { consumo: LINEAS } },
+  cuentas: { listas: { lineas: LINEAS } },
 };
 
 // A stay closed (its document deleted) on two devices is a double charge:
 // the second closing is told, not skipped.
 export const CIERRE_UNICO = new Set(['dentro']);
 
-function claveDe(e, porId) {
-  if (porId && esObjeto(e) && e.id !== undefined && e.id !== null) return 'i' + texto(e.id);
+function claveDe(e, campo) {
+  if (campo && esObjeto(e) && e[campo] !== undefined && e[campo] !== null) return 'i' + texto(e[campo]);
   return 't' + texto(e);
 }
 
@@ -69,7 +72,7 @@ function diferencia(base, nuevo, regla = {}) {
 }
 
 function diferenciaLista(base, nuevo, regla) {
-  const porId = !!regla.porId;
+  const porId = regla.clave;
   const enBase = new Map();
   for (const e of base) {
     const k = claveDe(e, porId);
@@ -108,7 +111,7 @@ function aplicar(guardado, cambios, regla = {}) {
 // thousands of elements and a change naming thousands must not hold the
 // backend.
 function aplicarLista(lista, { q = [], p = [], c = [] }, regla) {
-  const porId = !!regla.porId;
+  const porId = regla.clave;
   const quitar = new Map();
   for (const k of Array.isArray(q) ? q : []) quitar.set(k, (quitar.get(k) ?? 0) + 1);
   const fuera = [];
@@ -129,10 +132,19 @@ function aplicarLista(lista, { q = [], p = [], c = [] }, regla) {
     fuera[i] = Object.hasOwn(ch, '') ? ch[''].v : aplicar(esObjeto(fuera[i]) ? fuera[i] : {}, ch, regla.elemento);
   }
   for (const e of Array.isArray(p) ? p : []) {
-    // Put already (the same change laid twice): kept once. Another element
-    // under the same id (made on two devices in the same millisecond) stays too.
     const k = claveDe(e, porId);
-    if (k[0] === 'i' && donde.has(k) && texto(fuera[donde.get(k)]) === texto(e)) continue;
+    if (k[0] === 'i' && donde.has(k)) {
+      const i = donde.get(k);
+      // Put on both devices: one line, the quantities of both.
+      if (regla.elemento?.sumar && esObjeto(fuera[i]) && esObjeto(e)) {
+        const cero = Object.fromEntries(regla.elemento.sumar.filter((x) => esNumero(e[x])).map((x) => [x, 0]));
+        fuera[i] = aplicar(fuera[i], diferencia(cero, e, regla.elemento), regla.elemento);
+        continue;
+      }
+      // Put already (the same change laid twice): kept once. Another element
+      // under the same id (made on two devices in the same millisecond) stays too.
+      if (texto(fuera[i]) === texto(e)) continue;
+    }
     if (!donde.has(k)) donde.set(k, fuera.length);
     fuera.push(e);
   }

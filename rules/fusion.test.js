@@ -46,9 +46,16 @@ test('dos dispositivos cambian el mismo registro: cada caso da lo mismo en los d
       { id: 'x', pagos: [{ en: 1, importe: 100 }, { en: 2, importe: 50 }], pagado: 150 },
       { id: 'x', pagos: [{ en: 1, importe: 100 }, { en: 3, importe: 20 }], pagado: 120 },
       (r) => r.pagos.map((p) => p.en).sort(), [1, 2, 3]],
-    ['un café en cada caja a la misma estancia', 'dentro', { pulsera: 4, consumo: [] },
-      { pulsera: 4, consumo: [{ nombre: 'Agua', precio: 100 }] }, { pulsera: 4, consumo: [{ nombre: 'Agua', precio: 100 }] },
-      (r) => r.consumo.length, 2],
+    ['un agua apuntada en cada caja a la misma estancia', 'dentro', { pulsera: 4, consumo: [] },
+      { pulsera: 4, consumo: [{ nombre: 'Agua', precio: 100, cantidad: 1 }] }, { pulsera: 4, consumo: [{ nombre: 'Agua', precio: 100, cantidad: 1 }] },
+      (r) => r.consumo.map((l) => [l.nombre, l.cantidad]), [['Agua', 2]]],
+    ['otra agua en cada caja en la cuenta de una mesa que ya tenía una, y un café en una', 'cuentas',
+      { id: 'm3', mesa: 3, lineas: [{ nombre: 'Agua', precio: 100, cantidad: 1 }] },
+      { id: 'm3', mesa: 3, lineas: [{ nombre: 'Agua', precio: 100, cantidad: 2 }] },
+      { id: 'm3', mesa: 3, lineas: [{ nombre: 'Agua', precio: 100, cantidad: 2 }, { nombre: 'Café', precio: 120, cantidad: 1 }] },
+      (r) => r.lineas.map((l) => [l.nombre, l.cantidad]).sort(), [['Agua', 3], ['Café', 1]]],
+    ['lo apuntado a una fiesta desde el café en las dos cajas', 'fiestas', { id: 'x', extras: 500 },
+      { id: 'x', extras: 800 }, { id: 'x', extras: 700 }, (r) => r.extras, 1000],
   ];
   for (const [nombre, col, base, a, b, ver, esperado] of casos) {
     const [ab, ba] = juntar(col, base, a, b);
