@@ -244,6 +244,9 @@ for (const [motor, entorno] of [['SQLite', async () => ({})], ['PostgreSQL', asy
           await d.page.locator('#panel', { hasText: 'Hay 1 inscrito de más' }).waitFor({ timeout: ESPERA });
           assert.equal(await d.page.locator('#panel .inscrito', { hasText: tardeNino }).locator('.pill-mal', { hasText: 'Sin plaza' }).count(), 1);
           await d.page.locator('#panel [data-accion="cerrar-panel"]').first().click();
+          await d.page.evaluate((f) => window.prueba.acciones.ejecutar('familia', { f }), `premio${r}`);
+          await d.page.locator('#panel .pill-mal', { hasText: `Debe ${premio.puntos - 10} puntos` }).waitFor({ timeout: ESPERA });
+          await d.page.locator('#panel [data-accion="cerrar-panel"]').first().click();
         }
         // Lasting: after a reload it is still there, until the staff say the charge was given back.
         await segundo.page.reload();

@@ -49,11 +49,12 @@ export function cobroConBonos(ninos, fam, tarifa, hoy, usar = true) {
   };
 }
 
-// True when the family has any balance left or day keys on record.
+// True when the family has any balance left or day keys on record. Each kind
+// on its own: one owed (below zero) does not hide another left.
 export function tieneBono(fam) {
   if (!fam) return false;
-  const suma = num(fam.bonoDias) + num(fam.bonoEntradas) + num(fam.bonoMin);
-  return suma > 0 || (Array.isArray(fam.diasUsados) && fam.diasUsados.length > 0);
+  const queda = num(fam.bonoDias) > 0 || num(fam.bonoEntradas) > 0 || num(fam.bonoMin) > 0;
+  return queda || (Array.isArray(fam.diasUsados) && fam.diasUsados.length > 0);
 }
 
 // "3 días · 8 entradas · 120 min"; empty when nothing is left. A balance
