@@ -13,13 +13,19 @@ import { euros } from '../rules/tarifas.js';
 const hora = (t) => new Date(t).toLocaleTimeString('es-ES', { hour: '2-digit', minute: '2-digit' });
 
 // The closing operation the backend found done already: { id, d, venta }.
-export function cobroRepetido(op) {
-  let estancia = null;
-  try { estancia = JSON.parse(op?.d); } catch { /* named by its wristband */ }
-  const nino = typeof estancia?.nino === 'string' && estancia.nino ? estancia.nino : `pulsera ${op?.id}`;
-  const v = E.ventas.find((x) => x?.id === op?.venta);
+// The tab that sends the queue may not hold yet a sale made in another tab
+// of this device: it looks again once the sync has told it.
+export function cobroRepetido(op, otraVez = false) {
   // A stay closed without a charge (taken off by hand) charged nothing twice.
-  if (!v) return;
+  if (typeof op?.venta !== 'string') return;
+  let estancia = null;
+  try { estancia = JSON.parse(op.d); } catch { /* named by its wristband */ }
+  const nino = typeof estancia?.nino === 'string' && estancia.nino ? estancia.nino : `pulsera ${op.id}`;
+  const v = E.ventas.find((x) => x?.id === op.venta);
+  if (!v) {
+    if (!otraVez) setTimeout(() => cobroRepetido(op, true), 1000);
+    return;
+  }
   const ya = Array.isArray(v.repetidos) ? v.repetidos : [];
   if (!ya.includes(nino)) v.repetidos = [...ya, nino];
   delete v.devuelto;
@@ -31,7 +37,7 @@ export function cobroRepetido(op) {
 export function textoRepetido(v) {
   const nombres = (v.repetidos ?? []).join(' y ');
   const uno = (v.repetidos ?? []).length === 1;
-  return `Cobro repetido: ${nombres} ya ${uno ? 'había' : 'habían'} salido por otra caja y aquí se ${uno ? 'cobró' : 'cobraron'} otra vez (${euros(v.total ?? 0)}, ${hora(v.hora)}). Devuelve este cobro.`;
+  return `Cobro repetido: ${nombres} ya ${uno ? 'había' : 'habían'} salido por otra caja y aquí se ${uno ? 'cobró' : 'cobraron'} otra vez (venta de ${euros(v.total ?? 0)} a las ${hora(v.hora)}). Devuelve lo cobrado de más.`;
 }
 
 export const repetidas = () => E.ventas.filter((v) => Array.isArray(v?.repetidos) && v.repetidos.length && !v.devuelto);
