@@ -156,6 +156,8 @@ export function contratoAlmacen(nombre, abrir) {
       await assert.rejects(a.escribir('p', [sumar('m3'), { col: 'x', id: 'y', cambiar() { throw new Error('falla'); } }]), /falla/);
       await a.escribir('p', [sumar('m3')]);
       assert.equal((await a.documento('p', 'config', 'n')).d, '{"n":3}', 'la marca de una escritura fallida no queda');
+      await a.escribir('p', [sumar('m4'), sumar('m4')]);
+      assert.equal((await a.documento('p', 'config', 'n')).d, '{"n":4}', 'dos veces en el mismo lote: una');
     }));
 
     // Balances sent as changes, from several connections at once (several

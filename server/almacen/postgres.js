@@ -262,8 +262,10 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
   const ACTUALES = preparada('ob_actuales', `SELECT d.* FROM documentos d
         JOIN unnest($2::text[], $3::text[]) AS x(col, id) ON d.col = x.col AND d.id = x.id
         WHERE d.parque = $1`);
-  const MARCAR = preparada('ob_marcar', `INSERT INTO registros (tipo, id, parque, en, valor) VALUES ('marca', $1, $2, $3, 'null')
-      ON CONFLICT (tipo, id) DO NOTHING`);
+  // The marks of a write in one statement: those not stored before come back.
+  const MARCAR = preparada('ob_marcar', `INSERT INTO registros (tipo, id, parque, en, valor)
+      SELECT 'marca', x, $2, $3, 'null' FROM unnest($1::text[]) AS x
+      ON CONFLICT (tipo, id) DO NOTHING RETURNING id`);
   const columnas = (parque, filas) => [parque, filas.map((f) => f.col), filas.map((f) => f.id), filas.map((f) => f.d),
     filas.map((f) => f.t), filas.map((f) => f.actualizado), filas.map((f) => f.seq), filas.map((f) => f.borrado)];
 
@@ -291,12 +293,12 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     // One row per document, its last version: the batch is one statement.
     const salida = new Map();
     let seq = antes;
+    // A marked write already applied (sent again) is not applied twice.
+    const marcas = lista.filter((o) => o.marca !== undefined).map((o) => `${parque}\n${o.marca}`);
+    const nuevas = new Set();
+    if (marcas.length) for (const r of (await c.query(MARCAR([marcas, parque, t0]))).rows) nuevas.add(r.id);
     for (const op of lista) {
-      // A marked write already applied (sent again) is not applied twice.
-      if (op.marca !== undefined) {
-        const { rowCount } = await c.query(MARCAR([`${parque}\n${op.marca}`, parque, t0]));
-        if (rowCount === 0) continue;
-      }
+      if (op.marca !== undefined && !nuevas.delete(`${parque}\n${op.marca}`)) continue;
       const k = clave(op.col, op.id);
       const actual = actuales.get(k);
       const vivo = actual && !actual.borrado ? actual : null;
