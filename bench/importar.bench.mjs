@@ -9,9 +9,12 @@
 // a second, growing with the file, not its square); a 50 MB CSV beside a plain
 // split of the same text (goal: the same order of time); and a 1 MB workbook
 // that inflates to 1 GB, with its size declared, declared falsely small, and
-// left to ZIP64 (goal: refused within a second).
+// left to ZIP64 (goal: refused within a second); a small wide workbook whose
+// every row has a cell in column XFD (goal: refused within a second) and one
+// of 15,000 rows that each reach the last column a list may use, IV, near the
+// cells a sheet may hold (goal: read within a second).
 import { performance } from 'node:perf_hooks';
-import { leerXlsx, detectar, convertir } from '../import/importar.js';
+import { leerXlsx, detectar, convertir, DEMASIADO_GRANDE } from '../import/importar.js';
 import { libro, tabla, hoja, zip, bomba } from '../import/xlsx.test-helper.js';
 import { parqueGrande, fila, diaDe } from './parque-grande.mjs';
 import { abrirNavegador } from '../tools/navegador.mjs';
@@ -104,7 +107,12 @@ export default async function () {
     const bombas = [['tamaño declarado', 2 ** 30], ['tamaño falso (1.000 bytes)', 1000], ['tamaño en ZIP64', 0xffffffff]]
       .map(([nombre, real]) => [nombre, Buffer.from(zip([{ nombre: 'xl/worksheets/sheet1.xml', comprimido: gb, real }])).toString('base64')]);
     const abiertas = Buffer.from(libro({ hojas: { 1: hoja('<row><c t="inlineStr"><is><t>x</t></is></c>'.repeat(FILAS)) } })).toString('base64');
-    const duros = await page.evaluate(async ({ bombas, abiertas, filas }) => {
+    const anchas = (col, n) => libro({ hojas: { 1: hoja(Array.from({ length: n }, (_, i) => `<row r="${i + 1}"><c r="A${i + 1}" t="inlineStr"><is><t>Familia ${i}</t></is></c><c r="${col}${i + 1}"><v>${i}</v></c></row>`).join('')) } });
+    const enXfd = anchas('XFD', 20000);
+    const enIv = anchas('IV', 15000);
+    const kbXfd = Math.round(enXfd.length / 1024);
+    const kbIv = Math.round(enIv.length / 1024);
+    const duros = await page.evaluate(async ({ bombas, abiertas, filas, xfd, iv }) => {
       const m = await import('/scripts/importar.js');
       const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
       const medir = async (n, f) => {
@@ -120,17 +128,27 @@ export default async function () {
       const csv = await medir(3, () => m.leerCSV(grande));
       const partir = await medir(3, () => grande.split('\n').map((l) => l.split(';').map((c) => c.trim())));
       const sinCerrar = await medir(10, () => m.leerXlsx(bytes(abiertas)));
+      const enXfd = bytes(xfd);
+      const enIv = bytes(iv);
+      const ancha = await medir(10, () => m.leerXlsx(enXfd).then(() => 'leído', (e) => e.message));
+      const hastaIv = await medir(10, () => m.leerXlsx(enIv));
       const fuera = {
         comilla: comilla.ms, filasComilla: comilla.r.length, csv: csv.ms, filasCsv: csv.r.length, mb: grande.length / 2 ** 20,
         partir: partir.ms, sinCerrar: sinCerrar.ms, filasSinCerrar: sinCerrar.r.length, bombas: [],
+        ancha: ancha.ms, respuestaAncha: ancha.r, hastaIv: hastaIv.ms, filasIv: hastaIv.r.length, anchoIv: hastaIv.r[0].length,
       };
       for (const [nombre, b64] of bombas) {
         const b = bytes(b64);
         fuera.bombas.push([nombre, (await medir(3, () => m.leerXlsx(b).then(() => 'leído', (e) => e.message))).ms]);
       }
       return fuera;
-    }, { bombas, abiertas, filas: FILAS });
+    }, {
+      bombas, abiertas, filas: FILAS, xfd: Buffer.from(enXfd).toString('base64'), iv: Buffer.from(enIv).toString('base64'),
+    });
     if (duros.filasComilla !== 1 || duros.filasCsv !== 508755 || duros.filasSinCerrar !== 0) throw new Error(JSON.stringify(duros));
+    if (duros.respuestaAncha !== DEMASIADO_GRANDE || duros.filasIv !== 15000 || duros.anchoIv !== 256) {
+      throw new Error(`anchas: ${duros.respuestaAncha}, ${duros.filasIv} filas de ${duros.anchoIv}`);
+    }
     return [
       fila(`Node: leer el .xlsx (${FILAS} filas, ${kb} KB)`, enNode.leer),
       fila('Node: .xlsx → vista previa (leer, detectar, convertir)', enNode.todo),
@@ -141,6 +159,8 @@ export default async function () {
       fila(`Chromium: CSV de ${Math.round(duros.mb)} MB (508.755 filas)`, duros.csv),
       fila(`Chromium: el mismo texto partido con split`, duros.partir),
       ...duros.bombas.map(([nombre, ms]) => fila(`Chromium: .xlsx de 1 MB que se infla a 1 GB, ${nombre}`, ms)),
+      fila(`Chromium: .xlsx de ${kbXfd} KB con una celda en XFD en cada fila (rechazado)`, duros.ancha),
+      fila(`Chromium: .xlsx de ${kbIv} KB, 15.000 filas con una celda en IV`, duros.hastaIv),
     ];
   } finally {
     await n.cerrar();

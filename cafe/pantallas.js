@@ -23,6 +23,8 @@ function teclasCafe(e, enCampo) {
 ponerRepintarBarra(pintarCafe);
 
 registrar({
+  // Every field of the café's is on its till's screen, the kitchen's has none.
+  seccion: 'cafeteria',
   vistas: { cafeteria: vCafeteria, cocina: vCocina },
   alEscribir: [
     [(el) => el.id === 'q-inv', buscarInventario],

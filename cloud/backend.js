@@ -95,7 +95,7 @@ export function crearCliente({
   red.alCambio?.(() => {
     const p = park;
     if (p) {
-      if (!red.enLinea()) p.feed?.abort();
+      if (!red.enLinea()) { p.feed?.abort(); p.envio?.abort(); }
       p.suenoFeed.bien();
       p.suenoFeed.despertar();
       if (red.enLinea()) despertarCola(p, ctx);

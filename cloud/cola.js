@@ -2,15 +2,22 @@
 // order by the tab that holds the park's lock, retried with back-off until
 // the backend confirms them. Its loop sleeps on its own wake-up; an answer
 // of the backend tells `alResponder` (the feed then retries at once).
-import { errorCon } from './peticiones.js';
+import { PETICION_MS, errorCon } from './peticiones.js';
 import { SERVIDOR, aplicar, ensuciar } from './parque.js';
 
 export const MAX_OPS = 450;
 
+// A write that gets no answer in time is given up and sent again (the
+// backend takes a repeat of the same operation once). Its limit grows with
+// its size: a large batch on a slow line is on its way, not lost.
+export const loteMs = (ops) => PETICION_MS + 1000 * Math.ceil(ops.reduce((n, o) => n + 64 + (o.d?.length ?? 0), 0) / 65_536);
+
 // `ctx`: { json, sesion, cache, red, alRechazo, alResponder(p) }.
 async function enviar(p, ctx, ops) {
+  // Going offline cuts it too: it is sent again when the network is back.
+  p.envio = new AbortController();
   try {
-    const r = await ctx.json(`/parques/${encodeURIComponent(p.uid)}/lote`, { cuerpo: { ops } });
+    const r = await ctx.json(`/parques/${encodeURIComponent(p.uid)}/lote`, { cuerpo: { ops }, plazo: loteMs(ops), senal: p.envio.signal });
     return { bien: true, actualizado: r?.actualizado, seq: r?.seq, cerrados: r?.cerrados };
   } catch (e) {
     if (e.http === 401) return { sesion: true };

@@ -4,8 +4,22 @@
 // tells `alConectar` (the queue then sends at once what it holds).
 import { errorCon } from './peticiones.js';
 import { SERVIDOR, VENTANAS, aplicar, desdeDe, ensuciar, todas } from './parque.js';
+import { conHolgura } from './dormir.js';
 
 export const SILENCIO_MS = 45_000;
+// Opening the feed waits this long for the backend's answer; a proxy that
+// takes the request and never forwards it would otherwise hold it for ever.
+export const CONECTAR_MS = 10_000;
+// After a cut the feed is opened again about a second later (most cuts are
+// the network's or a proxy's); when that finds no backend, a cheap probe
+// asks about every two seconds whether it is back, and every ten after five
+// minutes, so that a backend restarted for an upgrade has its devices back
+// within seconds without a down one being flooded by feeds.
+export const CORTE_MS = 1000;
+export const SONDA_MS = 2000;
+export const SONDA_LENTA_MS = 10_000;
+export const SONDA_RAPIDA_DURANTE_MS = 5 * 60_000;
+export const SONDA_LIMITE_MS = 3000;
 
 // Splits the text read so far into events; gives them and the unfinished rest.
 export function leerEventos(texto) {
@@ -40,6 +54,7 @@ async function leerFeed(p, ctx) {
   p.feed = control;
   const q = ventanas ? '?ventanas=' + encodeURIComponent(ventanas) : '';
   let r;
+  const limite = setTimeout(() => control.abort(), CONECTAR_MS);
   try {
     r = await ctx.pedir(`${ctx.raiz}/parques/${encodeURIComponent(p.uid)}/cambios${q}`, {
       headers: { authorization: 'Bearer ' + (ctx.sesion.token() ?? ''), ...(p.seq > 0 ? { 'last-event-id': String(p.seq) } : {}) },
@@ -48,6 +63,8 @@ async function leerFeed(p, ctx) {
   } catch {
     caido(p, ctx, true);
     return 'red';
+  } finally {
+    clearTimeout(limite);
   }
   if (r.status === 401) return 'sesion';
   if (!r.ok || !r.body) {
@@ -56,6 +73,7 @@ async function leerFeed(p, ctx) {
     return 'red';
   }
   caido(p, ctx, false);
+  p.fallosTrasSonda = 0;
   p.suenoFeed.bien();
   ctx.alConectar(p);
   const dec = new TextDecoder();
@@ -77,7 +95,34 @@ async function leerFeed(p, ctx) {
     }
   } catch { /* cut: resumed by the loop */ }
   clearTimeout(mudo);
-  return 'red';
+  return 'cortado';
+}
+
+// Whether the backend answers at all: a request it serves without the
+// database, that a backend gone leaves unanswered (or its proxy answers 5xx).
+async function responde(ctx) {
+  const control = new AbortController();
+  const limite = setTimeout(() => control.abort(), SONDA_LIMITE_MS);
+  try {
+    const r = await ctx.pedir(`${ctx.raiz}/vivo`, { method: 'GET', signal: control.signal });
+    return r.status < 500;
+  } catch {
+    return false;
+  } finally {
+    clearTimeout(limite);
+  }
+}
+
+// Waits until the backend answers the probe, the loop is woken (a write was
+// answered, the network changed) or the park closes.
+async function esperarServidor(p, ctx) {
+  const desde = Date.now();
+  while (!p.cerrado && ctx.red.enLinea()) {
+    const ms = Date.now() - desde < SONDA_RAPIDA_DURANTE_MS ? SONDA_MS : SONDA_LENTA_MS;
+    if (await p.suenoFeed.dormir(conHolgura(ms))) return;
+    if (p.cerrado || !ctx.red.enLinea()) return;
+    if (await responde(ctx)) return;
+  }
 }
 
 function caido(p, ctx, si) {
@@ -146,6 +191,14 @@ export async function bucleFeed(p, ctx) {
       for (const o of p.oyentes) o.mal?.(errorCon('permission-denied'));
       break;
     }
-    await p.suenoFeed.fallo();
+    if (r === 'cortado') {
+      await p.suenoFeed.dormir(conHolgura(CORTE_MS));
+      continue;
+    }
+    // No answer, or not a feed: while the backend answers the probe but not
+    // the feed, the feed backs off as before; else it waits for the backend.
+    if (p.fallosTrasSonda > 0 && await p.suenoFeed.fallo()) continue;
+    await esperarServidor(p, ctx);
+    p.fallosTrasSonda++;
   }
 }

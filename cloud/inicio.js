@@ -3,7 +3,7 @@
 // park once, and the redraws that the sync asks for.
 import { D, E, clon, estadoInicial, modo, ponerModo, ponerUsuario, usuario, reemplazar, ponerCatalogo, CATALOGO_NUEVO } from '../data/estado.js';
 import { EJEMPLO } from '../data/datos.js';
-import { MODO, TICKET, aplicar, borrar, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
+import { MODO, TICKET, aplicar, borrar, cobroSegunModo, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
 import { $, alCerrarPanel, sinAcentos } from '../frame/util.js';
 import { repintar } from '../frame/rutas.js';
 import * as nube from './nube.js';
@@ -111,6 +111,8 @@ function alCambiar({ remoto, cambio = true }) {
 export function iniciarNube(u) {
   ponerUsuario(u);
   ponerModo('nube');
+  // A window that could not keep the demo day (another one writes it) charges in the cloud.
+  cobroSegunModo();
   borrar(MODO);
   const demo = clon(EJEMPLO);
   aplicar({

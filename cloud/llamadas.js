@@ -9,17 +9,13 @@ export function crearLlamadas(json) {
       return Array.isArray(r?.docs) ? r.docs : [];
     },
     async llamar(nombre, data, plazo) {
-      const control = new AbortController();
-      const reloj = setTimeout(() => control.abort(), plazo);
       try {
-        const r = await json('/fn/' + encodeURIComponent(nombre), { cuerpo: { data: data ?? {} }, senal: control.signal });
+        const r = await json('/fn/' + encodeURIComponent(nombre), { cuerpo: { data: data ?? {} }, plazo });
         return r?.result;
       } catch (e) {
         if (e.abortado) throw errorCon('functions/deadline-exceeded', 'tiempo');
         if (e.red) throw errorCon('functions/unavailable', 'red');
         throw errorCon('functions/' + e.code, e.message);
-      } finally {
-        clearTimeout(reloj);
       }
     },
   };

@@ -114,21 +114,28 @@ function avisar(s) {
   try { avisarEstado?.(s); } catch (e) { console.warn('nube: estado', e); }
 }
 
+// The stall timer ran out and no news has come from the backend since.
+let atascado = false;
+
 // The sync status after every report, at both ends of every upload and on
-// the network's online and offline events.
-export function estado() {
-  clearTimeout(atasco);
-  atasco = null;
-  if (cliente && !cliente.enLinea()) { avisar('sin-red'); return 'sin-red'; }
+// the network's online and offline events. `noticia`: the backend was just
+// heard from (the feed went live, a write was confirmed or refused). The
+// stall timer runs from the first unsaved moment: later evaluations without
+// news neither restart it nor take a stalled badge back to «Guardando…».
+export function estado(noticia = false) {
+  const parar = () => { clearTimeout(atasco); atasco = null; atascado = false; };
+  if (noticia) parar();
+  if (cliente && !cliente.enLinea()) { parar(); avisar('sin-red'); return 'sin-red'; }
   // Nothing is said to be in sync while the feed is not live: another
   // device's changes would not be arriving.
   if (!enVivo() && cliente?.sinServidor?.()) { avisar('sin-red'); return 'sin-red'; }
-  if (pendientes.size === 0 && enVivo()) { avisar('al-dia'); return 'al-dia'; }
+  if (pendientes.size === 0 && enVivo()) { parar(); avisar('al-dia'); return 'al-dia'; }
+  if (atascado) { avisar('sin-red'); return 'sin-red'; }
   avisar('guardando');
-  atasco = setTimeout(() => {
+  atasco ??= setTimeout(() => {
     atasco = null;
     // What was recorded is not lost: it stays queued on the device.
-    if (pendientes.size || !enVivo()) avisar('sin-red');
+    if (pendientes.size || !enVivo()) { atascado = true; avisar('sin-red'); }
   }, ATASCO_MS);
   return 'guardando';
 }
@@ -221,15 +228,18 @@ function informe(c, inf, alCambiar) {
   // is drawn by the first report without them, even when that one brings
   // nothing new.
   let dibujar = cambio;
+  let noticia = false;
   if (inf.pendientes) {
     pendientes.add(c.nombre);
     if (cambio) sinDibujar.add(c.nombre);
   } else {
-    pendientes.delete(c.nombre);
+    // Its writes were answered: news from the backend.
+    noticia = pendientes.delete(c.nombre);
     if (sinDibujar.delete(c.nombre)) dibujar = true;
   }
+  if (!vivo && !inf.desdeCache) noticia = true;
   vivo = !inf.desdeCache;
-  estado();
+  estado(noticia);
   alCambiar?.({ remoto: !inf.pendientes, cambio: dibujar });
 }
 
@@ -371,7 +381,7 @@ export function subir() {
     if (hecho || mia !== vuelta) return;
     hecho = true;
     if (--subiendo === 0) pendientes.delete('subiendo');
-    estado();
+    estado(true);
   };
   const fallos = lotes.map((l) => cliente.lote(parque, l).then(() => null, (err) => {
     if (mia !== vuelta) return null;
@@ -448,6 +458,7 @@ export function dejar() {
   subiendo = 0;
   clearTimeout(atasco);
   atasco = null;
+  atascado = false;
 }
 
 // ---- accounts ----------------------------------------------------------------

@@ -5,6 +5,8 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { crearCliente } from './backend.js';
+import { loteMs } from './cola.js';
+import { CONECTAR_MS, SONDA_RAPIDA_DURANTE_MS } from './feed.js';
 import { cacheMemoria } from './cache.js';
 import { envolverLista, sinEnvolver } from '../data/marcas.js';
 
@@ -516,6 +518,37 @@ describe('el núcleo de la sincronización', () => {
     assert.equal(estados.at(-1), 'al-dia');
     nube.dejar();
   });
+
+  it('atascada, la insignia sigue en «sin-red» con informes sin noticias; solo lo que llega del servidor la devuelve', async (t) => {
+    t.mock.timers.enable({ apis: ['setTimeout'] });
+    const nube = await import(`./nube.js?d=${++instancias}`);
+    const p = puertoQueApunta();
+    nube.ponerCliente(p);
+    const estados = [];
+    const st = { l: [{ id: 'a' }] };
+    nube.escuchar('u', [{ nombre: 'familias', porRegistro: true, leer: () => st.l, poner: (l) => { st.l = l; }, id: (r) => r.id, orden: () => 0 }], null, (e) => estados.push(e));
+    const informar = (pendientes, desdeCache = false) => p.oyentes.get('familias')({ docs: [{ id: 'a', d: '{"id":"a"}', t: 0 }], desdeCache, respondida: true, pendientes });
+    informar(false);
+    assert.equal(estados.at(-1), 'al-dia');
+    informar(true);
+    t.mock.timers.tick(6000);
+    // A report without news halfway does not give the write ten more seconds.
+    informar(true);
+    t.mock.timers.tick(4000);
+    assert.equal(estados.at(-1), 'sin-red');
+    // Later reports, still without news, for a minute: never back to «guardando».
+    for (let i = 0; i < 6; i++) {
+      informar(true);
+      nube.estado();
+      t.mock.timers.tick(10_000);
+      assert.equal(estados.at(-1), 'sin-red', `a los ${20 + 10 * i} s`);
+    }
+    assert.ok(!estados.slice(estados.indexOf('sin-red')).includes('guardando'), estados.join(' '));
+    // The write confirmed: in sync.
+    informar(false);
+    assert.equal(estados.at(-1), 'al-dia');
+    nube.dejar();
+  });
 });
 
 describe('errores anotados', () => {
@@ -621,16 +654,181 @@ describe('el cliente del servidor', () => {
     assert.deepEqual(llamadas, ['feed', 'lote', 'lote', 'lote']);
     assert.equal(informes.at(-1).pendientes, true);
 
-    // The feed is cut and opens again 1 s later; the backend takes writes again.
+    // The feed is cut and opens again about 1 s later; the backend takes writes again.
     lotesBien = true;
     feed.close();
     await posar();
     assert.equal(informes.at(-1).desdeCache, true, 'not live while the feed is cut');
-    t.mock.timers.tick(1000);
+    t.mock.timers.tick(1250);
     await posar();
     assert.deepEqual(llamadas, ['feed', 'lote', 'lote', 'lote', 'feed', 'lote']);
     assert.ok(confirmada, 'confirmed without waiting out the back-off');
     assert.deepEqual([informes.at(-1).pendientes, informes.at(-1).desdeCache], [false, false]);
+    cliente.cerrar();
+  });
+
+  // A backend whose feed is live and whose writes answer as `lote` says.
+  async function clienteCon(t, { lote, cambios, vivo = async () => new Response(null, { status: 204 }), apis = ['setTimeout'] }) {
+    t.mock.timers.enable({ apis });
+    const llamadas = [];
+    const feedVivo = (o) => {
+      const cuerpo = new ReadableStream({
+        start(c) {
+          c.enqueue(new TextEncoder().encode('id: 1\nevent: aldia\ndata: {"seq":1}\n\n'));
+          o.signal?.addEventListener('abort', () => { try { c.error(new Error('cortado')); } catch { /* closed */ } });
+        },
+      });
+      return new Response(cuerpo, { status: 200 });
+    };
+    const pedir = async (url, o = {}) => {
+      const que = url.includes('/cambios') ? 'feed' : url.includes('/lote') ? 'lote' : url.endsWith('/vivo') ? 'vivo' : 'otra';
+      if (que !== 'otra') llamadas.push(que === 'lote' ? 'lote:' + JSON.parse(o.body).ops.map((x) => x.id).join('+') : que);
+      if (que === 'feed') return (cambios ?? feedVivo)(o, feedVivo);
+      if (que === 'lote') return lote(o);
+      if (que === 'vivo') return vivo(o);
+      throw new TypeError('sin red');
+    };
+    const cache = cacheMemoria();
+    await cache.ponerSesion({ uid: 'u', correo: 'a@b.es', nombre: '', token: 'x' });
+    const red = redFalsa();
+    const cliente = crearCliente({ base: 'http://127.0.0.1:9', cache, red, pedir, bloqueo: null, canal: null });
+    await cliente.alCambiarUsuario(() => {});
+    const informes = [];
+    cliente.escuchar('u', 'ventas', null, (inf) => informes.push(inf));
+    const posar = async () => { for (let i = 0; i < 30; i++) await new Promise((r) => setImmediate(r)); };
+    await posar();
+    return { cliente, llamadas, informes, posar, red };
+  }
+  // A request that is never answered, as a half-dead connection leaves it.
+  const sinRespuesta = (o) => new Promise((_bien, mal) => {
+    o.signal?.addEventListener('abort', () => mal(new DOMException('cortada', 'AbortError')));
+  });
+  const venta = (id) => [{ op: 'set', col: 'ventas', id, d: `{"id":"${id}"}`, t: 1 }];
+
+  it('una escritura que nunca contesta se deja a su plazo y sale de nuevo, con las ventas que vinieron detrás', async (t) => {
+    let n = 0;
+    const { cliente, llamadas, informes, posar } = await clienteCon(t, {
+      lote: (o) => (++n === 1 ? sinRespuesta(o) : Response.json({ seq: 2, actualizado: 1 })),
+    });
+    const confirmadas = [];
+    cliente.lote('u', venta('v1')).then(() => confirmadas.push('v1'));
+    await posar();
+    cliente.lote('u', venta('v2')).then(() => confirmadas.push('v2'));
+    await posar();
+    assert.deepEqual(llamadas, ['feed', 'lote:v1'], 'v2 waits behind the write on its way');
+    t.mock.timers.tick(loteMs(venta('v1')) - 1);
+    await posar();
+    assert.deepEqual(llamadas, ['feed', 'lote:v1']);
+    t.mock.timers.tick(1);
+    await posar();
+    t.mock.timers.tick(1000);
+    await posar();
+    assert.deepEqual(llamadas, ['feed', 'lote:v1', 'lote:v1+v2']);
+    assert.deepEqual(confirmadas, ['v1', 'v2']);
+    assert.equal(informes.at(-1).pendientes, false);
+    cliente.cerrar();
+  });
+
+  it('una escritura colgada se corta al quedarse sin red y sale de nuevo en cuanto vuelve, sin esperar su plazo', async (t) => {
+    let n = 0;
+    const { cliente, llamadas, posar, red } = await clienteCon(t, {
+      lote: (o) => (++n === 1 ? sinRespuesta(o) : Response.json({ seq: 2, actualizado: 1 })),
+    });
+    let confirmada = false;
+    cliente.lote('u', venta('v1')).then(() => { confirmada = true; });
+    await posar();
+    red.poner(false);
+    await posar();
+    assert.equal(confirmada, false);
+    red.poner(true);
+    await posar();
+    assert.deepEqual(llamadas.filter((l) => l.startsWith('lote')), ['lote:v1', 'lote:v1']);
+    assert.equal(confirmada, true);
+    cliente.cerrar();
+  });
+
+  it('un feed cuya apertura no contesta se deja a su plazo; con el servidor respondiendo se abre otra vez', async (t) => {
+    let n = 0;
+    const { cliente, llamadas, informes, posar } = await clienteCon(t, {
+      lote: () => Response.json({ seq: 2, actualizado: 1 }),
+      cambios: (o, vivo) => (++n === 1 ? sinRespuesta(o) : vivo(o)),
+    });
+    assert.equal(informes.length ? informes.at(-1).desdeCache : true, true);
+    t.mock.timers.tick(CONECTAR_MS - 1);
+    await posar();
+    assert.deepEqual(llamadas, ['feed']);
+    t.mock.timers.tick(1);
+    await posar();
+    assert.equal(cliente.sinServidor(), true);
+    // The probe within 2.5 s, the feed right after it.
+    t.mock.timers.tick(2500);
+    await posar();
+    assert.deepEqual(llamadas, ['feed', 'vivo', 'feed']);
+    assert.equal(informes.at(-1).desdeCache, false, 'live');
+    assert.equal(cliente.sinServidor(), false);
+    cliente.cerrar();
+  });
+
+  it('con el servidor caído solo pregunta la sonda, cada 2 s y cada 10 s pasados cinco minutos; vuelve en cuanto contesta', async (t) => {
+    let arriba = true;
+    let corte = null;
+    const caido = () => Promise.reject(new TypeError('rechazada'));
+    const { cliente, llamadas, informes, posar } = await clienteCon(t, {
+      apis: ['setTimeout', 'Date'],
+      lote: () => Response.json({ seq: 2, actualizado: 1 }),
+      cambios: (o) => {
+        if (!arriba) return caido();
+        const cuerpo = new ReadableStream({
+          start(c) {
+            corte = c;
+            c.enqueue(new TextEncoder().encode('id: 1\nevent: aldia\ndata: {"seq":1}\n\n'));
+            o.signal?.addEventListener('abort', () => { try { c.error(new Error('cortado')); } catch { /* closed */ } });
+          },
+        });
+        return new Response(cuerpo, { status: 200 });
+      },
+      vivo: () => (arriba ? new Response(null, { status: 204 }) : caido()),
+    });
+    const pasar = async (ms) => {
+      for (let hecho = 0; hecho < ms; hecho += 250) { t.mock.timers.tick(250); await posar(); }
+    };
+    const caer = async () => {
+      arriba = false;
+      llamadas.length = 0;
+      corte.close();
+      await posar();
+      assert.equal(informes.at(-1).desdeCache, true, 'not live once cut');
+    };
+    assert.equal(informes.at(-1).desdeCache, false);
+
+    // The backend stops: one feed about a second after the cut finds nobody,
+    // then only the probe asks, about every two seconds.
+    await caer();
+    await pasar(1250);
+    assert.deepEqual(llamadas, ['feed']);
+    await pasar(60_000);
+    const sondas = llamadas.filter((l) => l === 'vivo').length;
+    assert.ok(sondas >= 24 && sondas <= 40, `${sondas} sondas en un minuto`);
+    assert.deepEqual(llamadas.filter((l) => l !== 'vivo'), ['feed'], 'no feed while nobody answers');
+    // Back: the feed is live again within one probe's wait.
+    arriba = true;
+    llamadas.length = 0;
+    await pasar(2500);
+    assert.deepEqual(llamadas, ['vivo', 'feed']);
+    assert.equal(informes.at(-1).desdeCache, false);
+
+    // A long outage: past five minutes the probe asks every ten seconds.
+    await caer();
+    await pasar(SONDA_RAPIDA_DURANTE_MS + 15_000);
+    llamadas.length = 0;
+    await pasar(60_000);
+    const lentas = llamadas.filter((l) => l === 'vivo').length;
+    assert.ok(lentas >= 4 && lentas <= 8, `${lentas} sondas en un minuto, pasados cinco`);
+    arriba = true;
+    llamadas.length = 0;
+    await pasar(12_500);
+    assert.deepEqual(llamadas, ['vivo', 'feed']);
+    assert.equal(informes.at(-1).desdeCache, false);
     cliente.cerrar();
   });
 
@@ -663,7 +861,7 @@ describe('el cliente del servidor', () => {
     t.mock.timers.tick(1);
     await posar();
     assert.equal(informes.at(-1), true, 'no longer live');
-    t.mock.timers.tick(1000);
+    t.mock.timers.tick(1250);
     await posar();
     assert.deepEqual([abiertos, informes.at(-1)], [2, false]);
     cliente.cerrar();

@@ -33,6 +33,8 @@ export function abrirParque(uid, { cache, lider }) {
     sucias: new Set(),
     lider,
     feed: null,
+    envio: null, // the write on its way: cut when the network goes
+    fallosTrasSonda: 0, // feeds that failed although the backend answered the probe
     cerrado: false,
     suenoFeed: crearSueno(),
     suenoCola: crearSueno(),

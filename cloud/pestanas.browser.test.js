@@ -1,11 +1,13 @@
 // Two tabs of one origin signed in to one park, against the real backend on
 // loopback: one tab holds the park's lock and sends the shared queue, the
 // other hands its writes over and follows; each sale reaches the backend in
-// exactly one batch; when the writing tab closes, the other takes over.
+// exactly one batch; when the writing tab closes, the other takes over. And a
+// tab that found the demo day held by another one charges once signed in.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { servidorConArnes } from '../frame/arnes.test-helper.js';
+import { cobrarAgua, cobrado, irACafe } from '../data/caja.test-helper.js';
 
 // Waits, not timings: a loaded machine may take long to draw a park.
 const ESPERA = 60_000;
@@ -85,6 +87,58 @@ test('dos pestañas de un parque: una escribe, la otra le pasa sus ventas y la s
   assert.deepEqual(subidas(tras), ['B']);
   assert.deepEqual([subidas(enA), subidas(enB)], [['A'], ['A']], 'nothing sent twice on the hand-over');
   await sincronizada(b);
+  assert.deepEqual(errores, []);
+  await ctx.close();
+});
+
+test('una ventana que abrió el ejemplo como «otra ventana» y entra en la nube cobra', async () => {
+  const correo = `otra.${Date.now()}@prueba.es`;
+  const cuenta = (await h.s.pedir('POST', '/cuentas/crear', { body: { correo, clave: 'secreta1', nombre: 'Ana' } })).json;
+  const agua = { id: 'pr1', cat: 'Bebidas', nombre: 'Agua', precio: 150, iva: 10, stock: null, minimo: 0, cocina: false };
+  await h.s.escribir(cuenta.uid, cuenta.token, [{ op: 'set', col: 'productos', id: 'pr1', d: JSON.stringify(agua), t: 0 }]);
+  const ctx = await h.browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
+  await ctx.addInitScript(() => { try { localStorage.setItem('ostrel-brin:guia', 'no'); } catch { /* the tour then shows */ } });
+  const errores = [];
+  const abrir = async (nombre) => {
+    const page = await ctx.newPage();
+    page.on('pageerror', (e) => errores.push(`${nombre}: ${e}`));
+    await page.goto(h.s.url + '/prueba.html');
+    return page;
+  };
+
+  // A writes the demo day; B, opened beside it, starts the demo as well and may not.
+  const a = await abrir('A');
+  await a.locator('#entrada:not([hidden]) [data-accion="probar-ejemplo"]').waitFor({ timeout: ESPERA });
+  await a.click('[data-accion="probar-ejemplo"]');
+  await a.locator('#entrada').waitFor({ state: 'hidden', timeout: ESPERA });
+  const b = await abrir('B');
+  const otra = b.locator('#aviso-guardado[data-estado="otra"]:not([hidden])');
+  await otra.waitFor({ timeout: ESPERA });
+  await irACafe(b);
+  await cobrarAgua(b);
+  await b.locator('#aviso', { hasText: 'otra ventana' }).waitFor({ timeout: ESPERA });
+  await b.keyboard.press('Escape');
+
+  // B goes to the park's account from the settings.
+  await b.evaluate(() => { location.hash = '#/ajustes'; });
+  await b.click('[data-accion="ir-cuenta"]', { timeout: ESPERA });
+  await b.click('#entrada:not([hidden]) [data-accion="entrada"][data-vista="entrar"]', { timeout: ESPERA });
+  await b.fill('#f-entrar [name="correo"]', correo);
+  await b.fill('#f-entrar [name="clave"]', 'secreta1');
+  await b.click('#f-entrar [type="submit"]');
+  await b.locator('#entrada').waitFor({ state: 'hidden', timeout: ESPERA });
+  await b.waitForFunction(() => window.prueba.estado.modo === 'nube', null, { timeout: ESPERA });
+  assert.equal(await b.locator('#aviso-guardado:not([hidden])').count(), 0, 'no notice of the demo\'s storage in cloud mode');
+
+  await irACafe(b);
+  await b.evaluate(() => { window.prueba.estado.E.ticket = []; });
+  await cobrarAgua(b);
+  await cobrado(b);
+  const enServidor = async () => (await h.s.pedir('GET', `/parques/${cuenta.uid}/docs/ventas`, { token: cuenta.token })).json.docs
+    .map((d) => JSON.parse(d.d)).map((v) => [v.total, v.metodo, v.modulo]);
+  const fin = Date.now() + ESPERA;
+  while (!(await enServidor()).length && Date.now() < fin) await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(await enServidor(), [[150, 'tarjeta', 'Cafetería']]);
   assert.deepEqual(errores, []);
   await ctx.close();
 });

@@ -1,8 +1,8 @@
 // Two devices of one park in Chromium against the real backend on loopback,
 // through what breaks a connection: a device offline that sells meanwhile, a
 // change of the other device arriving while this one's own write is not yet
-// confirmed, and the backend stopped and started again with writes made on
-// both sides meanwhile. What is checked is what each till shows, without
+// confirmed, a write or a feed whose request is never answered, and the
+// backend stopped and started again with writes made on both sides meanwhile. What is checked is what each till shows, without
 // changing view, and what the backend holds: nothing lost, nothing doubled.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -120,13 +120,13 @@ const caja = (page) => page.evaluate(() => ({
 }));
 
 // Waits until the till drawn on `page` shows `tickets` and every name given.
-async function cajaMuestra(page, tickets, nombres) {
+async function cajaMuestra(page, tickets, nombres, plazo = ESPERA) {
   try {
     await page.waitForFunction(([t, ns]) => {
       const v = document.querySelector('#vista');
       const dibujados = [...v.querySelectorAll('.mini-lista .ml-texto > b')].map((b) => b.textContent);
       return v.textContent.includes(`${t} tickets hoy`) && ns.every((x) => dibujados.includes(x));
-    }, [tickets, nombres], { timeout: ESPERA });
+    }, [tickets, nombres], { timeout: plazo });
   } catch (e) {
     assert.fail(`la caja muestra ${JSON.stringify(await caja(page))}, se esperaba ${tickets} con ${nombres.join(', ')}: ${e.message}`);
   }
@@ -227,6 +227,117 @@ test('el servidor se para y vuelve: lo vendido en los dos mientras tanto llega a
   // Both go on hearing each other.
   await vender(a.page, 'A al final');
   await cajaMuestra(b.page, 4, ['A al final']);
+  assert.deepEqual([...a.page.errores, ...b.page.errores], []);
+  await a.contexto.close();
+  await b.contexto.close();
+});
+
+// Requests that the page sends and that never get an answer, as a half-dead
+// connection or a proxy that stopped forwarding leaves them. Released (cut)
+// at the end so that nothing of the test stays behind.
+function tragar(contexto, patron, cuantas = 1) {
+  const tragadas = [];
+  let soltar;
+  const suelta = new Promise((r) => { soltar = r; });
+  const manejar = async (ruta) => {
+    if (tragadas.length >= cuantas) { await ruta.continue().catch(() => {}); return; }
+    tragadas.push(ruta.request().url());
+    await suelta;
+    await ruta.abort().catch(() => {});
+  };
+  return {
+    tragadas,
+    listo: contexto.route(patron, manejar),
+    async soltar() { soltar(); await contexto.unroute(patron, manejar).catch(() => {}); },
+  };
+}
+
+async function hasta(f, que) {
+  const limite = Date.now() + ESPERA;
+  while (!(await f())) {
+    if (Date.now() > limite) assert.fail(`no llegó: ${que}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+test('una escritura que nunca contesta no para el dispositivo: sus ventas siguientes llegan al servidor y al otro', async () => {
+  const { a, b, cuenta } = await dosDispositivos();
+  await vender(a.page, 'A antes');
+  await cajaMuestra(b.page, 1, ['A antes']);
+
+  const t = tragar(b.contexto, /\/parques\/[^/]+\/lote$/);
+  await t.listo;
+  await vender(b.page, 'B colgada');
+  await hasta(() => t.tragadas.length === 1, 'la escritura de B, en camino');
+  // Ten seconds without an answer: the badge says so, and a sale made then
+  // does not take it back to «Guardando…» (nothing came from the backend).
+  await b.page.waitForFunction(() => document.querySelector('.bt-estado').textContent.startsWith('Sin conexión'), null, { timeout: ESPERA });
+  await vender(b.page, 'B detrás 1');
+  assert.match(await insignia(b.page), /^Sin conexión/);
+  await vender(b.page, 'B detrás 2');
+  assert.match(await insignia(b.page), /^Sin conexión/);
+
+  const todos = ['A antes', 'B colgada', 'B detrás 1', 'B detrás 2'];
+  assert.deepEqual((await servidorConVentas(cuenta, 4)).map((v) => v.quien).sort(), [...todos].sort());
+  await cajaMuestra(a.page, 4, todos);
+  await sincronizado(b.page);
+  // And later sales go at once, as before.
+  await vender(b.page, 'B al final');
+  await cajaMuestra(a.page, 5, ['B al final']);
+  assert.equal((await ventasEnServidor(cuenta)).length, 5, 'nothing doubled by the repeat');
+  await t.soltar();
+  assert.deepEqual([...a.page.errores, ...b.page.errores], []);
+  await a.contexto.close();
+  await b.contexto.close();
+});
+
+test('un feed cuya apertura no contesta se deja a su plazo y se abre otra vez: lo del otro dispositivo llega', async () => {
+  const { a, b, cuenta } = await dosDispositivos();
+  await vender(a.page, 'A antes');
+  await cajaMuestra(b.page, 1, ['A antes']);
+
+  // B loses its network for a moment; its next feed is taken and never answered.
+  const t = tragar(b.contexto, /\/parques\/[^/]+\/cambios(\?|$)/);
+  await t.listo;
+  await b.contexto.setOffline(true);
+  await b.page.waitForFunction(() => document.querySelector('.bt-estado').textContent.startsWith('Sin conexión'), null, { timeout: ESPERA });
+  await b.contexto.setOffline(false);
+  await hasta(() => t.tragadas.length === 1, 'el feed de B, colgado');
+  await vender(a.page, 'A con el feed de B colgado');
+  await vender(b.page, 'B con su feed colgado');
+  const todos = ['A antes', 'A con el feed de B colgado', 'B con su feed colgado'];
+  await cajaMuestra(b.page, 3, todos);
+  await cajaMuestra(a.page, 3, todos);
+  await sincronizado(b.page);
+  assert.deepEqual((await ventasEnServidor(cuenta)).map((v) => v.quien).sort(), [...todos].sort());
+  await vender(a.page, 'A después');
+  await cajaMuestra(b.page, 4, ['A después']);
+  await t.soltar();
+  assert.deepEqual([...a.page.errores, ...b.page.errores], []);
+  await a.contexto.close();
+  await b.contexto.close();
+});
+
+test('el servidor vuelve tras 40 s parado: los dos dispositivos dibujan lo vendido en la caída en menos de 5 s', async () => {
+  const { a, b, cuenta } = await dosDispositivos();
+  await vender(a.page, 'A antes');
+  await cajaMuestra(b.page, 1, ['A antes']);
+
+  await apagar();
+  const parado = Date.now();
+  await vender(a.page, 'A en la caída');
+  await vender(b.page, 'B en la caída');
+  await new Promise((r) => setTimeout(r, Math.max(0, 40_000 - (Date.now() - parado))));
+  await encender();
+  const vuelto = Date.now();
+  const todos = ['A antes', 'A en la caída', 'B en la caída'];
+  // Within 5 s of the backend answering again, both tills show every sale.
+  await Promise.all([cajaMuestra(a.page, 3, todos, 5000), cajaMuestra(b.page, 3, todos, 5000)]);
+  const tardaron = Date.now() - vuelto;
+  assert.ok(tardaron <= 5000, `${tardaron} ms`);
+  assert.deepEqual((await ventasEnServidor(cuenta)).map((v) => v.quien).sort(), [...todos].sort());
+  await sincronizado(a.page);
+  await sincronizado(b.page);
   assert.deepEqual([...a.page.errores, ...b.page.errores], []);
   await a.contexto.close();
   await b.contexto.close();

@@ -19,9 +19,9 @@ import { EJEMPLO } from './datos.js';
 import {
   D, E, CAT, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario, propias, bloquearCobro,
 } from './estado.js';
-import { numTicket, ponerNumTicket, nuevoId } from './ventas.js';
+import { numTicket, ponerNumTicket, nuevoId, TICKET_INICIAL } from './ventas.js';
 import { igualJSON } from '../rules/igualdad.js';
-import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO } from './tienda.js';
+import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO, SIN_DIA, avisos } from './tienda.js';
 import { CLAVE, MODO, TICKET, RESPALDO, leer, escribir, borrar } from './local.js';
 import { RESUMEN, leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
 import {
@@ -35,6 +35,8 @@ export { CLAVE, MODO, TICKET, RESPALDO, claveTurno, leer, escribir, borrar } fro
 export { textoFalta } from './resumen.js';
 export { copiaLocal, cargar } from './lectura.js';
 export { usarAqui } from './cerrojo.js';
+// The store's opening held back by another tab (data/tienda.js): told while it lasts.
+export { retenida } from './tienda.js';
 
 export const NO_GUARDA = 'No se puede guardar en este equipo…';
 export const TEXTOS = {
@@ -45,6 +47,8 @@ export const TEXTOS = {
     + 'usa la otra, o pulsa «Usar aquí» para pasar a esta.',
   perdida: 'El programa se ha abierto en otra ventana de este equipo: esta ha dejado de guardar y no cobra. '
     + 'Cierra esta ventana, o pulsa «Usar aquí» para volver a ella.',
+  lenta: 'Los datos guardados en este equipo están tardando en abrirse. Suele pasar cuando otra pestaña o ventana de este programa '
+    + 'los tiene abiertos (a veces una versión anterior que se quedó abierta): ciérrala y esto sigue solo.',
   danada: 'La copia de hoy guardada en este equipo estaba dañada: se ha apartado tal cual y se ha cargado lo que se podía leer. '
     + 'Revisa las ventas y las pulseras de hoy.',
 };
@@ -87,16 +91,27 @@ export let copiaDanada = false;
 // and until then the record is not written over with the emptier figures.
 export let faltaDia = null;
 
+// Only demo mode keeps the day on this device: what its storage refuses
+// (another window writes, a write failed, the day still loading) refuses
+// sales in demo mode only. A demo start asks for the writing again.
+export function cobroSegunModo() {
+  bloquearCobro(modo === 'ejemplo' && Object.hasOwn(REHUSA, estadoAlmacen) ? REHUSA[estadoAlmacen] : null);
+}
+
 function ponerEstado(e) {
   const antes = estadoAlmacen;
   estadoAlmacen = e;
-  bloquearCobro(modo === 'ejemplo' && Object.hasOwn(REHUSA, e) ? REHUSA[e] : null);
+  cobroSegunModo();
   if (antes !== e) {
     try { ganchos.alAlmacen(e); } catch { /* the notice must not stop the save */ }
   }
 }
 
 const escribe = () => estadoAlmacen === 'libre' || estadoAlmacen === 'fallo';
+
+avisos.retenida = () => {
+  try { ganchos.alAlmacen(estadoAlmacen); } catch { /* the notice must not stop the store */ }
+};
 
 // ---- what changed since the last save ------------------------------------------
 
@@ -144,6 +159,19 @@ let previa;
 // The store could not be read at load: nothing is written over it (a reload reads it again).
 let sinLeer = false;
 
+
+// Forgets what was handed to the store: the next comparison finds the whole
+// state changed, and writes it all.
+function olvidarLoEscrito() {
+  hechos = new Map();
+  ordenes = new Map();
+  registros = new Map();
+  conjuntos = new Map();
+  copiasListas = new Map();
+  posiciones = new Map();
+  crudos = new Map();
+  copias = new Map();
+}
 
 function claveNueva(col, r, usadas) {
   const id = r && typeof r === 'object' ? r[col.nube.id] : undefined;
@@ -335,7 +363,7 @@ export const revisar = () => revisiones.ya();
 // failed is undone whole, so nothing stays shown or counted as charged.
 function deshacer({ previo, ordenesPrevias }) {
   const texto = (k) => previo.get(k);
-  if (previo.has('numTicket') && previo.get('numTicket') !== undefined) ponerNumTicket(Number(previo.get('numTicket')));
+  if (previo.has('numTicket') && contadorValido(Number(previo.get('numTicket')))) ponerNumTicket(Number(previo.get('numTicket')));
   for (const col of ENTERAS) {
     const k = miembro(col);
     if (!previo.has(k) || texto(k) === undefined) continue;
@@ -402,12 +430,21 @@ function vaciarCola() {
       pendientes = new Map();
       const vaciar = nuevoDia;
       try {
-        await escribirLote(lote, dueno, vaciar, previa);
+        await escribirLote(lote, dueno, vaciar, previa, diaPagina);
         nuevoDia = false;
         if (estadoAlmacen === 'fallo') ponerEstado('libre');
         if (!pendientes.size) anotarLoEscrito();
       } catch (e) {
         for (const [k, t] of lote) if (!pendientes.has(k)) pendientes.set(k, t);
+        if (e?.name === SIN_DIA) {
+          // The store was dropped and made again empty under this page: the
+          // whole day in memory is written into it, not only what changed.
+          console.warn('almacen: el almacén de este equipo se ha vaciado con la página abierta; se escribe el día entero');
+          olvidarLoEscrito();
+          tomarCambios();
+          nuevoDia = true;
+          continue;
+        }
         if (e?.name === NO_ES_TUYO) ponerEstado('perdida');
         else {
           ponerEstado('fallo');
@@ -555,6 +592,17 @@ function empezarCarga() {
 }
 const sigue = (n) => n === cargas && modo === 'ejemplo';
 
+// A ticket number is never given twice in a day. The counter goes on from
+// the highest of what may have survived: this page's own, the stored one,
+// one ticket for each stored sale with lines (each was handed its ticket when
+// charged) and the record kept apart from the store. A counter that is not a
+// plausible one (damaged, or so large that adding one no longer changes it)
+// counts for nothing.
+const TICKET_MAXIMO = 999_999_999;
+const contadorValido = (n) => Number.isSafeInteger(n) && n >= TICKET_INICIAL && n <= TICKET_MAXIMO;
+const contadorSeguido = (candidatos) => Math.max(TICKET_INICIAL, ...candidatos.filter(contadorValido));
+const conTicket = (ventas) => (esLista(ventas) ? ventas.filter((v) => esLista(v?.lineas) && v.lineas.length > 0).length : 0);
+
 // Loads the day: the device's store and the snapshot under CLAVE, joined, over
 // the demo park already in the state. False when the load was overtaken.
 async function cargarDia(n) {
@@ -562,14 +610,7 @@ async function cargarDia(n) {
   if (enCurso) await enCurso.catch(() => false);
   if (!sigue(n)) return false;
   claves = new WeakMap();
-  hechos = new Map();
-  ordenes = new Map();
-  registros = new Map();
-  conjuntos = new Map();
-  copiasListas = new Map();
-  posiciones = new Map();
-  crudos = new Map();
-  copias = new Map();
+  olvidarLoEscrito();
   pendientes = new Map();
   secuencia = 0;
   nuevoDia = true;
@@ -609,7 +650,10 @@ async function cargarDia(n) {
   const local = marca !== null && marca === m.get('leida') ? { copia: null, danada: false, texto } : leerCopiaLocal(texto);
   const deLocal = local.copia;
   const copia = juntar(deTienda?.copia ?? null, deLocal);
+  const contador = numTicket;
   if (copia) ponerCopia(copia);
+  const registro = leerResumen();
+  ponerNumTicket(contadorSeguido([contador, numTicket, TICKET_INICIAL + conTicket(E.ventas), registro?.dia === diaPagina ? registro.ticket : null]));
 
   // What came from the store is known to be there already.
   if (deTienda) {
@@ -650,7 +694,7 @@ async function cargarDia(n) {
   // written. Nothing is compared when the store could not be read at all:
   // then nothing is written over it either.
   if (hayTienda() && !sinLeer) {
-    faltaDia = faltaDelDia(leerResumen(), { dia: diaPagina, ventas: E.ventas.length, ticket: numTicket });
+    faltaDia = faltaDelDia(registro, { dia: diaPagina, ventas: E.ventas.length, ticket: numTicket });
     if (faltaDia) console.error('La copia de este equipo ha vuelto más vacía de lo que se dejó', faltaDia);
   }
 

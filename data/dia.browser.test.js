@@ -25,6 +25,25 @@ const visible = (page) => page.locator('#aviso-guardado:not([hidden])');
 const falta = (page) => page.locator('#aviso-guardado[data-estado="falta"]:not([hidden])');
 const resumen = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), RESUMEN);
 
+// What the browser does on a full disk: the whole database goes. The open
+// page's connection closes when asked, so nothing holds it back.
+const borrarBase = (page) => page.evaluate(() => new Promise((ok) => {
+  const p = indexedDB.deleteDatabase('ostrel-brin');
+  p.onsuccess = () => ok('borrada');
+  p.onerror = () => ok(String(p.error));
+  p.onblocked = () => ok('bloqueada');
+}));
+
+// A bar sale of one water, and the number its ticket was printed with.
+async function venderAgua(page) {
+  await cobrarAgua(page);
+  const panel = page.locator('#panel.abierto', { hasText: 'Cobrado' });
+  await panel.waitFor();
+  const numero = Number(/Ticket T-(\d+)/.exec(await panel.innerText())?.[1]);
+  await page.keyboard.press('Escape');
+  return numero;
+}
+
 // «Probar con el ejemplo» on the login overlay, and the program entered.
 async function probarEjemplo(page) {
   await page.locator('#entrada:not([hidden]) [data-accion="probar-ejemplo"]').waitFor();
@@ -121,13 +140,7 @@ test('the store dropped behind the program: the staff are told with the figures,
   const antes = await resumen(page);
   assert.deepEqual(antes, { dia: hoy(), ventas: 2, ticket: 2383 });
 
-  // What the browser does on a full disk: the whole database goes.
-  assert.equal(await page.evaluate(() => new Promise((ok) => {
-    const p = indexedDB.deleteDatabase('ostrel-brin');
-    p.onsuccess = () => ok('borrada');
-    p.onerror = () => ok(String(p.error));
-    p.onblocked = () => ok('bloqueada');
-  })), 'borrada');
+  assert.equal(await borrarBase(page), 'borrada');
   await page.reload();
   await falta(page).waitFor();
   const texto = await falta(page).innerText();
@@ -148,7 +161,8 @@ test('the store dropped behind the program: the staff are told with the figures,
 
   await page.click('[data-accion="entendido-falta"]');
   await visible(page).waitFor({ state: 'hidden' });
-  assert.deepEqual(await resumen(page), { dia: hoy(), ventas: 1, ticket: 2382 });
+  // The sale after the drop was handed T-2384: the record said T-2383 was printed.
+  assert.deepEqual(await resumen(page), { dia: hoy(), ventas: 1, ticket: 2384 });
   await page.reload();
   await page.locator('#menu a').first().waitFor();
   await alDisco(page);
@@ -166,6 +180,127 @@ test('the store dropped behind the program: the staff are told with the figures,
   await alDisco(page);
   assert.equal((await ventasCafe(page)).length, 0);
   assert.equal(await visible(page).count(), 0, 'the reset is not told as a loss');
+  assert.deepEqual(page.errores, []);
+});
+
+test('the store dropped under the open page: the sales charged after it load with the day, and no ticket number comes twice', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page, n.url);
+  const impresos = [];
+  for (let i = 0; i < 3; i++) impresos.push(await venderAgua(page));
+  await alDisco(page);
+  assert.equal(await borrarBase(page), 'borrada');
+  for (let i = 0; i < 2; i++) impresos.push(await venderAgua(page));
+  await alDisco(page);
+  assert.deepEqual(impresos, [2382, 2383, 2384, 2385, 2386]);
+
+  await page.reload();
+  await page.locator('#menu a').first().waitFor();
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 5, 'the three before the drop and the two after it');
+  assert.equal(await visible(page).count(), 0, 'nothing missing, nothing to tell');
+  assert.deepEqual(await resumen(page), { dia: hoy(), ventas: 5, ticket: 2386 });
+  await irACafe(page);
+  assert.equal(await venderAgua(page), 2387);
+  assert.deepEqual(page.errores, []);
+});
+
+// The counter the store kept, damaged in each way, with and without the
+// record kept apart: the next ticket still comes after the highest printed.
+test('a damaged ticket counter in the store: numbering goes on after the highest ticket printed', async () => {
+  const page = await n.pagina();
+  await abrirCafe(page, n.url);
+  let mayor = 0;
+  for (let i = 0; i < 3; i++) mayor = await venderAgua(page);
+  const CASOS = [
+    ['abc', true], ['-5', false], ['0', true], ['2382', false], ['2383.5', true],
+    ['1e400', false], ['9007199254740993', true], ['', false],
+  ];
+  for (const [valor, conRegistro] of CASOS) {
+    await alDisco(page);
+    await page.evaluate(async ([v, con, clave]) => {
+      const db = await new Promise((ok, no) => {
+        const p = indexedDB.open('ostrel-brin');
+        p.onsuccess = () => ok(p.result);
+        p.onerror = () => no(p.error);
+      });
+      const t = db.transaction('copia', 'readwrite');
+      t.objectStore('copia').put(v, 'numTicket');
+      await new Promise((ok) => { t.oncomplete = ok; });
+      db.close();
+      if (!con) localStorage.removeItem(clave);
+    }, [valor, conRegistro, RESUMEN]);
+    await page.reload();
+    await irACafe(page);
+    const siguiente = await venderAgua(page);
+    assert.equal(siguiente, mayor + 1, `counter «${valor}», ${conRegistro ? 'with' : 'without'} the record`);
+    mayor = siguiente;
+    assert.equal(await visible(page).count(), 0, `nothing told for «${valor}»`);
+  }
+  assert.deepEqual(page.errores, []);
+});
+
+// The browser holds the store's opening back, without any event, while
+// another tab keeps an old connection to a database being dropped: the demo
+// start waits on it, and so does a charge once the store was dropped under
+// the open page.
+test('the store held by an old connection in another tab: the staff are told, and the demo and the charge go on once it lets go', async () => {
+  const page = await n.pagina();
+  const otra = await page.context().newPage();
+  await otra.goto(n.url + '/no-es-el-programa');
+  // An old program's tab: it keeps its connection when asked to let go.
+  const abrirVieja = () => otra.evaluate(() => new Promise((ok, no) => {
+    const p = indexedDB.open('ostrel-brin');
+    p.onupgradeneeded = () => p.result.createObjectStore('copia');
+    p.onsuccess = () => { window.vieja = p.result; ok(); };
+    p.onerror = () => no(p.error);
+  }));
+  const soltarVieja = () => otra.evaluate(() => window.vieja.close());
+  const lenta = page.locator('#aviso-guardado[data-estado="lenta"]:not([hidden])');
+  const TEXTO = /tardando en abrirse[\s\S]*otra pestaña o ventana de este programa[\s\S]*ciérrala/;
+
+  await abrirVieja();
+  assert.equal(await otra.evaluate(() => new Promise((ok) => {
+    const b = indexedDB.deleteDatabase('ostrel-brin');
+    b.onblocked = () => ok('bloqueada');
+    b.onsuccess = () => ok('borrada');
+  })), 'bloqueada');
+  await page.goto(n.url + '/index.html');
+  await page.locator('#entrada:not([hidden]) [data-accion="probar-ejemplo"]').waitFor();
+  await page.click('[data-accion="probar-ejemplo"]');
+  await lenta.waitFor();
+  assert.match(await lenta.innerText(), TEXTO);
+  assert.equal(await page.locator('#entrada').isVisible(), true, 'still on the overlay: nothing entered half-loaded');
+  // Shown above the overlay, not behind it.
+  assert.equal(await page.evaluate(() => {
+    const r = document.querySelector('#aviso-guardado').getBoundingClientRect();
+    return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest('#aviso-guardado') != null;
+  }), true);
+  await soltarVieja();
+  await page.locator('#entrada').waitFor({ state: 'hidden' });
+  await lenta.waitFor({ state: 'detached' });
+  await irACafe(page);
+  assert.equal(await venderAgua(page), 2382);
+  await alDisco(page);
+
+  // Dropped under the open page while the old tab holds on: the charge waits.
+  await abrirVieja();
+  assert.equal(await borrarBase(page), 'bloqueada');
+  await cobrarAgua(page);
+  await lenta.waitFor();
+  assert.match(await lenta.innerText(), TEXTO);
+  assert.doesNotMatch(await page.locator('#panel').innerText(), /Cobrado/, 'not told as charged before it is on disk');
+  await soltarVieja();
+  await page.locator('#panel.abierto', { hasText: 'Ticket T-2383' }).waitFor();
+  await page.keyboard.press('Escape');
+  await lenta.waitFor({ state: 'detached' });
+  await alDisco(page);
+
+  await page.reload();
+  await page.locator('#menu a').first().waitFor();
+  await alDisco(page);
+  assert.equal((await ventasCafe(page)).length, 2, 'the sale before the drop and the one after it');
+  assert.equal(await visible(page).count(), 0);
   assert.deepEqual(page.errores, []);
 });
 

@@ -9,8 +9,26 @@ const ALMACEN = 'copia';
 // The mark of the page that writes.
 export const DUENO = 'dueno';
 export const NO_ES_TUYO = 'otra-ventana';
+// The store no longer holds the day this page wrote into it: the browser
+// dropped the database under the open page, and opening it again made an
+// empty one. A write of only what changed would leave a store that no load
+// takes for today.
+export const SIN_DIA = 'sin-dia';
 
 let abierta = null;
+
+// The browser holds an opening back, without any event, while another tab
+// keeps an old connection to a database being dropped or upgraded. After a
+// moment `avisos.retenida(true)` says so; `avisos.retenida(false)` once the
+// opening ends either way.
+export const avisos = { retenida() {} };
+const ESPERA_RETENIDA = 2000;
+export let retenida = false;
+const ponerRetenida = (r) => {
+  if (retenida === r) return;
+  retenida = r;
+  try { avisos.retenida(r); } catch { /* telling must not stop the store */ }
+};
 
 export const hayTienda = () => typeof globalThis.indexedDB?.open === 'function';
 
@@ -19,15 +37,18 @@ function abrir() {
   abierta = new Promise((resolve, reject) => {
     let p;
     try { p = globalThis.indexedDB.open(BASE, 1); } catch (e) { reject(e); return; }
+    const reloj = setTimeout(() => ponerRetenida(true), ESPERA_RETENIDA);
+    const respondida = () => { clearTimeout(reloj); ponerRetenida(false); };
     p.onupgradeneeded = () => p.result.createObjectStore(ALMACEN);
     p.onsuccess = () => {
+      respondida();
       const db = p.result;
       // A later version opened elsewhere asks this one to go.
       db.onversionchange = () => { db.close(); abierta = null; };
       db.onclose = () => { abierta = null; };
       resolve(db);
     };
-    p.onerror = () => reject(p.error ?? new Error('IndexedDB'));
+    p.onerror = () => { respondida(); reject(p.error ?? new Error('IndexedDB')); };
     p.onblocked = () => reject(new Error('IndexedDB bloqueada'));
   });
   abierta.catch(() => { abierta = null; });
@@ -76,19 +97,31 @@ export async function leerTodo(dueno) {
 
 // Writes a batch: key → text, or null to delete. `vaciar` empties the store
 // first (a new day). Fails when another page has put its mark since.
-// `previa` is the mark this page found at load and may replace.
-export async function escribirLote(cambios, dueno, vaciar = false, previa = undefined) {
+// `previa` is the mark this page found at load and may replace. `dia`, when
+// given and not emptying: the day the store must already hold, else the
+// write fails with SIN_DIA and nothing of it is written.
+export async function escribirLote(cambios, dueno, vaciar = false, previa = undefined, dia = undefined) {
   const db = await abrir();
   const t = transaccion(db, 'readwrite');
   const s = t.objectStore(ALMACEN);
   const hecho = fin(t);
   const marca = s.get(DUENO);
-  marca.onsuccess = () => {
+  // Answered after the mark's read, in the same transaction.
+  const guardado = s.get('dia');
+  const fallar = (nombre) => {
+    const e = new Error(nombre);
+    e.name = nombre;
+    t.__error = e;
+    t.abort();
+  };
+  guardado.onsuccess = () => {
+    if (t.__error) return;
     if (dueno && marca.result !== undefined && marca.result !== dueno && marca.result !== previa) {
-      const e = new Error(NO_ES_TUYO);
-      e.name = NO_ES_TUYO;
-      t.__error = e;
-      t.abort();
+      fallar(NO_ES_TUYO);
+      return;
+    }
+    if (!vaciar && dia !== undefined && guardado.result !== dia) {
+      fallar(SIN_DIA);
       return;
     }
     if (vaciar) s.clear();

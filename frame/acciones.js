@@ -166,14 +166,29 @@ export function lectorCodigo() {
 
 // ---- typing and changes ---------------------------------------------------
 
+// May the role on shift change this field? Its rule's sections are checked
+// as an action's are, and a field of the view must belong to a screen the
+// role may see: between a new shift and the drawing of its screen, the last
+// person's screen takes nothing.
+export function campoPermitido(el, secciones = []) {
+  const rol = papel();
+  if (secciones.length && !secciones.some((s) => puedeVer(rol, s))) return false;
+  const vista = typeof el?.closest === 'function' ? el.closest('#vista') : null;
+  const dibujada = vista?.dataset?.seccion;
+  return !dibujada || puedeVer(rol, dibujada);
+}
+
 // The areas' rules, first match wins; each rule saves what it changes.
 function encaminar(reglas, e, que) {
   const el = e.target;
   if (!(el instanceof Element)) return;
   const capa = capaAbierta();
   if (capa && !el.closest(capa)) return;
-  for (const [si, haz] of reglas) {
-    if (si(el)) { correr(() => haz(el, e), que); return; }
+  for (const [si, haz, secciones] of reglas) {
+    if (!si(el)) continue;
+    if (campoPermitido(el, secciones)) correr(() => haz(el, e), que);
+    else avisar(NO_PERMITIDO);
+    return;
   }
 }
 

@@ -35,7 +35,7 @@ export function pieTicket() {
 function cambioDe(total, venta) {
   if (venta.metodo !== 'efectivo' || PAGO.entregado === '') return null;
   const r = entregadoYCambio(total);
-  return r.cambio === null ? null : r;
+  return r.error || r.cambio === null ? null : r;
 }
 
 export function ticketHTML(lineas, total, desglose, venta) {

@@ -12,8 +12,10 @@ test('the rows of cash given and change on the ticket', () => {
     [1400, '20', ['20,00 €', '6,00 €']],
     [1400, '13,99', null],
     [1400, '', null],
-    // Paid in full by vouchers, with nonsense typed: what was given counts 0.
-    [0, 'abc', ['0,00 €', '0,00 €']],
+    // What the block refuses is never printed (nor charged: its button stays off).
+    [0, 'abc', null],
+    [1400, '2e3', null],
+    [1400, '99999999999999', null],
   ];
   for (const [total, dado, esperado] of casos) {
     nuevoPago('efectivo');

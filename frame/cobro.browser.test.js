@@ -39,6 +39,8 @@ test('cash: change, short cash and an emptied field', async () => {
     ['50', 'Cambio: 12,55 €', 'bien', 'si'],
     ['37,45', 'Cambio: 0,00 €', 'bien', 'si'],
     ['37,44', 'No llega al total', 'mal', 'no'],
+    ['2e3', 'Te da: escribe solo cifras y la coma, como 12,50', 'mal', 'no'],
+    ['99999999999999', 'Te da: escribe un importe entre 0,00 € y 100.000,00 €', 'mal', 'no'],
     ['', 'Escribe lo que te da y te digo el cambio', 'bien', 'si'],
   ];
   for (const [texto, info, clase, cobrar] of casos) {

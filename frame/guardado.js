@@ -1,12 +1,12 @@
 // What the staff see of the device's storage: a lasting notice while this
 // window cannot save (with what to do), while another window of this device
-// is the one that saves, until acknowledged when the day came back emptier
+// is the one that saves, while the browser holds the store's opening back, until acknowledged when the day came back emptier
 // than it was left, and once when the day's copy was found damaged. Also
 // the page's side of closing: the shell and the browser's page hide ask the
 // pending writes to finish.
 import { modo } from '../data/estado.js';
 import {
-  TEXTOS, copiaDanada, estadoAlmacen, faltaDia, ganchos, guardarYa, reconocerFalta, reintentar, terminarEscrituras,
+  TEXTOS, copiaDanada, estadoAlmacen, faltaDia, retenida, ganchos, guardarYa, reconocerFalta, reintentar, terminarEscrituras,
   textoFalta, usarAqui,
 } from '../data/almacen.js';
 import { esc } from './util.js';
@@ -18,6 +18,7 @@ const BOTONES = {
   perdida: '<button type="button" class="boton boton-acento" data-accion="usar-aqui">Usar aquí</button>',
   falta: '<button type="button" class="boton boton-linea" data-accion="entendido-falta">Entendido</button>',
   danada: '<button type="button" class="boton boton-linea" data-accion="cerrar-aviso-guardado">Entendido</button>',
+  lenta: '',
 };
 const ESTADOS = new Set(['fallo', 'otra', 'perdida']);
 
@@ -40,11 +41,13 @@ let danadaAbierta = false;
 
 export function pintarAvisoGuardado() {
   if (typeof document === 'undefined') return;
-  // What stops saving first; then a day that came back emptier, which stays
-  // until the staff acknowledge it; then the damaged copy.
+  // What stops saving first; then the store's opening held back; then a day
+  // that came back emptier, which stays until the staff acknowledge it; then
+  // the damaged copy.
   const e = modo === 'ejemplo' && ESTADOS.has(estadoAlmacen) ? estadoAlmacen
-    : modo === 'ejemplo' && faltaDia ? 'falta'
-      : danadaAbierta ? 'danada' : null;
+    : modo === 'ejemplo' && retenida ? 'lenta'
+      : modo === 'ejemplo' && faltaDia ? 'falta'
+        : danadaAbierta ? 'danada' : null;
   const el = caja();
   if (!e) {
     el.hidden = true;

@@ -3,7 +3,8 @@
 // read again at every evaluation.
 import { E } from '../data/estado.js';
 import { puedeCobrar } from '../data/turno.js';
-import { centimos, euros, redondear, totalTicket } from '../rules/tarifas.js';
+import { euros, totalTicket } from '../rules/tarifas.js';
+import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { METODOS, cambio, repartoMixto } from '../rules/negocio.js';
 import { $, I, alCerrarPanel, enfocarLuego, esc } from './util.js';
 import { pintar } from './rutas.js';
@@ -46,18 +47,24 @@ export function restablecerPago() {
 }
 alCerrarPanel.push(restablecerPago);
 
-// The cash given as typed, in cents (unreadable counts 0), and its change, or
-// null when it does not reach the total. The block and the ticket both use it.
+// The cash given as typed, read as every amount the staff type: "2e3" or a
+// figure past any till's cash is refused with the reader's reason, never read
+// as 2 € or printed on the ticket. { dado, cambio } in cents (cambio null when
+// it does not reach the total), or { error }; nothing typed is { vacio }.
 export function entregadoYCambio(total) {
-  const leido = centimos(PAGO.entregado);
-  const dado = Number.isNaN(leido) ? 0 : leido;
-  return { dado, cambio: cambio(total, dado) ?? null };
+  const r = leerCifra(PAGO.entregado, CAMPOS.entregado);
+  if (r.error) return r;
+  return { dado: r.valor, cambio: cambio(total, r.valor) ?? null };
 }
+
+// A mixed part in cents, within the bounds of the cash given; one the reader
+// refuses counts as nothing typed.
+const parteMixta = (texto) => leerCifra(texto, CAMPOS.entregado).valor ?? NaN;
 
 export function estadoPago(total) {
   if (PAGO.metodo === 'mixto') {
     const tecleadas = {};
-    for (const k of METODOS) tecleadas[k] = centimos(PAGO.partes[k]);
+    for (const k of METODOS) tecleadas[k] = parteMixta(PAGO.partes[k]);
     const r = repartoMixto(total, tecleadas);
     let texto;
     if (r.ok) texto = 'Cuadra con el total';
@@ -65,10 +72,13 @@ export function estadoPago(total) {
     else texto = 'Sobran ' + euros(-r.falta);
     return { ok: r.ok, texto, partes: r.partes };
   }
-  if (PAGO.metodo === 'efectivo' && PAGO.entregado !== '') {
-    const c = entregadoYCambio(total).cambio;
-    const hay = c !== null;
-    return { ok: hay, texto: hay ? 'Cambio: ' + euros(c) : 'No llega al total', cambio: c };
+  if (PAGO.metodo === 'efectivo') {
+    const r = entregadoYCambio(total);
+    if (r.error && !r.vacio) return { ok: false, texto: r.error, cambio: null };
+    if (!r.error) {
+      const hay = r.cambio !== null;
+      return { ok: hay, texto: hay ? 'Cambio: ' + euros(r.cambio) : 'No llega al total', cambio: r.cambio };
+    }
   }
   return { ok: total >= 0, texto: '' };
 }

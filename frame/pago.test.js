@@ -17,7 +17,8 @@ test('the states of a payment', () => {
     ['efectivo', 3745, { entregado: '50' }, true, 'Cambio: 12,55 €'],
     ['efectivo', 3745, { entregado: '37,45' }, true, 'Cambio: 0,00 €'],
     ['efectivo', 3745, { entregado: '37,44' }, false, 'No llega al total'],
-    ['efectivo', 3745, { entregado: 'abc' }, false, 'No llega al total'],
+    ['efectivo', 3745, { entregado: 'abc' }, false, 'Te da: escribe solo cifras y la coma, como 12,50'],
+    ['efectivo', 3745, { entregado: '  ' }, true, ''],
     ['efectivo', 3745, {}, true, ''],
     ['tarjeta', 3745, {}, true, ''],
     ['bizum', 0, {}, true, ''],
@@ -33,6 +34,39 @@ test('the states of a payment', () => {
     assert.equal(st.ok, ok, `${m} ${JSON.stringify(tecleado)}`);
     assert.equal(st.texto, texto, `${m} ${JSON.stringify(tecleado)}`);
   }
+});
+
+test('the cash given is read whole and within bounds, never as the number it starts with', () => {
+  const NO_CIFRAS = 'Te da: escribe solo cifras y la coma, como 12,50';
+  const FUERA = 'Te da: escribe un importe entre 0,00 € y 100.000,00 €';
+  const casos = [
+    // typed on a total of 1,50 €, ok, information line
+    ['2e3', false, NO_CIFRAS],
+    ['1e9', false, NO_CIFRAS],
+    ['2E+3', false, NO_CIFRAS],
+    ['0x10', false, NO_CIFRAS],
+    ['Infinity', false, NO_CIFRAS],
+    ['5 euros', false, NO_CIFRAS],
+    ['5,5,5', false, NO_CIFRAS],
+    ['99999999999999', false, FUERA],
+    ['100000,01', false, FUERA],
+    ['-20', false, FUERA],
+    ['100000', true, 'Cambio: 99.998,50 €'],
+    ['1.234,50', true, 'Cambio: 1233,00 €'],
+    ['2', true, 'Cambio: 0,50 €'],
+    ['2,00 €', true, 'Cambio: 0,50 €'],
+    ['1,5', true, 'Cambio: 0,00 €'],
+    ['1,49', false, 'No llega al total'],
+  ];
+  for (const [entregado, ok, texto] of casos) {
+    const st = estado('efectivo', 150, { entregado });
+    assert.deepEqual([st.ok, st.texto], [ok, texto], entregado);
+    const h = htmlPago(150, 'cobrar-tpv');
+    assert.equal(/data-cobrar disabled/.test(h), !ok, `${entregado}: the charge button`);
+  }
+  // A mixed part that the reader refuses counts as nothing typed.
+  assert.deepEqual(estado('mixto', 2000, { partes: { efectivo: '2e3' } }).texto, 'Faltan 20,00 €');
+  assert.deepEqual(estado('mixto', 200, { partes: { efectivo: '2e3', tarjeta: '2' } }).texto, 'Cuadra con el total');
 });
 
 test('a mixed payment is stored with its non-zero parts in method order', () => {

@@ -158,3 +158,60 @@ test('an address of a section the role may not see is put back to its own; its k
   assert.equal(await page.evaluate(() => document.querySelector('#panel').classList.contains('abierto')), false);
   assert.deepEqual(page.errores, []);
 });
+
+test('role × field: typing and changes in a field of a section the role may not see change nothing, on its screen or on the last person\'s', async () => {
+  const page = await abrirPrueba(nav.n, '#/hoy');
+  // [what the field is, its markup, the event, the section whose screen has it]
+  const CAMPOS = [
+    ['the float', '<input id="fondo" value="123,45">', 'input', 'caja'],
+    ['a family search', '<input id="q-familias" value="busca {id}">', 'input', 'familias'],
+    ['a park setting', '<input data-edit="parque:nombre" value="Otro parque">', 'change', 'ajustes'],
+    ['the price simulator', '<input type="range" id="sim" value="200">', 'input', 'ajustes'],
+    ['a weekend tariff', '<input id="tar-finde-0" data-t="finde" data-i="0" data-k="min" value="9">', 'change', 'ajustes'],
+    ['a web booking setting', '<input data-web="titulo" value="Otra web">', 'change', 'web'],
+  ];
+  const probar = (html, tipo) => page.evaluate(([h, t]) => {
+    const { D, E, V } = window.prueba.estado;
+    document.querySelector('#aviso').textContent = '';
+    document.querySelector('#prueba-campo')?.remove();
+    const caja = document.createElement('div');
+    caja.id = 'prueba-campo';
+    caja.innerHTML = h;
+    document.querySelector('#vista').prepend(caja);
+    const antes = JSON.stringify([D, E, V]);
+    caja.firstElementChild.dispatchEvent(new Event(t, { bubbles: true }));
+    return { aviso: document.querySelector('#aviso').textContent, igual: JSON.stringify([D, E, V]) === antes };
+  }, [html, tipo]);
+  for (const id of ['e2', 'e3', 'e4']) {
+    await turno(page, id);
+    for (const [que, html, tipo, seccion] of CAMPOS) {
+      const r = await probar(html.replace('{id}', id), tipo);
+      const caso = `${id} · ${que}`;
+      if (VE[id].includes(seccion)) {
+        assert.notEqual(r.aviso, NO_PERMITIDO, caso);
+        assert.equal(r.igual, false, caso);
+      } else {
+        assert.deepEqual(r, { aviso: NO_PERMITIDO, igual: true }, caso);
+      }
+    }
+  }
+
+  // The owner's till still drawn when the monitor takes over: its fields, and
+  // a field of no section of its own (the payment's), take nothing until the
+  // monitor's screen is drawn.
+  await turno(page, 'e1');
+  await page.evaluate(() => { location.hash = '#/caja'; });
+  await page.waitForFunction(() => document.querySelector('#vista').dataset.seccion === 'caja' && document.querySelector('#fondo'));
+  await page.evaluate(() => { window.prueba.estado.E.turno = 'e3'; });
+  assert.deepEqual(await probar('<input id="pg-entregado" value="50">', 'input'), { aviso: NO_PERMITIDO, igual: true });
+  const fondo = await page.evaluate(() => {
+    const { E } = window.prueba.estado;
+    const antes = E.fondo;
+    const el = document.querySelector('#fondo');
+    el.value = '999';
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+    return [antes, E.fondo, document.querySelector('#aviso').textContent];
+  });
+  assert.deepEqual(fondo, [fondo[0], fondo[0], NO_PERMITIDO]);
+  assert.deepEqual(page.errores, []);
+});

@@ -17,8 +17,9 @@ export const ACCIONES = new Map();
 // action only for a role that may see one of them; an action without sections
 // (the frame's own, help, the overlays) runs for everybody.
 export const SECCIONES_ACCION = new Map();
-// Rules for typing and changes in the areas' own fields: [si(el), haz(el, e)].
-// The first rule whose test holds takes the event.
+// Rules for typing and changes in the areas' own fields: [si(el), haz(el, e),
+// secciones]. The first rule whose test holds takes the event, and, as an
+// action, only for a role that may see one of its sections (none: everybody).
 export const AL_ESCRIBIR = [];
 export const AL_CAMBIAR = [];
 // Route → key handler(e, enCampo) → true when it took the key.
@@ -49,11 +50,12 @@ const lista = (x) => (x == null ? [] : [x].flat().map(String));
 
 // One call per area with whatever it brings:
 // { seccion: id or [ids], secciones: { nombre: [ids] },
-//   vistas: { id: fn }, acciones: { nombre: fn }, alEscribir: [[si, haz]],
-//   alCambiar: [[si, haz]], teclas: { ruta: fn }, paleta: [[orden, fn, seccion]],
+//   vistas: { id: fn }, acciones: { nombre: fn }, alEscribir: [[si, haz, secciones?]],
+//   alCambiar: [[si, haz, secciones?]], teclas: { ruta: fn }, paleta: [[orden, fn, seccion]],
 //   chapas: { id: fn }, reloj: [fn], servicios: { nombre: fn } }
-// `seccion` names the sections whose screens offer the call's actions;
-// `secciones` gives an action that more screens offer its own list.
+// `seccion` names the sections whose screens offer the call's actions and
+// fields; `secciones` gives an action that more screens offer its own list,
+// and a rule's third item its own.
 export function registrar(area) {
   const comun = lista(area.seccion);
   const propias = area.secciones ?? {};
@@ -63,8 +65,9 @@ export function registrar(area) {
     if (s.length) SECCIONES_ACCION.set(n, s);
   }
   for (const [id, f] of Object.entries(area.vistas ?? {})) unico(VISTAS, id, funcion(f, 'vista ' + id), 'La vista');
-  for (const [si, haz] of area.alEscribir ?? []) AL_ESCRIBIR.push([funcion(si, 'campo'), funcion(haz, 'campo')]);
-  for (const [si, haz] of area.alCambiar ?? []) AL_CAMBIAR.push([funcion(si, 'campo'), funcion(haz, 'campo')]);
+  const regla = ([si, haz, secciones]) => [funcion(si, 'campo'), funcion(haz, 'campo'), secciones == null ? comun : lista(secciones)];
+  for (const r of area.alEscribir ?? []) AL_ESCRIBIR.push(regla(r));
+  for (const r of area.alCambiar ?? []) AL_CAMBIAR.push(regla(r));
   for (const [r, f] of Object.entries(area.teclas ?? {})) unico(TECLAS, r, funcion(f, 'teclas ' + r), 'Las teclas de');
   for (const [orden, f, seccion] of area.paleta ?? []) {
     PALETA.push([orden, funcion(f, 'paleta'), seccion == null ? null : String(seccion)]);

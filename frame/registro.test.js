@@ -27,6 +27,16 @@ test('an area registers what it brings; a name taken twice is refused at load', 
   assert.equal(ACCIONES.has('prueba-texto'), false);
 });
 
+test('a field rule carries its area\'s sections, its own list, or none', () => {
+  const si = (id) => (el) => el.id === id;
+  registrar({ seccion: 'caja', alEscribir: [[si('r-area'), () => {}], [si('r-propia'), () => {}, ['entradas', 'mostrador']]] });
+  registrar({ alEscribir: [[si('r-nada'), () => {}]] });
+  const secciones = (id) => AL_ESCRIBIR.find(([f]) => f({ id }))[2];
+  assert.deepEqual(secciones('r-area'), ['caja']);
+  assert.deepEqual(secciones('r-propia'), ['entradas', 'mostrador']);
+  assert.deepEqual(secciones('r-nada'), []);
+});
+
 test('names typed in markup never reach inherited members', () => {
   for (const n of ['constructor', '__proto__', 'toString', 'hasOwnProperty']) {
     assert.equal(ACCIONES.has(n), false, n);

@@ -38,10 +38,15 @@ export function pintar(animar = false) {
   const v = vista(visible);
   if (Array.isArray(v)) dibujarPartes(el, v);
   else el.innerHTML = v;
+  el.dataset.seccion = visible;
   pintarMenu();
   tic();
   guardar();
 }
+
+// The section whose screen is in the page now, which during a change of
+// section is still the one before; nothing before the first drawing.
+export const seccionDibujada = () => $('#vista')?.dataset?.seccion ?? null;
 
 // pintar() keeping the focused field (by its identifier) and its caret.
 export function repintar() {

@@ -26,6 +26,9 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
     libro({ hojas: { 1: conReferencias.xml }, ss: conReferencias.ss }),
     // Elements that never close.
     libro({ hojas: { 1: hoja('<row r="1"><c r="A1" t="s"><v>0</v></c></row>' + '<row><c r="A2"><v>2</v>'.repeat(5000)) }, ss: compartidas(['<t>uno</t>']).replace('</sst>', '<si><t>x'.repeat(5000) + '</sst>') }),
+    // Text in column XFD, and numbers stored with an exponent.
+    libro({ hojas: { 1: hoja('<row r="1"><c r="A1"><v>1</v></c><c r="XFD1" t="inlineStr"><is><t>x</t></is></c></row>') } }),
+    libro({ hojas: { 1: hoja('<row r="1"><c r="A1"><v>4.4999999999999998E-2</v></c><c r="B1"><v>1E+23</v></c><c r="C1"><v>1.5E-7</v></c></row>') } }),
   ];
   const abierta = ['"Nombre;Teléfono'];
   for (let i = 0; i < 10000; i++) abierta.push(`Familia ${i};6${String(i).padStart(8, '0')}`);
@@ -44,6 +47,8 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
   assert.equal(enNode.libros[4], NO_ES_XLSX);
   assert.deepEqual(enNode.libros[5], [['Teléfono', 'Niño'], ['612480315', 'Lucía 🎂']]);
   assert.deepEqual(enNode.libros[6], [['uno']]);
+  assert.equal(enNode.libros[7], DEMASIADO_GRANDE);
+  assert.deepEqual(enNode.libros[8], [['0.045', '100000000000000000000000', '0.00000015']]);
   assert.deepEqual(enNode.textos[0], [[abierta.join('\r\n').slice(1)]]);
   assert.deepEqual(enNode.textos[1][1], ['Leo', 'Zumo “sin azúcar” 2,50 €']);
 

@@ -2,12 +2,14 @@
 // become rows of text cells, and rows become families, parties or café
 // products. No page and no state: the park's current records come in as
 // arguments and new records go out; storing them is the import panel's job.
-import { redondear } from '../rules/tarifas.js';
+import { euros } from '../rules/tarifas.js';
+import { CAMPOS as CIFRAS, cifra, leerCifra } from '../rules/cifras.js';
 
 // ---------------------------------------------------------------- readers
 
 export const NO_ES_XLSX = 'No es un archivo de Excel (.xlsx)';
 export const AVISO_XLS = 'Ese Excel es del formato antiguo (.xls): ábrelo y guárdalo como .xlsx o CSV';
+export const AVISO_ODS = 'Ese archivo es de OpenDocument (.ods): ábrelo y guárdalo como .xlsx o CSV';
 
 const sinVacias = (filas) => filas.filter((f) => f.some((c) => c !== ''));
 
@@ -92,22 +94,30 @@ const C1 = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u
 const cp1252C1 = (t) => t.replace(/[\x80-\x9f]/g, (ch) => C1[ch.charCodeAt(0) - 0x80]);
 
 // Which reader a file's name calls for: 'xlsx', 'xls' (the old format, never
-// read) or 'texto'.
+// read), 'ods' (a spreadsheet of its own format, a ZIP archive: never read as
+// text) or 'texto'.
 export function claseArchivo(nombre) {
   const n = String(nombre ?? '').toLowerCase();
   if (n.endsWith('.xlsx')) return 'xlsx';
   if (n.endsWith('.xls')) return 'xls';
+  if (n.endsWith('.ods')) return 'ods';
   return 'texto';
 }
 
-// Rows of a chosen or dropped file. Throws with the text to show after
-// "No se pudo leer: "; an .xls is refused with its own message, which the
-// panel shows alone (it checks claseArchivo before reading the bytes).
+// The refusal a file's kind gets before any byte is read, which the panel
+// shows alone; undefined for a file that is read.
+export const avisoClase = (clase) => (clase === 'xls' ? AVISO_XLS : clase === 'ods' ? AVISO_ODS : undefined);
+
+// { filas, fecha1904 } of a chosen or dropped file: fecha1904 when its serial
+// dates count from 1904 (a workbook's setting). Throws with the text to show
+// after "No se pudo leer: "; an .xls or .ods is refused with its own message,
+// which the panel shows alone (it checks the kind before reading the bytes).
 export async function leerArchivo(nombre, bytes) {
   const clase = claseArchivo(nombre);
-  if (clase === 'xls') throw new Error(AVISO_XLS);
-  if (clase === 'xlsx') return leerXlsx(bytes);
-  return leerCSV(textoDeBytes(bytes));
+  const aviso = avisoClase(clase);
+  if (aviso) throw new Error(aviso);
+  if (clase === 'xlsx') return leerLibro(bytes);
+  return { filas: leerCSV(textoDeBytes(bytes)), fecha1904: false };
 }
 
 function aBytes(x) {
@@ -123,6 +133,14 @@ const BUSCA_FIN = 66000;
 // The format's last column (XFD); a reference beyond it is a damaged sheet,
 // not a reason to build a row of millions of cells.
 const MAX_COLUMNAS = 16384;
+// The columns a list to import may use, and so the cells kept in a row: the
+// widest list has ten fields, and the old format's 256 columns (A to IV) leave
+// room for everything else an export carries. Text past them is a sheet too
+// big to read here, not thousands of columns to offer.
+export const COLUMNAS_LISTA = 256;
+// The cells all rows of a sheet may hold, empty ones between texts included:
+// 100,000 rows of 40 columns, some 32 MB of cells.
+export const CELDAS_HOJA = 4_000_000;
 
 // How much the parts read may inflate to. A sheet of 10,000 rows is a few
 // megabytes of XML, so these leave room for workbooks many times that size;
@@ -314,6 +332,7 @@ function sinEtiquetas(t) {
 
 const RE_ATTR_R = /\sr\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 const RE_ATTR_T = /\st\s*=\s*(?:"([^"]*)"|'([^']*)')/;
+const RE_ATTR_1904 = /\sdate1904\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 const atributo = (attrs, re) => {
   const m = re.exec(attrs ?? '');
   return m ? m[1] ?? m[2] : undefined;
@@ -359,22 +378,50 @@ function columna(ref) {
   return n - 1;
 }
 
-// The cell's text: a shared string, an inline string, or its value.
+// A number as plain digits: "4.4999999999999998E-2" is "0.045" and "1E+23"
+// a 1 and 23 zeros. Workbooks store very small and very large numbers with an
+// exponent, which the reader of amounts and counts (like the screens) does not
+// take; written plainly, a small price reads and a huge stock is refused as
+// out of bounds.
+function sinExponente(v) {
+  const n = Number(v);
+  if (!/e/i.test(v) || !Number.isFinite(n)) return v;
+  const m = /^(-?)(\d+)(?:\.(\d+))?e([+-]?\d+)$/i.exec(String(n));
+  if (!m) return String(n);
+  const cifras = m[2] + (m[3] ?? '');
+  const punto = m[2].length + Number(m[4]);
+  if (punto <= 0) return `${m[1]}0.${'0'.repeat(-punto)}${cifras}`;
+  if (punto >= cifras.length) return m[1] + cifras + '0'.repeat(punto - cifras.length);
+  return `${m[1]}${cifras.slice(0, punto)}.${cifras.slice(punto)}`;
+}
+
+// The cell's text: a shared string, an inline string, or its value (a
+// number's written plainly).
 function textoCelda(tipo, contenido, v, cadenas) {
   if (tipo === 'inlineStr') return sinEtiquetas(contenido);
   if (v === undefined) return '';
   if (tipo === 's') return cadenas[Number(v)] ?? '';
+  if (tipo === undefined || tipo === 'n') return sinExponente(entidades(v).trim());
   return entidades(v);
 }
 
 // Rows of the sheet, every row element in document order. A row ends at its
 // first </row> and a cell at its first </c>; the value is the first v
 // element's text. A cell or row never closed is left out.
+// While a row is read only its cells with text are kept, by column (a cell
+// written twice keeps its last text), so a row holds at most COLUMNAS_LISTA
+// of them; a row with text past that column is a sheet too big to read here
+// (said when the row ends: a row never closed is no row). Each row is then
+// built once, up to its last cell with text, and the sheet's rows may add up
+// to CELDAS_HOJA cells: a small archive of many narrow rows that reach the
+// last column cannot fill the page's memory either.
 function filasHoja(xml, cadenas) {
   const filas = [];
-  let celdas = null; // the row being read
+  let total = 0; // cells of the rows built
+  let celdas = null; // the row being read: column → text
   let sig = 0;
   let ultima = -1; // last column with text: empty cells after it are dropped
+  let ancha = false; // the row has text past COLUMNAS_LISTA
   let celda = null; // the cell being read: { attrs, desde, v, desdeV }
   const cerrarCelda = (attrs, contenido, v) => {
     const col = columna(atributo(attrs, RE_ATTR_R));
@@ -383,16 +430,20 @@ function filasHoja(xml, cadenas) {
     sig = pos + 1;
     const texto = textoCelda(atributo(attrs, RE_ATTR_T), contenido, v, cadenas).trim();
     if (texto === '') return;
-    celdas.push([pos, texto]);
+    if (pos >= COLUMNAS_LISTA) { ancha = true; return; }
+    celdas.set(pos, texto);
     if (pos > ultima) ultima = pos;
   };
   for (let e = etiqueta(xml ?? '', 0); e; e = etiqueta(xml, e.hasta)) {
     if (!celdas) {
-      if (e.nombre === 'row' && !e.cierre && !e.vacia) { celdas = []; sig = 0; ultima = -1; celda = null; }
+      if (e.nombre === 'row' && !e.cierre && !e.vacia) { celdas = new Map(); sig = 0; ultima = -1; ancha = false; celda = null; }
       continue;
     }
     if (e.cierre && e.nombre === 'row') {
+      if (ancha) throw grande();
       if (ultima >= 0) {
+        total += ultima + 1;
+        if (total > CELDAS_HOJA) throw grande();
         const fila = new Array(ultima + 1).fill('');
         for (const [pos, texto] of celdas) fila[pos] = texto;
         filas.push(fila);
@@ -417,9 +468,28 @@ function filasHoja(xml, cadenas) {
   return filas;
 }
 
+// Whether the workbook counts its serial dates from 1904 (its workbookPr
+// element's date1904), as Calc and older spreadsheet programs may save it.
+function fechas1904(xml) {
+  for (let e = etiqueta(xml ?? '', 0); e; e = etiqueta(xml, e.hasta)) {
+    if (e.nombre === 'workbookPr' && !e.cierre) {
+      const v = String(atributo(atributos(xml, e), RE_ATTR_1904) ?? '').trim().toLowerCase();
+      return v === '1' || v === 'true';
+    }
+    if (e.nombre === 'sheets') break;
+  }
+  return false;
+}
+
 // Rows of the workbook's sheet with the lowest part number, with the shared
 // strings resolved. Dates arrive as the spreadsheet's serial numbers.
 export async function leerXlsx(bytes) {
+  return (await leerLibro(bytes)).filas;
+}
+
+// { filas, fecha1904 }: the rows as `leerXlsx` reads them and whether the
+// workbook's serial dates count from 1904.
+export async function leerLibro(bytes) {
   const b = aBytes(bytes);
   // Shared by the two parts read at once: a failure of either stops both.
   const cuenta = { parado: false };
@@ -431,11 +501,11 @@ export async function leerXlsx(bytes) {
       const m = RE_HOJA.exec(nombre);
       if (m && Number(m[1]) < menor) { menor = Number(m[1]); hoja = nombre; }
     }
-    if (!hoja) return [];
-    const partes = [entradas.get(hoja), entradas.get('xl/sharedStrings.xml')];
+    if (!hoja) return { filas: [], fecha1904: false };
+    const partes = [entradas.get(hoja), entradas.get('xl/sharedStrings.xml'), entradas.get('xl/workbook.xml')];
     tamanosDeclarados(partes);
-    const [xml, ss] = await Promise.all(partes.map((e) => leerEntrada(b, e, cuenta)));
-    return filasHoja(xml, compartidas(ss));
+    const [xml, ss, libro] = await Promise.all(partes.map((e) => leerEntrada(b, e, cuenta)));
+    return { filas: filasHoja(xml, compartidas(ss)), fecha1904: fechas1904(libro) };
   } catch (e) {
     cuenta.parado = true;
     if (e?.grande) throw new Error(DEMASIADO_GRANDE, { cause: e });
@@ -561,6 +631,9 @@ export function detectar(cabecera) {
 const dos = (n) => String(n).padStart(2, '0');
 const DIA_MS = 86400000;
 const ORIGEN_SERIE = Date.UTC(1899, 11, 30);
+// A workbook saved in the 1904 date system counts its serials from 1 January
+// 1904, 1,462 days later: the same day is a smaller number.
+const ORIGEN_SERIE_1904 = Date.UTC(1904, 0, 1);
 
 // YYYY-MM-DD of a real calendar day, or '' for 31 February, day 0 and the like.
 function diaReal(a, m, d) {
@@ -571,8 +644,9 @@ function diaReal(a, m, d) {
 }
 
 // YYYY-MM-DD of "2026-11-21", "21/11/2026", "21.11.26" or a spreadsheet
-// serial date; '' when it cannot be read or names no real day.
-export function fecha(v) {
+// serial date (counted from 1904 with `fecha1904`); '' when it cannot be read
+// or names no real day.
+export function fecha(v, fecha1904 = false) {
   const t = String(v ?? '').trim();
   let m = /^(\d{4})-(\d{1,2})-(\d{1,2})/.exec(t);
   if (m) return diaReal(+m[1], +m[2], +m[3]);
@@ -583,15 +657,21 @@ export function fecha(v) {
     return diaReal(a, +m[2], +m[1]);
   }
   if (/^\d{5}(?:[.,]\d+)?$/.test(t)) {
-    return new Date(ORIGEN_SERIE + parseInt(t, 10) * DIA_MS).toISOString().slice(0, 10);
+    const origen = fecha1904 ? ORIGEN_SERIE_1904 : ORIGEN_SERIE;
+    return new Date(origen + parseInt(t, 10) * DIA_MS).toISOString().slice(0, 10);
   }
   return '';
 }
 
-// HH:MM of "17:00", "17.30", "9h30", "17" or a spreadsheet fraction of a day;
-// '' when it cannot be read.
+// HH:MM of "17:00", "17.30", "9h30", "17", a spreadsheet fraction of a day
+// or a serial date with its time (46424.75 is 18:00, whichever day); '' when
+// it cannot be read.
 export function hora(v) {
-  const t = String(v ?? '').trim();
+  let t = String(v ?? '').trim();
+  // A date and time is a serial like a date's, five digits, and the time of
+  // day is its fraction.
+  const serie = /^\d{5}(\.\d+)$/.exec(t);
+  if (serie) t = '0' + serie[1];
   const fraccion = /^0?\.\d+$/.test(t);
   const m = fraccion ? null : /(\d{1,2})[:.h](\d{2})?/.exec(t);
   if (m) {
@@ -608,21 +688,59 @@ export function hora(v) {
   return '';
 }
 
-// A plain decimal number, with an exponent as spreadsheets write very small or
-// large values; not hexadecimal or "Infinity", which Number() would accept.
-const DECIMAL = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?$/i;
+// ---- numbers
+//
+// Every number imported is read by the reader of the screens' fields, within
+// the bounds of the field that keeps it, so a file can store nothing a screen
+// would refuse. Where a field gives a negative value a meaning of its own (a
+// negative price fails, negative guests are one child, a negative payment is
+// none), the reader takes it down to minus the top bound and the conversion
+// decides.
+const conNegativos = (campo) => Object.freeze({ ...campo, min: -campo.max });
+const NUMEROS = {
+  precio: { campo: CIFRAS.precioProducto, lee: conNegativos(CIFRAS.precioProducto), noSeEntiende: 'Precio que no se entiende' },
+  stock: { campo: CIFRAS.stock, noSeEntiende: 'Stock que no se entiende' },
+  puntos: { campo: CIFRAS.puntos, noSeEntiende: 'Puntos que no se entienden' },
+  bono: { campo: CIFRAS.bonoMin, noSeEntiende: 'Minutos de bono que no se entienden' },
+  invitados: { campo: CIFRAS.ninos, lee: conNegativos(CIFRAS.ninos), noSeEntiende: 'Invitados que no se entienden' },
+  cuenta: { campo: CIFRAS.senal, lee: conNegativos(CIFRAS.senal), noSeEntiende: 'Pagado a cuenta que no se entiende' },
+};
 
-// Integer cents of "1.234,56 €", "50,5", "1,234.50" or "50"; null when empty
-// or not a number. A comma followed by one or two digits at the end is the
-// decimal comma; otherwise commas group thousands and a point is decimal.
+// An amount's text as the reader takes it: without "€" and white space, and
+// with a point as the decimal separator. A comma followed by one or two digits
+// at the end is the decimal comma ("1.234,56"); otherwise commas group
+// thousands and a point is decimal ("1,234.50", "1.234" being 1,23 €).
+function textoImporte(v) {
+  const t = String(v ?? '').replace(/€/g, '').replace(/\s/g, '');
+  return /,\d{1,2}$/.test(t) ? t.replace(/\./g, '').replace(',', '.') : t.replace(/,/g, '');
+}
+
+// A count's text as the reader takes it: a unit after it goes ("340 pts",
+// "12 min", "3 niños", "24uds.").
+const textoCuenta = (v) => String(v ?? '').trim().replace(/\s*\p{L}[\p{L}.]*$/u, '');
+
+// One number of a row, named as in NUMEROS: { valor } in cents or units;
+// null when the cell is empty or holds no digit at all (a word: the field
+// keeps its default); { error } with the reason when it writes a number the
+// reader refuses (an exponent, decimals in a count, "1.200" points) or one
+// beyond the field's bounds.
+function numero(texto, nombre) {
+  const { campo, lee = campo, noSeEntiende } = NUMEROS[nombre];
+  const escrito = String(texto ?? '').trim();
+  if (!/\d/.test(escrito)) return null;
+  const t = campo.dinero ? textoImporte(escrito) : textoCuenta(escrito);
+  const r = leerCifra(t, lee);
+  if (!r.error) return r;
+  if (leerCifra(t, { ...lee, min: -Infinity, max: Infinity }).error) return { error: `${noSeEntiende}: «${escrito}»` };
+  const f = campo.dinero ? euros : cifra;
+  return { error: `${NOMBRES_CAMPO[nombre]}: «${escrito}» no está entre ${f(campo.min)} y ${f(campo.max)}` };
+}
+
+// Integer cents of "1.234,56 €", "50,5", "1,234.50" or "50", as an amount paid
+// on account; null when empty, not a plain number or beyond the bounds.
 export function importe(v) {
-  let t = String(v ?? '').replace(/€/g, '').replace(/\s/g, '');
-  if (t === '') return null;
-  if (/,\d{1,2}$/.test(t)) t = t.replace(/\./g, '').replace(',', '.');
-  else t = t.replace(/,/g, '');
-  if (!DECIMAL.test(t)) return null;
-  const n = Number(t);
-  return Number.isFinite(n) ? redondear(n * 100) : null;
+  const r = numero(v, 'cuenta');
+  return r && !r.error ? r.valor : null;
 }
 
 // The key that finds a family by phone: digits only, without the Spanish
@@ -646,12 +764,6 @@ export function edadEn(nacimiento, hoy) {
   return Math.max(0, anos - (antes ? 1 : 0));
 }
 
-// The integer a text starts with ("12 min" is 12, "1.200" is 1), or null.
-function entero(t) {
-  const m = /^\s*([+-]?\d+)/.exec(String(t ?? ''));
-  return m ? parseInt(m[1], 10) : null;
-}
-
 const TIPOS_IVA = [0, 4, 10, 21];
 
 // VAT rate of a cell: "21", "21 %", "21,00", "21.0", or the fraction a
@@ -672,7 +784,8 @@ const vacio = () => ({ nuevos: [], repetidos: 0, pasadas: 0, fallos: [] });
 // New records of the data rows (header left out) for one kind, with the
 // rows skipped as already in the park or in an earlier row, past parties and
 // failures with their row number (the header is row 1).
-// ctx: { hoy, lote, salas, paquetes, existentes: { familias, fiestas, productos } }.
+// ctx: { hoy, lote, salas, paquetes, existentes: { familias, fiestas, productos },
+// fecha1904 (the file's serial dates count from 1904) }.
 export function convertir(tipo, filas, mapa, ctx) {
   const res = vacio();
   const conv = CONVERSIONES.get(tipo);
@@ -681,6 +794,7 @@ export function convertir(tipo, filas, mapa, ctx) {
   const lista = (x) => (Array.isArray(x) ? x : []);
   const c = {
     hoy: String(ctx?.hoy ?? ''), lote: String(ctx?.lote ?? ''), salas: lista(ctx?.salas), paquetes: lista(ctx?.paquetes),
+    fecha1904: ctx?.fecha1904 === true,
     existentes: {
       familias: lista(ctx?.existentes?.familias), fiestas: lista(ctx?.existentes?.fiestas), productos: lista(ctx?.existentes?.productos),
     },
@@ -694,7 +808,7 @@ export function convertir(tipo, filas, mapa, ctx) {
   return res;
 }
 
-function convertirFamilias(res, { hoy, lote, existentes }) {
+function convertirFamilias(res, { hoy, lote, existentes, fecha1904 }) {
   const conocidos = new Set(existentes.familias.map((f) => telDigitos(f.tel)).filter(Boolean));
   const delArchivo = new Map(); // family key → family created by an earlier row
   const creada = Date.now();
@@ -703,12 +817,15 @@ function convertirFamilias(res, { hoy, lote, existentes }) {
     const tutor = campo('tutor');
     if (!clave && !tutor) return 'Sin nombre ni teléfono';
     if (clave && conocidos.has(clave)) { res.repetidos++; return null; }
+    const puntos = numero(campo('puntos'), 'puntos');
+    const bono = numero(campo('bono'), 'bono');
+    if (puntos?.error || bono?.error) return puntos?.error ?? bono.error;
     const llave = clave || 'sin-tel-' + sinAcentos(tutor);
     let fam = delArchivo.get(llave);
     if (!fam) {
       fam = {
         id: `f${lote}-${i}`, tutor: tutor || 'Sin nombre', tel: campo('tel'), email: campo('email'),
-        ninos: [], puntos: entero(campo('puntos')) ?? 0, bonoMin: entero(campo('bono')) ?? 0,
+        ninos: [], puntos: puntos?.valor ?? 0, bonoMin: bono?.valor ?? 0,
         visitas: 0, ultima: '—', autorizados: [], fotos: false, notas: campo('notas'), creada, importacion: lote,
       };
       delArchivo.set(llave, fam);
@@ -716,7 +833,7 @@ function convertirFamilias(res, { hoy, lote, existentes }) {
     }
     const nombre = campo('nino');
     if (nombre && !fam.ninos.some((n) => sinAcentos(n.n) === sinAcentos(nombre))) {
-      const nacido = fecha(campo('nacimiento'));
+      const nacido = fecha(campo('nacimiento'), fecha1904);
       const nino = { n: nombre, edad: edadEn(nacido, hoy) };
       if (nacido) nino.cumple = nacido;
       const alergia = campo('alergia');
@@ -727,18 +844,21 @@ function convertirFamilias(res, { hoy, lote, existentes }) {
   };
 }
 
-function convertirFiestas(res, { hoy, lote, salas, paquetes, existentes }) {
+function convertirFiestas(res, { hoy, lote, salas, paquetes, existentes, fecha1904 }) {
   const claveDe = (dia, inicio, nombre) => `${dia}|${inicio}|${sinAcentos(nombre)}`;
   const conocidas = new Set(existentes.fiestas.map((f) => claveDe(f.dia, f.inicio, f.cumple)));
   const sala = salas[0]?.id ?? '';
   return (campo, i) => {
-    const dia = fecha(campo('dia'));
+    const dia = fecha(campo('dia'), fecha1904);
     const inicio = hora(campo('hora')) || '17:00';
     const nombre = campo('nino') || 'Sin nombre';
     if (!dia) return `Día que no se entiende: «${campo('dia')}»`;
     if (dia < hoy) { res.pasadas++; return null; }
     const clave = claveDe(dia, inicio, nombre);
     if (conocidas.has(clave)) { res.repetidos++; return null; }
+    const cuenta = numero(campo('cuenta'), 'cuenta');
+    const invitados = numero(campo('invitados'), 'invitados');
+    if (cuenta?.error || invitados?.error) return cuenta?.error ?? invitados.error;
     conocidas.add(clave);
 
     const tarifa = sinAcentos(campo('tarifa'));
@@ -747,13 +867,13 @@ function convertirFiestas(res, { hoy, lote, salas, paquetes, existentes }) {
       const n = sinAcentos(p.nombre);
       return n && (n === tarifa || tarifa.includes(n) || n.includes(tarifa));
     })) || null;
-    const pagado = Math.max(0, importe(campo('cuenta')) ?? 0);
-    const invitados = entero(campo('invitados'));
+    const pagado = Math.max(0, cuenta?.valor ?? 0);
+    const ninos = invitados?.valor;
     const notas = [campo('notas'), tarifa && !paquete ? `Tarifa: ${campo('tarifa')}` : ''].filter(Boolean).join(' · ');
     res.nuevos.push({
       id: `c${lote}-${i}`, cumple: nombre, edad: 0, cumpleaneros: [{ nombre, edad: 0 }],
       dia, inicio, fin: masHoras(inicio, 2), sala, paquete: (paquete ?? paquetes[0])?.id ?? '',
-      ninos: !invitados ? 10 : invitados < 0 ? 1 : invitados,
+      ninos: !ninos ? 10 : ninos < 0 ? 1 : ninos,
       semi: 0, confirmados: 0, familia: null, tutor: campo('tutor') || 'Sin datos', tel: campo('tel'),
       pagado, pagos: pagado > 0 ? [{ en: null, metodo: '', importe: pagado, nota: 'Importado' }] : [],
       bar: campo('bar'), notas, alergias: [], origen: 'importado', tarta: 'Por decidir', tareas: [], extras: 0,
@@ -767,15 +887,18 @@ function convertirProductos(res, { lote, existentes }) {
   const conocidos = new Set(existentes.productos.map((p) => sinAcentos(p.nombre)));
   return (campo, i) => {
     const nombre = campo('nombre');
-    const precio = importe(campo('precio'));
+    const precio = numero(campo('precio'), 'precio');
     if (!nombre) return 'Sin nombre';
-    if (precio === null || precio < 0) return `Precio que no se entiende: «${campo('precio')}»`;
+    if (precio?.error) return precio.error;
+    if (!precio || precio.valor < 0) return `${NUMEROS.precio.noSeEntiende}: «${campo('precio')}»`;
     const clave = sinAcentos(nombre);
     if (conocidos.has(clave)) { res.repetidos++; return null; }
+    const leido = numero(campo('stock'), 'stock');
+    if (leido?.error) return leido.error;
     conocidos.add(clave);
-    const stock = campo('stock') === '' ? null : entero(campo('stock'));
+    const stock = leido?.valor ?? null;
     res.nuevos.push({
-      id: `pr${lote}-${i}`, cat: campo('cat') || 'Otros', nombre, precio, iva: tipoIva(campo('iva')),
+      id: `pr${lote}-${i}`, cat: campo('cat') || 'Otros', nombre, precio: precio.valor, iva: tipoIva(campo('iva')),
       stock, minimo: 0, cocina: false, importacion: lote,
     });
     return null;

@@ -1,11 +1,13 @@
 import { test, mock, afterEach } from 'node:test';
+import { readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
 import {
-  leerCSV, leerXlsx, leerArchivo, textoDeBytes, claseArchivo, NO_ES_XLSX, AVISO_XLS, DEMASIADO_GRANDE, MAX_PARTE, MAX_TOTAL,
+  leerCSV, leerXlsx, leerLibro, leerArchivo, textoDeBytes, claseArchivo, NO_ES_XLSX, AVISO_XLS, AVISO_ODS, DEMASIADO_GRANDE,
+  MAX_PARTE, MAX_TOTAL, COLUMNAS_LISTA, CELDAS_HOJA,
   sinAcentos, mapear, detectar, fecha, hora, importe, telDigitos, masHoras, edadEn, convertir,
   TIPOS, CAMPOS, NOMBRES_CAMPO,
 } from './importar.js';
-import { zip, hoja, compartidas, libro, tabla, cortado, bomba } from './xlsx.test-helper.js';
+import { zip, hoja, compartidas, libro, tabla, cortado, bomba, ods } from './xlsx.test-helper.js';
 
 afterEach(() => mock.timers.reset());
 
@@ -75,16 +77,20 @@ test('text files: UTF-8, then Windows-1252; UTF-16 by its byte-order mark', () =
   assert.equal(textoDeBytes(new ArrayBuffer(0)), '');
 });
 
-test('files: the reader goes by the name, in any letter case; .xls is refused', async () => {
+test('files: the reader goes by the name, in any letter case; .xls and .ods are refused', async () => {
   for (const [nombre, clase] of [
     ['clientes.xlsx', 'xlsx'], ['CLIENTES.XLSX', 'xlsx'], ['viejo.xls', 'xls'], ['VIEJO.XLS', 'xls'],
+    ['calc.ods', 'ods'], ['CALC.ODS', 'ods'],
     ['lista.csv', 'texto'], ['lista.txt', 'texto'], ['xlsx', 'texto'], ['', 'texto'],
   ]) assert.equal(claseArchivo(nombre), clase, nombre);
 
   await assert.rejects(leerArchivo('VIEJO.XLS', Buffer.from('lo que sea')), { message: AVISO_XLS });
+  // An OpenDocument sheet is a ZIP archive: read as text it gave a row per
+  // line of binary, every one a failure.
+  await assert.rejects(leerArchivo('Clientes.ODS', ods()), { message: AVISO_ODS });
   const { xml, ss } = tabla([['Nombre', 'Teléfono'], ['Ana', '612480315']]);
-  assert.deepEqual(await leerArchivo('CLIENTES.XLSX', libro({ hojas: { 1: xml }, ss })), [['Nombre', 'Teléfono'], ['Ana', '612480315']]);
-  assert.deepEqual(await leerArchivo('clientes.csv', cp1252('Niño;Año\nÍñigo;2019')), [['Niño', 'Año'], ['Íñigo', '2019']]);
+  assert.deepEqual(await leerArchivo('CLIENTES.XLSX', libro({ hojas: { 1: xml }, ss })), { filas: [['Nombre', 'Teléfono'], ['Ana', '612480315']], fecha1904: false });
+  assert.deepEqual(await leerArchivo('clientes.csv', cp1252('Niño;Año\nÍñigo;2019')), { filas: [['Niño', 'Año'], ['Íñigo', '2019']], fecha1904: false });
   // A CSV named .xlsx is not a workbook.
   await assert.rejects(leerArchivo('clientes.xlsx', Buffer.from('Nombre;Tel\nAna;6')), { message: NO_ES_XLSX });
 });
@@ -152,6 +158,112 @@ test('xlsx: cell positions, empty cells and rows', async () => {
   // A reference past the format's last column is a damaged sheet, not an
   // endless row.
   await assert.rejects(leerXlsx(libro({ hojas: { 1: hoja(fila(1, '<c r="ZZZZZZ1"><v>1</v></c>')) } })), { message: NO_ES_XLSX });
+});
+
+test('xlsx: a wide sheet is refused at its first row past the columns of a list, and one of too many cells', async () => {
+  const celda = (ref, t) => `<c r="${ref}" t="inlineStr"><is><t>${t}</t></is></c>`;
+  // As the staff's workbook of 153 KB: every row has a cell in column XFD.
+  const ancho = Array.from({ length: 20000 }, (_, i) => fila(i + 1, celda(`A${i + 1}`, 'Ana') + celda(`XFD${i + 1}`, 'x'))).join('');
+  const bytes = libro({ hojas: { 1: hoja(ancho) } });
+  assert.ok(bytes.length < 200_000, `${bytes.length} bytes`);
+  await assert.rejects(leerXlsx(bytes), { message: DEMASIADO_GRANDE });
+  await assert.rejects(leerArchivo('ancho.xlsx', bytes), { message: DEMASIADO_GRANDE });
+  // The last column a list may use is read, one past it is not.
+  const ultima = 'IV';
+  assert.equal(COLUMNAS_LISTA, 256);
+  const filas = await leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('A1', 'a') + celda(`${ultima}1`, 'z')) + fila(2, celda('B2', 'b'))) } }));
+  assert.deepEqual(filas.map((f) => [f.length, f[0], f.at(-1)]), [[256, 'a', 'z'], [2, '', 'b']]);
+  await assert.rejects(leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('IW1', 'x'))) } })), { message: DEMASIADO_GRANDE });
+  // Empty cells past it add nothing, and a cell written many times is one cell.
+  assert.deepEqual(await leerXlsx(libro({ hojas: { 1: hoja(fila(1, celda('A1', 'a') + '<c r="XFD1" s="1"/>' + celda('B1', 'b').repeat(5000))) } })), [['a', 'b']]);
+  // Rows that each reach the last column, up to the cells a sheet may hold:
+  // one more row is too big.
+  const hasta = (n) => libro({ hojas: { 1: hoja(Array.from({ length: n }, (_, i) => fila(i + 1, `<c r="${ultima}${i + 1}"><v>${i}</v></c>`)).join('')) } });
+  const caben = CELDAS_HOJA / COLUMNAS_LISTA;
+  assert.equal((await leerXlsx(hasta(caben))).length, caben);
+  const demasiadas = hasta(caben + 1);
+  assert.ok(demasiadas.length < 200_000, `${demasiadas.length} bytes`);
+  await assert.rejects(leerXlsx(demasiadas), { message: DEMASIADO_GRANDE });
+});
+
+test('xlsx: the 1904 date system is read from the workbook, and dates come in as the workbook shows them', async () => {
+  const filas = [['Nombre', 'Teléfono', 'Niño', 'Fecha nacimiento'], ['Ana', 612480315, 'Leo', 42067]];
+  const { xml, ss } = tabla(filas);
+  const casos = [
+    // workbookPr's attributes, date system, the child's birthday
+    [' date1904="1"', true, '2019-03-05'],
+    [" date1904='true' defaultThemeVersion=\"124226\"", true, '2019-03-05'],
+    [' date1904="0"', false, '2015-03-04'],
+    ['', false, '2015-03-04'],
+  ];
+  for (const [workbookPr, fecha1904, cumple] of casos) {
+    const leido = await leerLibro(libro({ hojas: { 1: xml }, ss, workbookPr }));
+    assert.equal(leido.fecha1904, fecha1904, workbookPr);
+    const [cab, ...datos] = leido.filas;
+    const r = convertir('familias', datos, mapear('familias', cab), ctx({}, { fecha1904: leido.fecha1904 }));
+    assert.equal(r.nuevos[0].ninos[0].cumple, cumple, workbookPr);
+  }
+  // Prefixed, as some programs write every element.
+  const prefijado = zip([
+    { nombre: 'xl/workbook.xml', texto: '<x:workbook xmlns:x="urn:x"><x:workbookPr date1904="1"/><x:sheets/></x:workbook>' },
+    { nombre: 'xl/worksheets/sheet1.xml', texto: xml }, { nombre: 'xl/sharedStrings.xml', texto: ss },
+  ]);
+  assert.equal((await leerLibro(prefijado)).fecha1904, true);
+  assert.equal((await leerArchivo('Calc.XLSX', prefijado)).fecha1904, true);
+});
+
+test('xlsx: parties whose «Hora» holds the date and time start at the time the workbook shows', async () => {
+  const { xml, ss } = tabla([
+    ['Fecha', 'Hora', 'Cumpleañero', 'Invitados'],
+    [46424.75, 46424.75, 'Hugo', 12], // 06/02/2027 18:00 in both cells
+    [46425, 46425.729166666664, 'Noa', 10], // 17:30
+    [46426, 0.4375, 'Leo', 8], // a time alone: 10:30
+  ]);
+  const [cab, ...datos] = await leerXlsx(libro({ hojas: { 1: xml }, ss }));
+  const { tipo, mapa } = detectar(cab);
+  const r = convertir(tipo, datos, mapa, ctx());
+  assert.deepEqual(r.fallos, []);
+  assert.deepEqual(r.nuevos.map((f) => [f.dia, f.inicio, f.fin]), [
+    ['2027-02-06', '18:00', '20:00'], ['2027-02-07', '17:30', '19:30'], ['2027-02-08', '10:30', '12:30'],
+  ]);
+});
+
+test('xlsx: workbooks saved by an office suite, in the 1904 and the 1900 date systems, give the same parties', async () => {
+  // Saved by LibreOffice Calc 7.4 from the same sheet: a day, a date and time
+  // in «Hora», guests of 12 and of 1E+023, and an amount on account of 0,045 €
+  // and 1E-007 €, as Calc writes those numbers.
+  const dir = new URL('./fixturas/', import.meta.url);
+  for (const [archivo, fecha1904, dia] of [['calc-1904.xlsx', true, '44962'], ['calc-1900.xlsx', false, '46424']]) {
+    const leido = await leerArchivo(archivo, readFileSync(new URL(archivo, dir)));
+    assert.equal(leido.fecha1904, fecha1904, archivo);
+    const [cab, ...datos] = leido.filas;
+    assert.deepEqual(datos.map((f) => f[0]), [dia, String(Number(dia) + 1)], archivo);
+    assert.deepEqual(datos[1].slice(3), ['100000000000000000000000', '0.0000001'], archivo);
+    const { tipo, mapa } = detectar(cab);
+    const r = convertir(tipo, datos, mapa, ctx({}, { fecha1904 }));
+    assert.deepEqual(r.nuevos.map((f) => [f.dia, f.inicio, f.ninos, f.pagado]), [['2027-02-06', '18:00', 12, 5]], archivo);
+    assert.deepEqual(r.fallos, [{ fila: 3, motivo: 'Invitados: «100000000000000000000000» no está entre 0 y 200' }], archivo);
+  }
+});
+
+test('xlsx: numbers stored with an exponent read as their plain figure', async () => {
+  const texto = (ref, t) => `<c r="${ref}" t="inlineStr"><is><t>${t}</t></is></c>`;
+  const numeros = (r, nombre, ...v) => fila(r, texto(`A${r}`, nombre) + v.map((x, i) => `<c r="${'BC'[i]}${r}"${i ? '' : ' t="n"'}><v>${x}</v></c>`).join(''));
+  const xml = hoja([
+    fila(1, texto('A1', 'Artículo') + texto('B1', 'PVP') + texto('C1', 'Stock')),
+    numeros(2, 'Chicle', '4.4999999999999998E-2', '24'), // 0,045 €, as older spreadsheet programs store it
+    numeros(3, 'Globo', '2', '1E+23'),
+    numeros(4, 'Pajita', '1.5e-7', '-2.5E+1'),
+  ].join(''));
+  const filas = await leerXlsx(libro({ hojas: { 1: xml } }));
+  assert.deepEqual(filas.slice(1).map((f) => f.slice(1)), [['0.045', '24'], ['2', '100000000000000000000000'], ['0.00000015', '-25']]);
+  const [cab, ...datos] = filas;
+  const r = convertir('productos', datos, mapear('productos', cab), ctx());
+  assert.deepEqual(r.nuevos.map((p) => [p.nombre, p.precio, p.stock]), [['Chicle', 5, 24], ['Pajita', 0, -25]]);
+  // A text cell keeps what it says: an exponent there is refused like a typed one.
+  const [, ...escritas] = await leerXlsx(libro({ hojas: { 1: hoja(fila(1, texto('A1', 'Artículo') + texto('B1', 'PVP')) + fila(2, texto('A2', 'Chicle') + texto('B2', '4.5E-2'))) } }));
+  assert.deepEqual(convertir('productos', escritas, { nombre: 0, precio: 1 }, ctx()).fallos, [{ fila: 2, motivo: 'Precio que no se entiende: «4.5E-2»' }]);
+  assert.deepEqual(r.fallos, [{ fila: 3, motivo: 'Stock: «100000000000000000000000» no está entre −99.999 y 99.999' }]);
 });
 
 test('xlsx: the sheet with the lowest part number, whatever the order in the archive', async () => {
@@ -223,6 +335,7 @@ test('xlsx: elements that never close cost no more than sound ones and read as n
   const celda = (i) => `<c r="A${i}" t="inlineStr"><is><t>fila ${i}</t></is></c>`;
   const casos = [
     ['rows never closed: the first row is never finished', Array.from({ length: n }, (_, i) => `<row r="${i + 1}">${celda(i + 1)}`).join(''), undefined, []],
+    ['rows never closed, cells without references', '<row><c t="inlineStr"><is><t>x</t></is></c>'.repeat(n), undefined, []],
     ['cells never closed: dropped at the end of their row',
       fila(1, celda(1)) + fila(2, '<c r="A2"><v>2</v>'.repeat(n)) + fila(3, celda(3)), undefined, [['fila 1'], ['fila 3']]],
     ['a value never closed is no value', fila(1, `<c r="A1"><v>1${'<v>'.repeat(n)}</c><c r="B1"><v>2</v></c>`), undefined, [['', '2']]],
@@ -291,6 +404,10 @@ test('fecha: Spanish and ISO dates, serial dates, impossible days refused', () =
     ['mañana', ''], ['', ''], [null, ''], ['4634', ''], ['463470', ''],
   ];
   for (const [v, d] of casos) assert.equal(fecha(v), d, String(v));
+  // A workbook in the 1904 date system: the same day is 1,462 less.
+  for (const [v, d] of [['42067', '2019-03-05'], ['42067.75', '2019-03-05'], ['45000', '2027-03-16'], ['05/03/2019', '2019-03-05']]) {
+    assert.equal(fecha(v, true), d, `1904: ${v}`);
+  }
 });
 
 test('hora: written times, hours alone and spreadsheet fractions', () => {
@@ -299,6 +416,9 @@ test('hora: written times, hours alone and spreadsheet fractions', () => {
     ['9h30', '09:30'], ['9:05', '09:05'], ['de 17:30 a 19:30', '17:30'], ['0', '00:00'],
     ['0.75', '18:00'], ['.5', '12:00'], ['0.7083333333', '17:00'], ['0.99999999', '00:00'],
     ['25:00', ''], ['24', ''], ['17:60', ''], ['tarde', ''], ['', ''], [undefined, ''],
+    // A date and time: its fraction, whichever the day.
+    ['46424.75', '18:00'], ['46424.729166666664', '17:30'], ['42067.375', '09:00'], ['46424.99999999', '00:00'],
+    ['06/02/2027 18:00', '18:00'], ['2027-02-06T18:00:00', '18:00'], ['46424', ''],
   ];
   for (const [v, h] of casos) assert.equal(hora(v), h, String(v));
 });
@@ -307,8 +427,10 @@ test('importe: Spanish and English amounts in cents', () => {
   const casos = [
     ['1.234,56 €', 123456], ['50,00', 5000], ['50.5', 5050], ['50', 5000], ['1,234.50', 123450],
     ['1.234', 123], ['€ 3,5', 350], ['12\u00a0345,00', 1234500], ['-3,00', -300], ['1.005', 101],
-    ['0,1', 10], ['2.675', 268], ['1.5E+3', 150000],
+    ['0,1', 10], ['2.675', 268], ['100000', 10_000_000],
     ['abc', null], ['', null], ['  € ', null], [null, null], ['0x10', null], ['Infinity', null], ['12,5 euros', null],
+    // Written with an exponent or beyond what a party is paid on account.
+    ['1.5E+3', null], ['1e9', null], ['99999999999999', null], ['100000,01', null],
   ];
   for (const [v, c] of casos) assert.equal(importe(v), c, String(v));
 });
@@ -525,6 +647,77 @@ test('productos: names once, prices, VAT rates and stock', () => {
   ]);
   assert.deepEqual(Object.keys(r.nuevos[0]), ['id', 'cat', 'nombre', 'precio', 'iva', 'stock', 'minimo', 'cocina', 'importacion']);
   assert.deepEqual([r.nuevos[0].minimo, r.nuevos[0].cocina, r.nuevos[0].importacion], [0, false, 'imp1']);
+});
+
+test('imported numbers: read as the screens read them, within the same bounds, or the row fails with its reason', () => {
+  const casos = [
+    // kind, header of the field, cell, [field of the record, value] or the failure
+    ['productos', 'PVP', '99999999999999', 'Precio: «99999999999999» no está entre 0,00 € y 1000,00 €'],
+    ['productos', 'PVP', '1000,01', 'Precio: «1000,01» no está entre 0,00 € y 1000,00 €'],
+    ['productos', 'PVP', '1e9', 'Precio que no se entiende: «1e9»'],
+    ['productos', 'PVP', '2E3', 'Precio que no se entiende: «2E3»'],
+    ['productos', 'PVP', '0x10', 'Precio que no se entiende: «0x10»'],
+    ['productos', 'PVP', '-1', 'Precio que no se entiende: «-1»'],
+    ['productos', 'PVP', '1.000,00 €', ['precio', 100_000]],
+    ['productos', 'PVP', '0.045', ['precio', 5]],
+    ['productos', 'Stock', '99999999999999999999999', 'Stock: «99999999999999999999999» no está entre −99.999 y 99.999'],
+    ['productos', 'Stock', '100000', 'Stock: «100000» no está entre −99.999 y 99.999'],
+    ['productos', 'Stock', '1e23', 'Stock que no se entiende: «1e23»'],
+    ['productos', 'Stock', '12,5', 'Stock que no se entiende: «12,5»'],
+    ['productos', 'Stock', '1.200', 'Stock que no se entiende: «1.200»'],
+    ['productos', 'Stock', '-99999', ['stock', -99_999]],
+    ['productos', 'Stock', '24 uds.', ['stock', 24]],
+    ['productos', 'Stock', '24uds', ['stock', 24]],
+    ['productos', 'Stock', '24 cajas de 6', 'Stock que no se entiende: «24 cajas de 6»'],
+    ['productos', 'Stock', 'doce', ['stock', null]],
+    ['familias', 'Puntos', '1e9', 'Puntos que no se entienden: «1e9»'],
+    ['familias', 'Puntos', '100001', 'Puntos: «100001» no está entre 0 y 100.000'],
+    ['familias', 'Puntos', '-5', 'Puntos: «-5» no está entre 0 y 100.000'],
+    ['familias', 'Puntos', '340 pts', ['puntos', 340]],
+    ['familias', 'Puntos', 'muchos', ['puntos', 0]],
+    ['familias', 'Minutos bono', '99999999999999', 'Minutos de bono: «99999999999999» no está entre 0 y 100.000'],
+    ['familias', 'Minutos bono', '1.5E+3', 'Minutos de bono que no se entienden: «1.5E+3»'],
+    ['familias', 'Minutos bono', '120 min', ['bonoMin', 120]],
+    ['fiestas', 'A cuenta', '1e9', 'Pagado a cuenta que no se entiende: «1e9»'],
+    ['fiestas', 'A cuenta', '99999999999999', 'Pagado a cuenta: «99999999999999» no está entre 0,00 € y 100.000,00 €'],
+    ['fiestas', 'A cuenta', '12,5 euros', 'Pagado a cuenta que no se entiende: «12,5 euros»'],
+    ['fiestas', 'A cuenta', '1.234,56 €', ['pagado', 123_456]],
+    ['fiestas', 'A cuenta', '-20', ['pagado', 0]],
+    ['fiestas', 'A cuenta', 'nada', ['pagado', 0]],
+    ['fiestas', 'Invitados', '1e9', 'Invitados que no se entienden: «1e9»'],
+    ['fiestas', 'Invitados', '201', 'Invitados: «201» no está entre 0 y 200'],
+    ['fiestas', 'Invitados', '12,5', 'Invitados que no se entienden: «12,5»'],
+    ['fiestas', 'Invitados', '3 niños', ['ninos', 3]],
+    ['fiestas', 'Invitados', '-5', ['ninos', 1]],
+    ['fiestas', 'Invitados', '0', ['ninos', 10]],
+  ];
+  const base = {
+    productos: [['Artículo'], ['Agua'], 'PVP', '1,50'],
+    familias: [['Nombre', 'Teléfono'], ['Ana', '612480315']],
+    fiestas: [['Fecha', 'Cumpleañero'], ['2026-12-01', 'Leo']],
+  };
+  for (const [tipo, titulo, celda, esperado] of casos) {
+    const [cab, fila, otroTitulo, otraCelda] = base[tipo];
+    // The price is always there, so a product row fails only by its own cell.
+    const extra = otroTitulo && otroTitulo !== titulo ? [[otroTitulo], [otraCelda]] : [[], []];
+    const cabecera = [...cab, ...extra[0], titulo];
+    const r = convertir(tipo, [[...fila, ...extra[1], celda]], mapear(tipo, cabecera), ctx());
+    const nombre = `${tipo} ${titulo} «${celda}»`;
+    if (typeof esperado === 'string') {
+      assert.deepEqual([r.nuevos.length, r.fallos], [0, [{ fila: 2, motivo: esperado }]], nombre);
+    } else {
+      assert.deepEqual(r.fallos, [], nombre);
+      assert.equal(r.nuevos[0][esperado[0]], esperado[1], nombre);
+    }
+  }
+});
+
+test('a failed number leaves the row out of what later rows repeat', () => {
+  // The first row's stock fails: the second, the same product, is new, not repeated.
+  const r = conv('productos', 'Artículo;PVP;Stock\nAgua;1;1e9\nAgua;1;6');
+  assert.deepEqual([r.repetidos, r.fallos.length, r.nuevos.map((p) => p.stock)], [0, 1, [6]]);
+  const f = conv('fiestas', 'Fecha;Cumpleañero;A cuenta\n2026-12-01;Leo;1e9\n2026-12-01;Leo;20');
+  assert.deepEqual([f.repetidos, f.fallos.length, f.nuevos.map((x) => x.pagado)], [0, 1, [2000]]);
 });
 
 test('convertir: unmapped fields read empty; unknown kinds and missing lists give nothing', () => {

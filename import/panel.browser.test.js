@@ -40,7 +40,7 @@ async function previaYDeshacer(page) {
   await page.locator('#panel [data-imp="tipo"]').waitFor();
   assert.equal(await page.locator('#panel [data-imp="tipo"]').inputValue(), 'productos');
   const texto = await page.locator('#panel').innerText();
-  assert.match(texto, /2 productos nuevas/);
+  assert.match(texto, /2 productos nuevos/);
   assert.match(texto, /Fila 4: Precio que no se entiende: «gratis»/);
   assert.match(texto, /Zumo de pera <b>x<\/b>/);
   assert.equal(await page.locator('#panel b', { hasText: /^x$/ }).count(), 0);
@@ -114,12 +114,12 @@ test('imported parties show on the Fiestas screen, stay after a reload, and undo
   await pegar(page, 'Fecha;Hora;Cumpleañero;Invitados\n20/12/2026;17:00;Lúa;12\n21/12/2026;18:00;Brais;8\n');
   assert.match(await page.locator('#panel').innerText(), /2 fiestas nuevas/);
   await page.locator('[data-accion="imp-guardar"]').click();
-  assert.match(await page.locator('#aviso').innerText(), /^2 fiestas importados\./);
+  assert.match(await page.locator('#aviso').innerText(), /^2 fiestas importadas\./);
   await pegar(page, 'Fecha;Hora;Cumpleañero;Invitados\n27/12/2026;17:30;Noa;15\n20/12/2026;17:00;Lua;12\n');
   // The party of batch A is the park's now.
-  assert.match(await page.locator('#panel').innerText(), /1 fiestas nuevas\s*1 ya estaban/);
+  assert.match(await page.locator('#panel').innerText(), /1 fiesta nueva\s*1 ya estaba/);
   await page.locator('[data-accion="imp-guardar"]').click();
-  assert.match(await page.locator('#aviso').innerText(), /^1 fiestas importados\./);
+  assert.match(await page.locator('#aviso').innerText(), /^1 fiesta importada\./);
 
   const despues = await fiestasEnPantalla(page, '2026-12-20');
   assert.equal(despues.total, antes.total + 3);

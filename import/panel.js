@@ -5,17 +5,23 @@
 import { D, E, CAT, reemplazar } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { diaLocal, euros } from '../rules/tarifas.js';
+import { cifra, contar, segun } from '../rules/cifras.js';
 import { paquete } from '../data/consultas.js';
 import { $, esc, avisar, abrirPanel, cabPanel, cerrarPanel } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
 import {
-  AVISO_XLS, CAMPOS, NOMBRES_CAMPO, TIPOS, claseArchivo, convertir, detectar, leerArchivo, leerCSV, mapear,
+  CAMPOS, NOMBRES_CAMPO, TIPOS, avisoClase, claseArchivo, convertir, detectar, leerArchivo, leerCSV, mapear,
 } from './importar.js';
 
 export const SIN_DATOS = 'No hay datos: hace falta la fila de títulos y al menos una fila';
 export const DESHECHA = 'Importación deshecha';
 
-const PALABRA = { familias: 'familias', fiestas: 'fiestas', productos: 'productos' };
+// The counts' words, in singular and plural, agreeing with each kind.
+const PALABRA = {
+  familias: { nuevos: ['familia nueva', 'familias nuevas'], importados: ['familia importada', 'familias importadas'] },
+  fiestas: { nuevos: ['fiesta nueva', 'fiestas nuevas'], importados: ['fiesta importada', 'fiestas importadas'] },
+  productos: { nuevos: ['producto nuevo', 'productos nuevos'], importados: ['producto importado', 'productos importados'] },
+};
 
 // Where each kind lives. Families and products are the park data's own lists,
 // shared with the catalogue and the screens, so they change in place. The
@@ -73,10 +79,11 @@ export function abrirImportar() {
     + '</div>');
 }
 
-export function prepararImportar(filas, nombre = 'pegado') {
+// fecha1904: the file is a workbook whose serial dates count from 1904.
+export function prepararImportar(filas, nombre = 'pegado', { fecha1904 = false } = {}) {
   if (!Array.isArray(filas) || filas.length < 2) return { error: SIN_DATOS };
   const { tipo, mapa } = detectar(filas[0]);
-  IMP = { filas, nombre: String(nombre ?? 'pegado'), tipo, mapa, lote: '', res: null };
+  IMP = { filas, nombre: String(nombre ?? 'pegado'), tipo, mapa, lote: '', res: null, fecha1904: fecha1904 === true };
   pintarImportar();
   return IMP;
 }
@@ -90,14 +97,15 @@ export function leerPegado() {
 export async function leerArchivoImportar(archivo) {
   if (!archivo) return undefined;
   const nombre = String(archivo.name ?? '');
-  if (claseArchivo(nombre) === 'xls') return { error: AVISO_XLS };
-  let filas;
+  const aviso = avisoClase(claseArchivo(nombre));
+  if (aviso) return { error: aviso };
+  let leido;
   try {
-    filas = await leerArchivo(nombre, new Uint8Array(await archivo.arrayBuffer()));
+    leido = await leerArchivo(nombre, new Uint8Array(await archivo.arrayBuffer()));
   } catch (err) {
     return { error: 'No se pudo leer: ' + (err?.message ?? String(err)) };
   }
-  return prepararImportar(filas, nombre);
+  return prepararImportar(leido.filas, nombre, { fecha1904: leido.fecha1904 });
 }
 
 // ---------------------------------------------------------------- preview
@@ -110,6 +118,7 @@ export function calcularImportar() {
     lote: IMP.lote,
     salas: CAT.salas,
     paquetes: CAT.paquetes,
+    fecha1904: IMP.fecha1904,
     existentes: { familias: LISTAS.familias.leer(), fiestas: LISTAS.fiestas.leer(), productos: LISTAS.productos.leer() },
   });
   return IMP.res;
@@ -152,16 +161,16 @@ function htmlVistaPrevia() {
   const res = calcularImportar();
   const { tipo } = IMP;
   const datos = IMP.filas.length - 1;
-  let h = cabPanel('Traer mis datos', `${esc(IMP.nombre)} · ${datos} filas`) + '<div class="panel-cuerpo">';
+  let h = cabPanel('Traer mis datos', `${esc(IMP.nombre)} · ${contar(datos, 'fila', 'filas')}`) + '<div class="panel-cuerpo">';
   h += '<div class="campo"><label>Es una lista de</label><select data-imp="tipo">'
     + Object.entries(TIPOS).map(([k, t]) => opcion(k, t, k === tipo)).join('') + '</select></div>';
   h += '<section class="tarjeta"><h3>Qué columna es cada cosa</h3><div class="imp-columnas">'
     + Object.keys(CAMPOS[tipo]).map(selectorColumna).join('') + '</div></section>';
   h += '<div class="imp-cuentas">'
-    + `<div class="bien"><b>${res.nuevos.length}</b> ${PALABRA[tipo]} nuevas</div>`
-    + `<div><b>${res.repetidos}</b> ya estaban</div>`
-    + (tipo === 'fiestas' ? `<div><b>${res.pasadas}</b> ya pasadas</div>` : '')
-    + `<div${res.fallos.length > 0 ? ' class="mal"' : ''}><b>${res.fallos.length}</b> con fallos</div></div>`;
+    + `<div class="bien"><b>${cifra(res.nuevos.length)}</b> ${segun(res.nuevos.length, ...PALABRA[tipo].nuevos)}</div>`
+    + `<div><b>${cifra(res.repetidos)}</b> ${segun(res.repetidos, 'ya estaba', 'ya estaban')}</div>`
+    + (tipo === 'fiestas' ? `<div><b>${cifra(res.pasadas)}</b> ${segun(res.pasadas, 'ya pasada', 'ya pasadas')}</div>` : '')
+    + `<div${res.fallos.length > 0 ? ' class="mal"' : ''}><b>${cifra(res.fallos.length)}</b> con fallos</div></div>`;
   if (res.fallos.length) {
     h += '<ul class="imp-fallos">'
       + res.fallos.slice(0, 5).map((f) => `<li>Fila ${esc(f.fila)}: ${esc(f.motivo)}</li>`).join('')
@@ -221,7 +230,7 @@ export function guardarImportar() {
   guardar();
   cerrarPanel();
   pintar();
-  avisar(`${res.nuevos.length} ${PALABRA[tipo]} importados. Si algo no cuadra, en Ajustes puedes deshacerlo hoy.`);
+  avisar(`${contar(res.nuevos.length, ...PALABRA[tipo].importados)}. Si algo no cuadra, en Ajustes puedes deshacerlo hoy.`);
   return undefined;
 }
 
@@ -247,7 +256,7 @@ export function deshacerImportar(id) {
   guardar();
   pintar();
   avisar(guardados
-    ? `${DESHECHA}. Se quedan ${guardados} que se cambiaron después`
+    ? `${DESHECHA}. ${segun(guardados, 'Se queda', 'Se quedan')} ${cifra(guardados)} ${segun(guardados, 'que se cambió', 'que se cambiaron')} después`
     : DESHECHA);
   return { quitados, guardados };
 }

@@ -7,7 +7,8 @@ await import('../frame/areas.test-helper.js');
 const { D, E } = await import('../data/estado.js');
 const { ACCIONES, servicio } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
-const { leerCSV } = await import('./importar.js');
+const { leerCSV, AVISO_ODS, DEMASIADO_GRANDE } = await import('./importar.js');
+const { libro, tabla, hoja, ods } = await import('./xlsx.test-helper.js');
 const {
   importEnCurso, prepararImportar, guardarImportar, deshacerImportar, elegirTipo, elegirColumna, leerArchivoImportar, SIN_DATOS,
 } = await import('./panel.js');
@@ -65,10 +66,10 @@ test('parties go to the park\'s party list, are compared with it, and undo takes
   poner('#imp-texto', { value: texto });
   accion('imp-pegado');
   assert.equal(importEnCurso().tipo, 'fiestas');
-  assert.match(textoPanel(), /3 fiestas nuevas 1 ya estaban 0 ya pasadas/);
+  assert.match(textoPanel(), /3 fiestas nuevas 1 ya estaba 0 ya pasadas/);
   accion('imp-guardar');
   assert.equal(importEnCurso(), null);
-  assert.match(aviso(), /^3 fiestas importados\. Si algo no cuadra/);
+  assert.match(aviso(), /^3 fiestas importadas\. Si algo no cuadra/);
   const lote = E.importaciones.at(-1);
   assert.deepEqual({ tipo: lote.tipo, n: lote.n, archivo: lote.archivo, en: lote.en }, { tipo: 'fiestas', n: 3, archivo: 'pegado', en: Date.now() });
   assert.match(lote.id, /^imp\d+$/);
@@ -107,7 +108,7 @@ test('parties go to the park\'s party list, are compared with it, and undo takes
   assert.equal(lote.deshecha, true);
   assert.equal(otro.deshecha, undefined);
   assert.deepEqual(D.fiestas, demo);
-  assert.match(aviso(), /^Importación deshecha\. Se quedan 1 que se cambiaron después$/);
+  assert.match(aviso(), /^Importación deshecha\. Se queda 1 que se cambió después$/);
   assert.doesNotMatch(vAjustes(), new RegExp(`data-id="${lote.id}"`));
   assert.match(vAjustes(), new RegExp(`data-accion="imp-deshacer" data-id="${otro.id}"`));
 
@@ -185,7 +186,7 @@ test('seven new and eight failures: six shown and one more, five shown and three
   for (let i = 0; i < 8; i++) filas.push([`Malo ${i}`, 'gratis']);
   prepararImportar(filas);
   const t = textoPanel();
-  assert.match(t, /7 productos nuevas/);
+  assert.match(t, /7 productos nuevos/);
   assert.match(t, /Zumo 5 Otros · 2,50 €/);
   assert.doesNotMatch(t, /Zumo 6 /);
   assert.match(t, /y 1 más/);
@@ -193,9 +194,57 @@ test('seven new and eight failures: six shown and one more, five shown and three
   assert.match(t, /Importar 7/);
 });
 
-test('a file: .xls refused with its text, unreadable bytes with the reason', async () => {
+test('counts in plain Spanish: one and many, agreeing with the kind', () => {
+  const casos = [
+    // kind, rows (header first), the panel's header, counters, the toast after importing
+    ['familias', [['Tutor', 'Teléfono'], ['Ana', '600111222']], '1 fila', '1 familia nueva 0 ya estaban', /^1 familia importada\./],
+    ['familias', [['Tutor', 'Teléfono'], ['Eva', '600555666'], ['Luis', '600333444']], '2 filas', '2 familias nuevas', /^2 familias importadas\./],
+    ['fiestas', [['Fecha', 'Cumpleañero'], ['20/12/2026', 'Lúa'], ['01/12/2026', 'Leo']], '2 filas', '1 fiesta nueva 0 ya estaban 1 ya pasada', /^1 fiesta importada\./],
+    ['fiestas', [['Fecha', 'Cumpleañero'], ['22/12/2026', 'Iker'], ['21/12/2026', 'Noa']], '2 filas', '2 fiestas nuevas', /^2 fiestas importadas\./],
+    ['productos', [['Artículo', 'PVP'], ['Chuche ácida', '1'], ['chuche acida', '1']], '2 filas', '1 producto nuevo 1 ya estaba', /^1 producto importado\./],
+    ['productos', [['Artículo', 'PVP'], ['Gofre', '1'], ['Zumo de pera', '2']], '2 filas', '2 productos nuevos', /^2 productos importados\./],
+  ];
+  for (const [tipo, filas, cabecera, cuentas, avisado] of casos) {
+    prepararImportar(filas, 'lista.csv');
+    assert.equal(importEnCurso().tipo, tipo);
+    const t = textoPanel();
+    assert.ok(t.includes('lista.csv · ' + cabecera), `${tipo}: ${t}`);
+    assert.ok(t.includes(cuentas), `${tipo}: ${t}`);
+    guardarImportar();
+    assert.match(aviso(), avisado);
+  }
+});
+
+test('a workbook: its 1904 dates, a header with empty cells, one too wide', async () => {
+  const archivo = (name, bytes) => ({ name, arrayBuffer: async () => Uint8Array.from(bytes).buffer });
+  const { xml, ss } = tabla([['Fecha', 'Cumpleañero'], [45000, 'Lúa']]);
+  // 45000 in the 1904 system is 16 March 2027 (2023-03-15 counted from 1900).
+  await leerArchivoImportar(archivo('Calc.xlsx', libro({ hojas: { 1: xml }, ss, workbookPr: ' date1904="1"' })));
+  assert.equal(importEnCurso().tipo, 'fiestas');
+  assert.match(textoPanel(), /2027-03-16 17:00 Lúa/);
+  await leerArchivoImportar(archivo('Excel.xlsx', libro({ hojas: { 1: xml }, ss })));
+  assert.match(textoPanel(), /0 fiestas nuevas 0 ya estaban 1 ya pasada/);
+  // Empty header cells are columns offered by their position.
+  const celda = (ref, t) => `<c r="${ref}" t="inlineStr"><is><t>${t}</t></is></c>`;
+  const huecos = hoja(`<row r="1">${celda('B1', 'Teléfono')}${celda('D1', 'Niño')}</row><row r="2">${celda('A2', 'Ana')}${celda('B2', '600111222')}${celda('D2', 'Leo')}</row>`);
+  await leerArchivoImportar(archivo('huecos.xlsx', libro({ hojas: { 1: huecos } })));
+  assert.deepEqual([...panel().matchAll(/<select data-imp-campo="tutor">(.*?)<\/select>/g)][0][1].match(/>[^<]+</g),
+    ['>—<', '>Columna 1<', '>Teléfono<', '>Columna 3<', '>Niño<']);
+  assert.match(textoPanel(), /1 familia nueva/);
+  const ancho = hoja(`<row r="1">${celda('A1', 'Nombre')}${celda('XFD1', 'x')}</row><row r="2">${celda('A2', 'Ana')}</row>`);
+  assert.deepEqual(await leerArchivoImportar(archivo('ancho.xlsx', libro({ hojas: { 1: ancho } }))), { error: 'No se pudo leer: ' + DEMASIADO_GRANDE });
+});
+
+test('a file: .xls and .ods refused with their text unread, unreadable bytes with the reason', async () => {
   const archivo = (name, bytes) => ({ name, arrayBuffer: async () => new Uint8Array(bytes).buffer });
+  const sinLeer = (name) => ({ name, arrayBuffer: async () => assert.fail(`${name} was read`) });
   assert.match((await leerArchivoImportar(archivo('viejo.xls', [1, 2]))).error, /formato antiguo/);
+  const antes = importEnCurso();
+  assert.deepEqual(await leerArchivoImportar(sinLeer('Clientes.ods')), { error: AVISO_ODS });
+  assert.deepEqual(await servicio('soltarArchivo')(sinLeer('CLIENTES.ODS')), { error: AVISO_ODS });
+  assert.equal(importEnCurso(), antes, 'the import under way stays');
+  // Named .xlsx, an OpenDocument sheet is an archive without a worksheet: no data.
+  assert.deepEqual(await leerArchivoImportar(archivo('clientes.xlsx', ods())), { error: SIN_DATOS });
   assert.deepEqual(await leerArchivoImportar(archivo('libro.xlsx', [1, 2, 3])), { error: 'No se pudo leer: No es un archivo de Excel (.xlsx)' });
   const r = await servicio('soltarArchivo')(archivo('p.csv', [...Buffer.from('Artículo;Precio\nAgua;1\n')]));
   assert.equal(r.tipo, 'productos');

@@ -64,11 +64,16 @@ export const compartidas = (items, p = '') => `<?xml version="1.0" encoding="UTF
 <${p}sst xmlns${p ? ':' + p.slice(0, -1) : ''}="${NS}" count="${items.length}" uniqueCount="${items.length}">${items.map((x) => `<${p}si>${x}</${p}si>`).join('')}</${p}sst>`;
 
 // A workbook: hojas maps the sheet's part number to its XML; ss is the
-// shared strings' XML (absent: no such part).
-export function libro({ hojas, ss, metodo = 8, ...opciones }) {
+// shared strings' XML (absent: no such part); workbookPr, the attributes of
+// the workbook's properties as a program writes them (' date1904="1"' for the
+// 1904 date system).
+export function libro({ hojas, ss, metodo = 8, workbookPr = ' defaultThemeVersion="166925"', ...opciones }) {
   const entradas = [
     { nombre: '[Content_Types].xml', texto: '<?xml version="1.0"?><Types/>' },
-    { nombre: 'xl/workbook.xml', texto: `<workbook xmlns="${NS}"><sheets/></workbook>` },
+    {
+      nombre: 'xl/workbook.xml',
+      texto: `<workbook xmlns="${NS}"><fileVersion appName="xl"/><workbookPr${workbookPr}/><bookViews/><sheets/></workbook>`,
+    },
     ...Object.entries(hojas).map(([n, xml]) => ({ nombre: `xl/worksheets/sheet${n}.xml`, texto: xml })),
     ...(ss === undefined ? [] : [{ nombre: 'xl/sharedStrings.xml', texto: ss }]),
   ].map((e) => ({ metodo, ...e }));
@@ -95,3 +100,14 @@ export function tabla(filas, { referencias = false } = {}) {
   }).join('')}</row>`).join('');
   return { xml: hoja(xml), ss: compartidas(cadenas) };
 }
+
+// A small OpenDocument spreadsheet as office suites save it: a ZIP archive
+// whose first entry, stored, is its MIME type.
+export const ods = () => zip([
+  { nombre: 'mimetype', texto: 'application/vnd.oasis.opendocument.spreadsheet', metodo: 0 },
+  {
+    nombre: 'content.xml',
+    texto: '<?xml version="1.0" encoding="UTF-8"?><office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet><table:table table:name="Hoja1"><table:table-row><table:table-cell><text:p>Nombre</text:p></table:table-cell><table:table-cell><text:p>Teléfono</text:p></table:table-cell></table:table-row><table:table-row><table:table-cell><text:p>Ana</text:p></table:table-cell><table:table-cell><text:p>612480315</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body></office:document-content>',
+  },
+  { nombre: 'META-INF/manifest.xml', texto: '<?xml version="1.0"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"/>' },
+]);

@@ -5,6 +5,7 @@ import { esc, abrirPanel, cabPanel, hoyISO, hhmm, iso, whatsapp, fechaLarga, I, 
 import { pintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
+import { contar } from '../rules/cifras.js';
 import {
   precioFiesta, cumpleaneros, nombreFiesta, quienCelebra, pagosDe, turnoDe, estadoFiesta, semanaDe, choqueDeSala,
 } from './fiestas.js';
@@ -59,7 +60,7 @@ function cabezaFiestas() {
     + `<button data-accion="vista-fiestas" data-v="dia" aria-pressed="${!semana}">Día</button>`
     + `<button data-accion="vista-fiestas" data-v="semana" aria-pressed="${semana}">Semana</button></div>`
     + `<button class="boton boton-acento" data-accion="nueva-fiesta">${I.mas ?? ''}Nueva fiesta</button>`;
-  return cabeza('Fiestas', `${lista.length} cumpleaños apuntados · ${esc(euros(suma))} reservados`, derecha);
+  return cabeza('Fiestas', `${contar(lista.length, 'cumpleaños apuntado', 'cumpleaños apuntados')} · ${esc(euros(suma))} reservados`, derecha);
 }
 
 export function vFiestas() {
@@ -128,7 +129,7 @@ function vistaDia() {
       const falta = faltaDe(f);
       html += `<button class="fila" data-accion="fiesta" data-id="${esc(f.id)}">`
         + `<span class="avatar" style="background:${colorSala(f)}">${diaMes(f.dia)}</span>`
-        + `<span><b>${esc(quienCelebra(f))}</b><small>${esc(fechaLargaDe(f.dia))} · ${esc(f.inicio)} · ${esc(sala(f.sala).nombre)} · ${Number(f.ninos) || 0} niños</small></span>`
+        + `<span><b>${esc(quienCelebra(f))}</b><small>${esc(fechaLargaDe(f.dia))} · ${esc(f.inicio)} · ${esc(sala(f.sala).nombre)} · ${contar(Number(f.ninos) || 0, 'niño', 'niños')}</small></span>`
         + (f.origen === 'web' ? '<span class="pill pill-marcha">Web</span>' : '')
         + (falta > 0 ? `<span class="pill pill-espera">Faltan ${esc(euros(falta))}</span>` : '<span class="pill pill-bien">Pagada</span>')
         + '</button>';
@@ -156,7 +157,7 @@ export function calendarioSemana() {
       const web = f.origen === 'web';
       html += `<button class="sem-fiesta est-${est}${web ? ' web' : ''}" data-accion="fiesta" data-id="${esc(f.id)}">`
         + `<b class="num">${esc(f.inicio)}</b><span>${esc(nombreFiesta(f))}</span>`
-        + `<br><small><span>${esc(sala(f.sala).nombre)}</span> · <span>${Number(f.ninos) || 0} niños</span></small>`
+        + `<br><small><span>${esc(sala(f.sala).nombre)}</span> · <span>${contar(Number(f.ninos) || 0, 'niño', 'niños')}</span></small>`
         + `<br><small>${ETIQUETA_ESTADO[est]}${web ? ' · web' : ''}</small></button>`;
     }
     html += '</div>';
@@ -299,7 +300,7 @@ export function textoInvitacion(f, parque = D.parque || {}) {
   const nombre = f.cumple || nombreFiesta(f);
   const edad = Number(f.edad) || 0;
   const quien = varios ? `${nombre} cumplen años`
-    : edad ? `${nombre} cumple ${edad} años` : `${nombre} cumple años`;
+    : edad ? `${nombre} cumple ${contar(edad, 'año', 'años')}` : `${nombre} cumple años`;
   const donde = parque.direccion || parque.ciudad || parque.nombre || '';
   return `🎉 ¡${quien} y lo celebramos en ${parque.nombre ?? ''}!\n`
     + `📅 ${fechaLargaDe(f.dia)}, de ${f.inicio} a ${f.fin}\n`

@@ -81,6 +81,22 @@ test('the week view: Monday first, colours by payment state, web outline, free d
   assert.equal(V.diaFiestas, '2026-12-17');
 });
 
+test('one child, one year and one birthday are said in the singular', () => {
+  E.fiestas = [fiesta({ id: 'uno', ninos: 1, edad: 1, cumpleaneros: [{ nombre: 'Lucía', edad: 1 }] }),
+    fiesta({ id: 'otra', dia: '2026-12-17', ninos: 1 })];
+  E.fiestas.splice(1);
+  E.fiestas.push(fiesta({ id: 'luego', dia: '2026-12-18', ninos: 1 }));
+  const h = vFiestas();
+  assert.match(h, /2 cumpleaños apuntados/);
+  assert.match(h, / · 1 niño<\/small>/);
+  assert.doesNotMatch(h, /1 niños/);
+  E.fiestas.splice(1);
+  assert.match(vFiestas(), /1 cumpleaños apuntado · /);
+  accion('vista-fiestas', { v: 'semana' });
+  assert.match(vFiestas(), /<span>1 niño<\/span>/);
+  assert.match(textoInvitacion(E.fiestas[0], { nombre: 'P' }), /^🎉 ¡Lucía cumple 1 año y/);
+});
+
 test('confirmed guests stay between 0 and the children', () => {
   const f = E.fiestas[0];
   for (const [d, esperado] of [[-1, 2], [-1, 1], [-1, 0], [-1, 0]]) {

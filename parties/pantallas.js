@@ -32,6 +32,7 @@ const fiestas = () => (E.fiestas ?? []).map((fi) => ({
 }));
 
 registrar({
+  seccion: 'fiestas',
   vistas: { fiestas: vSeccion },
   alEscribir: [[esFicha, cambioFicha]],
   alCambiar: [[esFicha, cambioFicha], [(el) => el.id === 'ci-fam', elegirFamilia]],

@@ -9,6 +9,7 @@ import { registrar } from '../frame/registro.js';
 import { filtrarFamilias, guardarFicha, canjear, cumplesProximos as proximos, mesCorto, diaCorto } from './fichas.js';
 import { avatar } from './pulseras.js';
 import { familia } from '../data/consultas.js';
+import { contar, segun } from '../rules/cifras.js';
 
 // Birthdays within the next 30 days of the page's day, nearest first.
 export const cumplesProximos = () => proximos(hoyISO);
@@ -26,7 +27,7 @@ function tarjetaCumples() {
   const filas = cumplesProximos().map(({ familia: f, nino, fecha, dias }) => '<div class="cumple">'
     + `<span class="fecha-caja"><b>${fecha.getDate()}</b><small>${esc(mesCorto(fecha))}</small></span>`
     + `<span class="mini-lista"><b>${esc(nino.n)} cumple ${(Number(nino.edad) || 0) + 1}</b>`
-    + `<small>${esc(f.tutor)} · ${dias === 0 ? '¡hoy!' : `en ${dias} días`}</small></span>`
+    + `<small>${esc(f.tutor)} · ${dias === 0 ? '¡hoy!' : `en ${contar(dias, 'día', 'días')}`}</small></span>`
     + `<button type="button" class="boton boton-linea mini" data-accion="ofrecer" data-f="${esc(f.id)}" data-n="${esc(nino.n)}">${I.whatsapp}<span>Ofrecer fiesta</span></button>`
     + '</div>');
   return '<section class="tarjeta"><h2>Cumpleaños de este mes · cada uno es una fiesta que puedes ofrecer</h2>'
@@ -65,7 +66,7 @@ export function vFamilias() {
   dibujadas = Math.min(mostrada.length, FILAS_PRIMERAS);
   // A window taller than the first rows fills itself without a scroll.
   if (dibujadas < mostrada.length && typeof requestAnimationFrame === 'function') requestAnimationFrame(() => masFilas());
-  return cabeza('Familias', `${D.familias.length} familias · ${ninos} niños con ficha`)
+  return cabeza('Familias', `${contar(D.familias.length, 'familia', 'familias')} · ${contar(ninos, 'niño', 'niños')} con ficha`)
     + tarjetaCumples()
     + `<label class="campo buscar-familias"><input id="q-familias" autocomplete="off" placeholder="Busca por nombre, teléfono o niño…" value="${esc(V.qFamilias)}"></label>`
     + (mostrada.length
@@ -99,7 +100,7 @@ if (typeof document !== 'undefined' && typeof document.addEventListener === 'fun
 function ninosYPermisos(f) {
   const ninos = (f.ninos || []).map((n) => {
     const cumple = fechaCumple(n.cumple);
-    return `<div class="nino-ficha">${avatar(f.id, n.n)}<span><b>${esc(n.n)} · ${esc(n.edad ?? 0)} años</b>`
+    return `<div class="nino-ficha">${avatar(f.id, n.n)}<span><b>${esc(n.n)} · ${esc(contar(Number(n.edad) || 0, 'año', 'años'))}</b>`
       + `<small>${n.alergia ? `Alergia: ${esc(n.alergia)}` : 'Sin alergias'}</small></span>`
       + (cumple ? `<span class="pill pill-acento">Cumple ${esc(cumple)}</span>` : '')
       + '</div>';
@@ -119,7 +120,7 @@ function puntosYPremios(f) {
   const puntos = Number(f.puntos) || 0;
   const premios = (CAT.premios || []).map((p) => {
     const llega = puntos >= (Number(p.puntos) || 0);
-    return `<div><span>${esc(p.nombre)} <small>${esc(p.puntos)} puntos</small></span>`
+    return `<div><span>${esc(p.nombre)} <small>${esc(contar(Number(p.puntos) || 0, 'punto', 'puntos'))}</small></span>`
       + `<button type="button" class="boton mini ${llega ? 'boton-acento' : 'boton-linea'}" data-accion="canjear" data-f="${esc(f.id)}" data-n="${esc(p.puntos)}" data-t="${esc(p.nombre)}"${llega ? '' : ' disabled'}>Canjear</button></div>`;
   }).join('');
   const canjes = Array.isArray(f.canjes) && f.canjes.length
@@ -134,9 +135,9 @@ function puntosYPremios(f) {
 // The voucher balances that are not zero; nothing without vouchers.
 function bonosFicha(f) {
   if (!textoBonos(f)) return '';
-  const saldos = [['bonoDias', 'días'], ['bonoEntradas', 'entradas'], ['bonoMin', 'minutos']]
+  const saldos = [['bonoDias', 'día', 'días'], ['bonoEntradas', 'entrada', 'entradas'], ['bonoMin', 'minuto', 'minutos']]
     .filter(([k]) => Number(f[k]))
-    .map(([k, unidad]) => `<p><span class="grande">${Number(f[k])}</span> <small>${unidad}</small></p>`);
+    .map(([k, uno, varios]) => `<p><span class="grande">${Number(f[k])}</span> <small>${segun(Number(f[k]), uno, varios)}</small></p>`);
   return `<h3>Bonos</h3><div class="bonos">${saldos.join('')}</div>`;
 }
 
@@ -145,7 +146,7 @@ export function abrirFamilia(id) {
   const f = familia(id);
   if (!f) return;
   const fid = esc(f.id);
-  abrirPanel(cabPanel(esc(f.tutor), `${esc(f.tel)} · ${esc(f.visitas ?? 0)} visitas · última ${esc(f.ultima)}`)
+  abrirPanel(cabPanel(esc(f.tutor), `${esc(f.tel)} · ${esc(contar(Number(f.visitas) || 0, 'visita', 'visitas'))} · última ${esc(f.ultima)}`)
     + `<div class="panel-cuerpo ficha-familia">${ninosYPermisos(f)}${puntosYPremios(f)}${bonosFicha(f)}</div>`
     + '<div class="panel-pie"><div class="pie-dos">'
     + `<button type="button" class="boton boton-linea" data-accion="familia-wa" data-f="${fid}">${I.whatsapp}<span>WhatsApp</span></button>`

@@ -4,6 +4,7 @@ import { E, D, CAT, V } from '../data/estado.js';
 import { ACCIONES } from '../frame/acciones.js';
 import { vFamilias, abrirFamilia, editarFamilia, FILAS_PRIMERAS } from './familias.js';
 import { cargar, AHORA, HOSTIL, texto, panelFalso } from './fixtura.test-helper.js';
+import { hoyISO, iso } from '../frame/util.js';
 
 beforeEach(() => {
   mock.timers.enable({ apis: ['Date'], now: AHORA });
@@ -71,6 +72,23 @@ describe('the family panel', () => {
       + ' Zumo gratis 100 puntos Canjear Entrada gratis 300 puntos Canjear Fiesta 600 puntos Canjear'
       + ' Bonos 2 días 45 minutos WhatsApp Editar ficha Dar entrada a esta familia');
     assert.equal((panel.innerHTML.match(/data-accion="canjear"[^>]*disabled/g) || []).length, 1);
+  });
+
+  test('one of anything is said in the singular', () => {
+    D.familias.splice(1);
+    Object.assign(D.familias[0], { visitas: 1, bonoDias: 1, bonoEntradas: 1, bonoMin: 1 });
+    // The birthday card counts from the page's day.
+    const manana = new Date(`${hoyISO}T12:00`);
+    manana.setDate(manana.getDate() + 1);
+    D.familias[0].ninos = [{ n: 'Noa', edad: 1, cumple: `2025-${iso(manana).slice(5)}` }];
+    CAT.premios = [{ nombre: 'Chupachús', puntos: 1 }];
+    abrirFamilia('f1');
+    const t = texto(panel.innerHTML);
+    for (const dicho of ['612 480 315 · 1 visita ·', 'Noa · 1 año', 'Chupachús 1 punto', 'Bonos 1 día 1 entrada 1 minuto']) {
+      assert.ok(t.includes(dicho), `${dicho}: ${t}`);
+    }
+    // Tomorrow's birthday is one day away, and the header counts one of each.
+    assert.match(texto(vFamilias()), /^Familias 1 familia · 1 niño con ficha .*Noa cumple 2 Lucía Ferrando · en 1 día/);
   });
 
   test('redeeming spends the points, lists the redemption and refuses what it cannot pay', () => {

@@ -8,6 +8,7 @@ import { nombreTurno } from '../data/turno.js';
 import { ventasHoy } from '../data/ventas.js';
 import { diaLocal, euros, minutosHastaSiguienteTramo, precioEstancia, redondear } from '../rules/tarifas.js';
 import { esc, fechaLarga, duracion, whatsapp, I } from '../frame/util.js';
+import { contar, segun } from '../rules/cifras.js';
 import { cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { hayMuestra, totalesCaja } from '../till/cuadre.js';
@@ -122,7 +123,7 @@ function tarjetaDentro() {
   return '<section class="tarjeta kpi"><h2>Dentro ahora</h2><div class="kpi-ocupacion">'
     + `<div class="anillo" style="--v:${v.toFixed(4)}">${redondear(v * 100)} %</div>`
     + `<div><div class="grande">${n}<small>/${aforo} niños</small></div>`
-    + `<p class="kpi-pie">${aforo - n} plazas libres · aforo seguro</p></div></div></section>`;
+    + `<p class="kpi-pie">${aforo - n} ${segun(aforo - n, 'plaza libre', 'plazas libres')} · aforo seguro</p></div></div></section>`;
 }
 
 function tarjetaCaja() {
@@ -130,7 +131,7 @@ function tarjetaCaja() {
   const total = t.efectivo + t.tarjeta + t.bizum + t.online + t.bono;
   const pie = hayMuestra()
     ? '<span class="tendencia sube">▲ 18 %</span> que el sábado pasado'
-    : `${ventasHoy().length} tickets hoy`;
+    : `${contar(ventasHoy().length, 'ticket', 'tickets')} hoy`;
   return `<section class="tarjeta kpi"><h2>Caja de hoy</h2><div class="grande num">${importeGrande(total)}</div><p class="kpi-pie">${pie}</p></section>`;
 }
 
@@ -140,7 +141,7 @@ function tarjetaFiestas(dia) {
   const invitados = porLlegar.reduce((s, f) => s + (Number(f.ninos) || 0), 0);
   const proxima = porLlegar[0];
   return '<section class="tarjeta kpi"><h2>Fiestas hoy <a class="ver" href="#/fiestas">Ver →</a></h2>'
-    + `<div class="fila-kpi"><span class="grande">${deHoy.length}</span><span class="kpi-pie">${invitados} invitados por llegar</span></div>`
+    + `<div class="fila-kpi"><span class="grande">${deHoy.length}</span><span class="kpi-pie">${invitados} ${segun(invitados, 'invitado', 'invitados')} por llegar</span></div>`
     + `<p class="kpi-pie">Próxima: ${proxima ? esc(nombreFiesta(proxima)) : '—'} a las ${proxima ? esc(proxima.inicio) : '—'}</p></section>`;
 }
 
@@ -173,7 +174,7 @@ function salasDeHoy(dia, ahora) {
       const edad = Number(cumpleaneros(f)[0]?.edad ?? f.edad) || 0;
       h += `<button type="button" class="lt-bloque${f.terminada ? ' terminada' : ''}" data-accion="fiesta" data-id="${esc(f.id)}"`
         + ` style="--x:${pct(x)};--w:${pct(posicion(f.fin) - x)};--c:${esc(s.color)}">`
-        + `${esc(nombreFiesta(f))} · ${edad} años<small>${esc(f.inicio)}–${esc(f.fin)} · ${Number(f.ninos) || 0} niños</small></button>`;
+        + `${esc(nombreFiesta(f))} · ${contar(edad, 'año', 'años')}<small>${esc(f.inicio)}–${esc(f.fin)} · ${contar(Number(f.ninos) || 0, 'niño', 'niños')}</small></button>`;
     }
     h += linea + '</div>';
   }
@@ -209,7 +210,7 @@ function cumples(ahora) {
   for (const { familia: f, nino, fecha, dias } of lista) {
     h += `<div><span class="avatar" title="${esc(mesCorto(fecha))}">${fecha.getDate()}</span>`
       + `<span class="ml-texto"><b>${esc(nino.n)} cumple ${(Number(nino.edad) || 0) + 1}</b>`
-      + `<small>${esc(f.tutor)} · ${dias === 0 ? 'hoy' : `en ${dias} días`}</small></span>`
+      + `<small>${esc(f.tutor)} · ${dias === 0 ? 'hoy' : `en ${contar(dias, 'día', 'días')}`}</small></span>`
       + `<button type="button" class="boton boton-linea mini ml-der" data-accion="ofrecer" data-f="${esc(f.id)}" data-n="${esc(nino.n)}">${I.whatsapp}<span>Ofrecer fiesta</span></button></div>`;
   }
   return h + '</div></section>';

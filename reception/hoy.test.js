@@ -126,6 +126,7 @@ test('figure cards: capacity, till with and without sample figures, parties of t
     // [inside, capacity, ring text, rest]
     [61, 60, '102 %', '61 /60 niños -1 plazas libres · aforo seguro'],
     [15, 60, '25 %', '15 /60 niños 45 plazas libres · aforo seguro'],
+    [59, 60, '98 %', '59 /60 niños 1 plaza libre · aforo seguro'],
   ];
   for (const [n, aforo, anillo, resto] of casos) {
     E.dentro = Array.from({ length: n }, (_, i) => ({ pulsera: i + 1, familia: 'f1', nino: 'Pau', entrada: AHORA - MIN, consumo: [] }));
@@ -175,6 +176,9 @@ test('rooms timeline: blocks placed on 10–21 h, past the end when they run lat
   assert.match(h, /class="lt-bloque" data-accion="fiesta" data-id="tarde" style="--x:90\.909%;--w:18\.182%;--c:#9fb3ff">Leo · 6 años<small>20:00–22:00 · 12 niños<\/small>/);
   assert.match(h, /class="lt-bloque terminada" data-accion="fiesta" data-id="hecha" style="--x:9\.091%;--w:18\.182%;[^"]*">Gael y Eva · 4 años/);
   assert.doesNotMatch(h, /Nadie|Mañanero/);
+  // One year, one child.
+  E.fiestas = [fiesta('bebe', '2026-12-16', { inicio: '12:00', fin: '14:00', cumple: 'Noa', edad: 1, ninos: 1 })];
+  assert.match(vHoy(), />Noa · 1 año<small>12:00–14:00 · 1 niño<\/small>/);
   // After 21:00 the now line is held at the end.
   assert.match(h, /class="lt-ahora" style="--x:100\.000%"/);
 });
@@ -188,6 +192,10 @@ test('children inside and the coming birthdays', () => {
   // Martina (f1) turns 7 on the 20th of December: 4 days from today.
   assert.match(texto(h), /Cumpleaños de tus familias Familias → 20 Martina cumple 7 Lucía Ferrando · en 4 días Ofrecer fiesta/);
   assert.match(h, /data-accion="ofrecer" data-f="f1" data-n="Martina"/);
+  // Tomorrow is one day away.
+  reloj(en(19, 12));
+  assert.match(texto(vHoy()), /Martina cumple 7 Lucía Ferrando · en 1 día Ofrecer fiesta/);
+  reloj(AHORA);
   D.familias.length = 0;
   h = vHoy();
   assert.match(texto(h), /Cuando apuntes familias, aquí verás sus cumpleaños para ofrecerles la fiesta\./);

@@ -70,8 +70,8 @@ registrar({
     // The entries screen redraws only what changed in its form: the cards of
     // the children inside are not looked at, so a keystroke does not rebuild
     // 150 of them. The search lives in the screens' passing state: nothing to save.
-    [(el) => el.id === 'q-fam', (el) => buscarEntrada(el)],
-    [(el) => el.id === 'q-familias', (el) => { V.qFamilias = el.value; repintar(); }],
+    [(el) => el.id === 'q-fam', (el) => buscarEntrada(el), 'entradas'],
+    [(el) => el.id === 'q-familias', (el) => { V.qFamilias = el.value; repintar(); }, 'familias'],
   ],
   teclas: { entradas: teclasEntradas },
   paleta: [[0, accionEntrada, 'entradas'], [20, ninosDentro, 'entradas'], [30, familias, 'familias']],

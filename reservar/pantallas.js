@@ -7,6 +7,7 @@ import { vWeb, editarWeb, nuevasWeb, avisarReservas } from './web.js';
 const esWeb = (el) => el.hasAttribute('data-web');
 
 registrar({
+  seccion: 'web',
   vistas: { web: vWeb },
   alCambiar: [[esWeb, (el) => editarWeb(el)]],
   chapas: { fiestas: nuevasWeb },

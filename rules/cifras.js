@@ -28,6 +28,7 @@ export const CAMPOS = Object.freeze({
   pagoFiesta: importe('Importe', 0, CIEN_MIL_EUROS),
   pagoCamp: importe('Importe', 0, CIEN_MIL_EUROS),
   pagaAhora: importe('Paga ahora', 0, CIEN_MIL_EUROS),
+  entregado: importe('Te da', 0, CIEN_MIL_EUROS),
   // Prices.
   precioCamp: importe('Precio', 0, DIEZ_MIL_EUROS),
   precioProducto: importe('Precio', 0, MIL_EUROS),
@@ -70,8 +71,12 @@ export function cifra(n) {
   return (n < 0 ? '\u2212' : '') + grupos;
 }
 
+// The noun for a count: singular for one, plural otherwise. For a count drawn
+// apart from its noun (a bold figure); `contar` writes both.
+export const segun = (n, uno, varios) => (n === 1 ? uno : varios);
+
 // A count with its noun in singular or plural: "1 día", "5 días".
-export const contar = (n, uno, varios) => `${cifra(n)} ${n === 1 ? uno : varios}`;
+export const contar = (n, uno, varios) => `${cifra(n)} ${segun(n, uno, varios)}`;
 
 const PLANO = /^[+-]?(?:\d+\.?\d*|\.\d+)$/;
 

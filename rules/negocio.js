@@ -299,6 +299,53 @@ export function esperaTrasFallos(fallos) {
   return Math.min(ESPERA_MAX_MS, ESPERA_PIN_MS * 2 ** Math.min(n - FALLOS_LIBRES, 20));
 }
 
+// A device's wrong PINs are counted per member, as { id: { n, hasta } }: n
+// wrong PINs in a row on that member and the time before which the next try
+// on them waits. Only that member's right PIN clears that count, so typing
+// one's own PIN between tries on somebody else's does not start them again.
+// Kept as a Map (member ids come from synced data).
+
+// The counts in a stored text; anything that is not a count is left out.
+export function fallosPin(texto) {
+  const fallos = new Map();
+  let x = null;
+  try { x = JSON.parse(texto ?? 'null'); } catch { x = null; }
+  if (!x || typeof x !== 'object' || Array.isArray(x)) return fallos;
+  for (const [id, f] of Object.entries(x)) {
+    if (Number.isInteger(f?.n) && f.n > 0 && Number.isFinite(f?.hasta)) fallos.set(id, { n: f.n, hasta: f.hasta });
+  }
+  return fallos;
+}
+
+export const textoFallosPin = (fallos) => (fallos.size ? JSON.stringify(Object.fromEntries(fallos)) : null);
+
+// The counts with no wait ending later than its count gives from `ahora`, and
+// whether any end moved. Kept so: once the clock is set back, the capped end
+// is the one that counts down, instead of a full wait worked out again at
+// every read.
+export function acotarFallosPin(fallos, ahora) {
+  let movido = false;
+  const out = new Map();
+  for (const [id, f] of fallos) {
+    const tope = ahora + esperaTrasFallos(f.n);
+    if (f.hasta > tope) movido = true;
+    out.set(id, { n: f.n, hasta: Math.min(f.hasta, tope) });
+  }
+  return { fallos: out, movido };
+}
+
+// Milliseconds before member `id` may try again.
+export function esperaDe(fallos, id, ahora) {
+  const f = fallos.get(id);
+  return f ? Math.max(0, Math.min(f.hasta, ahora + esperaTrasFallos(f.n)) - ahora) : 0;
+}
+
+// One more wrong PIN on member `id`.
+export function conFalloPin(fallos, id, ahora) {
+  const n = (fallos.get(id)?.n ?? 0) + 1;
+  return new Map(fallos).set(id, { n, hasta: ahora + esperaTrasFallos(n) });
+}
+
 // "m:ss" of a wait still to run, rounded up to the second.
 export function cuentaAtras(ms) {
   const s = Math.max(0, Math.ceil(ms / 1000));

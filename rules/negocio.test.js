@@ -5,6 +5,7 @@ import {
   code128, code128Svg, code128Valores, CODE128_PATRONES, CODE128_STOP,
   PAPELES, puedeVer, huellaPin, SAL_FIJA, pinValido, telWa, csv,
   huellaNueva, comprobarPin, ITERACIONES_PIN, esperaTrasFallos, cuentaAtras,
+  fallosPin, textoFallosPin, acotarFallosPin, esperaDe, conFalloPin,
 } from './negocio.js';
 
 test('repartoMixto: parts rounded, negatives dropped, zero parts have no key', () => {
@@ -275,6 +276,37 @@ test('the wait after wrong PINs: five free, then 30 s doubling up to 15 minutes'
   for (const [ms, t] of [[30000, '0:30'], [29001, '0:30'], [1, '0:01'], [0, '0:00'], [-5, '0:00'], [900000, '15:00'], [61000, '1:01']]) {
     assert.equal(cuentaAtras(ms), t, String(ms));
   }
+});
+
+test('wrong-PIN counts: per member, read back from their text, never waiting longer than the count gives', () => {
+  const T = 1_000_000;
+  let f = new Map();
+  for (let i = 0; i < 6; i++) f = conFalloPin(f, 'e1', T);
+  f = conFalloPin(f, 'e2', T);
+  assert.equal(esperaDe(f, 'e1', T), 60000);
+  assert.equal(esperaDe(f, 'e2', T), 0);
+  assert.equal(esperaDe(f, 'e9', T), 0);
+  // The text keeps every member's count; a count of an unsafe name is data, not a prototype.
+  f = conFalloPin(f, '__proto__', T);
+  const leido = fallosPin(textoFallosPin(f));
+  assert.deepEqual([...leido], [...f]);
+  assert.equal(Object.getPrototypeOf(JSON.parse(textoFallosPin(f))), Object.prototype);
+  assert.equal(textoFallosPin(new Map()), null);
+
+  // What is not a count is left out: the device-wide form of before, broken text, odd figures.
+  for (const [texto, quedan] of [
+    ['{"n":6,"hasta":99}', []], ['no es JSON', []], [null, []], ['[1,2]', []],
+    ['{"e1":{"n":0,"hasta":5},"e2":{"n":1.5,"hasta":5},"e3":{"n":2},"e4":{"n":2,"hasta":"x"},"e5":{"n":2,"hasta":5}}', ['e5']],
+  ]) assert.deepEqual([...fallosPin(texto).keys()], quedan, String(texto));
+
+  // The clock set back an hour: the end is capped at a full wait from now, and says it moved.
+  const atras = T - 3600000;
+  const { fallos, movido } = acotarFallosPin(f, atras);
+  assert.equal(movido, true);
+  assert.equal(fallos.get('e1').hasta, atras + 60000);
+  assert.equal(acotarFallosPin(fallos, atras + 1000).movido, false, 'once stored, it counts down');
+  assert.equal(esperaDe(fallos, 'e1', atras + 59000), 1000);
+  assert.equal(acotarFallosPin(f, T + 5000).movido, false);
 });
 
 test('pinValido: four ASCII digits and nothing else', () => {

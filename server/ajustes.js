@@ -73,9 +73,12 @@ export function leerAjustes(env = process.env) {
     // Origins of pages not served from here that may call the backend: the
     // desktop program's own scheme by default.
     origenes: (env.OB_ORIGENES ?? 'ostrel://brin').split(',').map((o) => o.trim()).filter(Boolean),
-    // Behind a reverse proxy the client's address comes from X-Forwarded-For
-    // (the rate limits count per address).
-    trustProxy: env.OB_PROXY === '1',
+    // Behind reverse proxies, how many of them stand between the clients and
+    // this process: the client's address is the X-Forwarded-For entry that the
+    // outermost of them wrote, counted from the right. Entries further left
+    // are the client's own words and never choose the address that the rate
+    // limits count by. 0: no proxy, the socket's address.
+    proxy: entero(env.OB_PROXY || '0', 'OB_PROXY', 0, 10),
     // scrypt's cost (a power of two); lowered only to keep tests quick.
     costeClave: entero(env.OB_COSTE_CLAVE ?? '16384', 'OB_COSTE_CLAVE', 1024, 65536),
   };

@@ -35,12 +35,19 @@ function deCliente(error) {
   return Number.isInteger(n) && n >= 400 && n < 500;
 }
 
+// The pages are served once app/ has been built (its index.html is there).
+export const hayPaginas = (carpeta) => !!carpeta && existsSync(path.join(carpeta, 'index.html'));
+
 export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.now, escribir = console.log, plazoMs }) {
   const app = Fastify({
     logger: false,
     // Open feeds and kept-alive sockets must not hold a shutdown: clients reconnect.
     forceCloseConnections: true,
-    trustProxy: ajustes.trustProxy === true,
+    // The client is the entry written by the outermost of `proxy` proxies
+    // (a bare number would make the framework trust no hop at all, and every
+    // caller behind the proxy would share one limit). Only the proxies may
+    // reach this process: it listens on loopback behind them.
+    trustProxy: ajustes.proxy > 0 ? (_direccion, salto) => salto < ajustes.proxy : false,
     ajv: { customOptions: { allErrors: false, removeAdditional: false, coerceTypes: false } },
   });
   const cuentas = crearCuentas({ almacen, correo, base: ajustes.base, ahora, costeClave: ajustes.costeClave });
@@ -98,6 +105,10 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   const compartidos = almacen.motor === 'postgres' ? { store: limitesEnAlmacen(almacen, ahora), skipOnError: true } : {};
   await app.register(rateLimit, { global: false, ...compartidos, errorResponseBuilder: (_req, ctxLimite) => Object.assign(new Error('demasiados'), { statusCode: ctxLimite.statusCode }) });
 
+  // What the devices probe while they wait for the backend to come back:
+  // answered without touching the database.
+  app.get('/vivo', (_req, reply) => reply.code(204).send());
+
   rutasCuentas.registrar(app, ctx);
   rutasDocumentos.registrar(app, ctx);
   rutasPagos.registrar(app, ctx);
@@ -105,9 +116,12 @@ export async function crearApp({ ajustes, almacen, correo, pagos, ahora = Date.n
   for (const f of FUNCIONES) f.registrar(app, ctx);
 
   // The same origin hosts the booking page, the return page, the widget and the console.
-  if (ajustes.app && existsSync(path.join(ajustes.app, 'index.html'))) {
+  if (hayPaginas(ajustes.app)) {
     await app.register(estaticos, {
       root: ajustes.app, index: ['index.html'], redirect: true, cacheControl: false,
+      // Nothing whose name starts with a dot (a left `.env`, an editor's
+      // folder) is part of the pages: it does not exist for a caller.
+      dotfiles: 'ignore',
       setHeaders: (res, fichero, stat) => {
         res.setHeader('cache-control', cacheDeFichero(fichero, res.req?.url, stat));
         const politica = politicaDeFichero(ajustes.app, fichero);

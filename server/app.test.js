@@ -1,5 +1,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -23,6 +25,8 @@ describe('ajustes del entorno', () => {
     [{ OB_ALMACEN: 'postgres' }, /OB_BD/],
     [{ OB_BD: 'mysql://x/y' }, /OB_BD tiene que ser una dirección postgres/],
     [{ OB_ALMACEN: 'oracle' }, /OB_ALMACEN/],
+    [{ OB_PROXY: 'true' }, /OB_PROXY/],
+    [{ OB_PROXY: '-1' }, /OB_PROXY/],
   ];
   for (const [env, texto] of malos) {
     it(`rechaza ${JSON.stringify(env)}`, () => assert.throws(() => leerAjustes(env), texto));
@@ -119,6 +123,87 @@ describe('servidor', () => {
     } finally {
       await s.cerrar();
       rmSync(app, { recursive: true, force: true });
+    }
+  });
+
+  // Rows as the README's nginx sends them: the client's own header, if any,
+  // with the address nginx saw appended. Only that last entry is the caller.
+  it('detrás del proxy (OB_PROXY=1) cuenta por la dirección que escribe el proxy, no por la que escribe el cliente', async () => {
+    const s = await arrancar({ env: { OB_PROXY: '1', OB_LIMITE_ENTRAR: '5' } });
+    try {
+      const entrar = (xff, i) => s.pedir('POST', '/cuentas/entrar', { body: { correo: `nadie${i}@x.es`, clave: 'mala123' }, cabeceras: { 'x-forwarded-for': xff } });
+      const vistos = [];
+      // One caller who forges a new address on every try.
+      for (let i = 0; i < 8; i++) vistos.push((await entrar(`10.9.${i}.1, 198.51.100.${i}, 203.0.113.7`, i)).status);
+      assert.deepEqual(vistos, [401, 401, 401, 401, 401, 429, 429, 429]);
+      // Another caller behind the same proxy keeps its own limit.
+      assert.equal((await entrar('203.0.113.7, 203.0.113.8', 99)).status, 401);
+      // A request that skipped the proxy names nobody but itself.
+      const sinCabecera = await s.pedir('POST', '/cuentas/entrar', { body: { correo: 'otro@x.es', clave: 'mala123' } });
+      assert.equal(sinCabecera.status, 401);
+    } finally {
+      await s.cerrar();
+    }
+  });
+
+  it('con un balanceador y nginx (OB_PROXY=2) el cliente es la entrada que escribió el de fuera', async () => {
+    const s = await arrancar({ env: { OB_PROXY: '2', OB_LIMITE_ENTRAR: '3' } });
+    try {
+      // The client's own words, the balancer's entry (the client), nginx's (the balancer).
+      const entrar = (xff, i) => s.pedir('POST', '/cuentas/entrar', { body: { correo: `n${i}@x.es`, clave: 'mala123' }, cabeceras: { 'x-forwarded-for': xff } });
+      const vistos = [];
+      for (let i = 0; i < 5; i++) vistos.push((await entrar(`198.51.100.${i}, 203.0.113.7, 10.0.0.2`, i)).status);
+      assert.deepEqual(vistos, [401, 401, 401, 429, 429]);
+      assert.equal((await entrar('203.0.113.8, 10.0.0.2', 9)).status, 401, 'another client through the same balancer');
+    } finally {
+      await s.cerrar();
+    }
+  });
+
+  it('sin OB_PROXY la cabecera X-Forwarded-For no cuenta: todas las filas son del mismo llamante', async () => {
+    const s = await arrancar({ env: { OB_LIMITE_ENTRAR: '3' } });
+    try {
+      const vistos = [];
+      for (let i = 0; i < 5; i++) {
+        vistos.push((await s.pedir('POST', '/cuentas/entrar', { body: { correo: `n${i}@x.es`, clave: 'mala123' }, cabeceras: { 'x-forwarded-for': `198.51.100.${i}` } })).status);
+      }
+      assert.deepEqual(vistos, [401, 401, 401, 429, 429]);
+    } finally {
+      await s.cerrar();
+    }
+  });
+
+  it('al arrancar sin páginas construidas lo dice; con ellas, no', async () => {
+    const main = fileURLToPath(new URL('./main.js', import.meta.url));
+    const datos = mkdtempSync(path.join(tmpdir(), 'ob-arranque-'));
+    const app = path.join(datos, 'app');
+    const arrancarMain = (OB_APP) => new Promise((resolve, reject) => {
+      const hijo = spawn(process.execPath, [main], {
+        env: { ...process.env, OB_PUERTO: '0', OB_DATOS: datos, OB_APP, OB_REGISTRO: '0', OB_COSTE_CLAVE: '1024' },
+        stdio: ['ignore', 'pipe', 'pipe'],
+      });
+      let salida = '';
+      let errores = '';
+      const plazo = setTimeout(() => { hijo.kill('SIGKILL'); reject(new Error(`no arrancó: ${salida} ${errores}`)); }, 30_000);
+      hijo.stderr.on('data', (b) => { errores += b; });
+      hijo.stdout.on('data', (b) => {
+        salida += b;
+        if (!salida.includes('Servidor de Ostrel Brincamo en')) return;
+        clearTimeout(plazo);
+        hijo.once('exit', () => resolve({ salida, errores }));
+        hijo.kill('SIGTERM');
+      });
+    });
+    try {
+      const sin = await arrancarMain(app);
+      assert.match(sin.errores, /no hay páginas que servir en .*app \(falta index\.html\)/);
+      assert.match(sin.errores, /npm run build/);
+      mkdirSync(app);
+      writeFileSync(path.join(app, 'index.html'), '<title>principal</title>');
+      const con = await arrancarMain(app);
+      assert.equal(con.errores, '');
+    } finally {
+      rmSync(datos, { recursive: true, force: true });
     }
   });
 });

@@ -4,7 +4,7 @@ import { leerAjustes } from './ajustes.js';
 import { abrirAlmacen, dondeDatos } from './almacen/index.js';
 import { abrirCorreo } from './correo/index.js';
 import { abrirPagos } from './pagos/index.js';
-import { crearApp } from './app.js';
+import { crearApp, hayPaginas } from './app.js';
 
 let ajustes;
 try {
@@ -36,7 +36,13 @@ for (const senal of ['SIGINT', 'SIGTERM']) {
   });
 }
 
+// Without pages every address but the backend's own answers 404: said at
+// start, not left for the first visitor to find.
+if (!hayPaginas(ajustes.app)) {
+  console.warn(`Aviso: no hay páginas que servir en ${ajustes.app} (falta index.html). `
+    + 'Constrúyelas en este equipo con «OB_NUBE=<dirección pública> npm run build», o pon en OB_APP la carpeta construida.');
+}
+
 await app.listen({ port: ajustes.puerto, host: ajustes.host });
 const { port } = app.server.address();
 console.log(`Servidor de Ostrel Brincamo en http://${ajustes.host}:${port} · datos en ${dondeDatos(ajustes)} · pagos ${ajustes.pagos} · correo ${ajustes.correo}`);
-

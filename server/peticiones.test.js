@@ -69,6 +69,11 @@ for (const [motor, entorno] of MOTORES) {
       writeFileSync(path.join(app, 'index.html'), '<title>principal</title>');
       writeFileSync(path.join(app, 'reservar', 'index.html'), '<title>reservar</title>');
       writeFileSync(path.join(carpeta, 'secreto.txt'), SECRETO);
+      // What a careless copy leaves inside the served folder.
+      writeFileSync(path.join(app, '.env'), SECRETO);
+      mkdirSync(path.join(app, '.oculto'));
+      writeFileSync(path.join(app, '.oculto', 'x'), SECRETO);
+      writeFileSync(path.join(app, 'reservar', '.env'), SECRETO);
       s = await arrancar({ env: { ...env, OB_APP: app }, lineas });
       A = await s.cuenta('A');
       B = await s.cuenta('B');
@@ -96,6 +101,16 @@ for (const [motor, entorno] of MOTORES) {
       // The tree itself is still served.
       assert.match((await crudo(s.url, '/reservar/')).texto, /reservar/);
       t.diagnostic(JSON.stringify(visto));
+    });
+
+    it('un fichero o carpeta con punto dentro de app/ no existe: 404', async (t) => {
+      if (sinMotor()) return t.skip(cluster.motivo);
+      for (const ruta of ['/.env', '/%2eenv', '/%2Eenv', '/.oculto/x', '/%2eoculto/x', '/.oculto/', '/reservar/.env', '/reservar/%2eenv', '/x/../.env', '/reservar/..%2f.env']) {
+        const r = await crudo(s.url, ruta);
+        assert.equal(r.status, 404, `${ruta} → ${r.status}`);
+        assert.ok(!r.texto.includes(SECRETO), `${ruta} sirvió el fichero`);
+      }
+      assert.equal((await crudo(s.url, '/')).status, 200);
     });
 
     // Route → [anonymous, basura, A, B, maker], for a complete body and for

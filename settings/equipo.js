@@ -5,10 +5,11 @@ import { D, E, usuario } from '../data/estado.js';
 import { borrar, claveTurno, escribir, guardar, leer } from '../data/almacen.js';
 import { papel, turno } from '../data/turno.js';
 import {
-  PAPELES, comprobarPin, cuentaAtras, esperaTrasFallos, huellaNueva, pinValido, puedeVer,
+  PAPELES, acotarFallosPin, comprobarPin, conFalloPin, cuentaAtras, esperaDe, fallosPin, huellaNueva,
+  pinValido, puedeVer, textoFallosPin,
 } from '../rules/negocio.js';
 import { $, esc, avisar, cerrarPanel } from '../frame/util.js';
-import { pintar, pintarMenu, ruta } from '../frame/rutas.js';
+import { pintar, pintarMenu, seccionDibujada } from '../frame/rutas.js';
 import { pintarParque } from '../frame/parque.js';
 import { cerrarPaleta } from '../frame/paleta.js';
 import { cubrir } from '../frame/capas.js';
@@ -141,30 +142,32 @@ export function equipoBorrar(id) {
 
 // ---- wrong PINs ---------------------------------------------------------------------
 
-// Wrong PINs in a row on this device and when the next try may come, kept
-// over a reload so that reloading does not start the count again.
+// Wrong PINs in a row on this device, per member, and when each member's next
+// try may come; kept over a reload so that reloading does not start a count
+// again.
 export const CLAVE_FALLOS = 'ostrel-brin:pin-fallos';
 
+function guardarFallos(fallos) {
+  const t = textoFallosPin(fallos);
+  if (t == null) borrar(CLAVE_FALLOS);
+  else escribir(CLAVE_FALLOS, t);
+}
+
+// The counts now. A wait that ends later than its count gives (the clock
+// was set back, or the stored figure changed) is stored capped, so it counts
+// down from there.
 export function leerFallos(ahora = Date.now()) {
-  let x = null;
-  try { x = JSON.parse(leer(CLAVE_FALLOS) ?? 'null'); } catch { x = null; }
-  const n = Number.isInteger(x?.n) && x.n > 0 ? x.n : 0;
-  let hasta = Number.isFinite(x?.hasta) ? x.hasta : 0;
-  // A wait never runs longer than its count gives, even when the clock
-  // went back or the stored figure was changed.
-  hasta = Math.min(hasta, ahora + esperaTrasFallos(n));
-  return { n, hasta };
+  const { fallos, movido } = acotarFallosPin(fallosPin(leer(CLAVE_FALLOS)), ahora);
+  if (movido) guardarFallos(fallos);
+  return fallos;
 }
 
-function anotarFallo(ahora = Date.now()) {
-  const n = leerFallos(ahora).n + 1;
-  const f = { n, hasta: ahora + esperaTrasFallos(n) };
-  escribir(CLAVE_FALLOS, JSON.stringify(f));
-  return f;
-}
+const anotarFallo = (id, ahora = Date.now()) => guardarFallos(conFalloPin(leerFallos(ahora), id, ahora));
 
-// Milliseconds before the pad takes another try.
-export const esperaPin = (ahora = Date.now()) => Math.max(0, leerFallos(ahora).hasta - ahora);
+function olvidarFallos(id) {
+  const fallos = leerFallos();
+  if (fallos.delete(id)) guardarFallos(fallos);
+}
 
 // ---- the shift overlay ------------------------------------------------------------
 
@@ -179,6 +182,9 @@ let cuenta = null;
 export const estadoPin = () => ({ turnoElegido, pinEscrito, pinAviso });
 
 const elegido = () => (hayEquipo() ? E.equipo.find((m) => m?.id === turnoElegido) ?? null : null);
+
+// Milliseconds before the chosen member's next try; nothing while nobody is chosen.
+export const esperaPin = (ahora = Date.now()) => (turnoElegido == null ? 0 : esperaDe(leerFallos(ahora), turnoElegido, ahora));
 
 const textoEspera = (ms) => `Demasiados intentos. Vuelve a probar en ${cuentaAtras(ms)}`;
 
@@ -228,11 +234,14 @@ function seguirCuenta() {
   cuenta.unref?.();
 }
 
-// Shows the overlay while there is staff and nobody on shift here; hides it otherwise.
+// Shows the overlay while there is staff and nobody on shift here; hides it
+// otherwise, never over a screen the role on shift may not see.
 export function pedirTurno() {
   const el = $('#turno');
   if (!el) return;
   if (!hayEquipo() || turno()) {
+    const dibujada = seccionDibujada();
+    if (dibujada && !puedeVer(papel(), dibujada)) pintar();
     el.hidden = true;
     el.innerHTML = '';
     cubrir();
@@ -255,23 +264,29 @@ export function elegirTurno(id) {
   pedirTurno();
 }
 
+// The new role's own screen and menu are drawn before the overlay goes, at
+// once and without the change of section's transition: the last person's
+// screen never takes a key from the next one. A section the role may not see
+// gives way to the role's first (`pintar` puts it in the address).
+function empezarTurno() {
+  const antes = seccionDibujada();
+  pintar();
+  if (seccionDibujada() !== antes) {
+    const v = $('#vista');
+    if (v) v.scrollTop = 0;
+  }
+  pintarParque();
+  pedirTurno();
+}
+
 function tomarTurno(m) {
   E.turno = m.id;
   escribir(clave(), m.id);
-  borrar(CLAVE_FALLOS);
+  olvidarFallos(m.id);
   turnoElegido = null;
   pinEscrito = '';
   pinAviso = '';
-  pedirTurno();
-  pintarParque();
-  const rol = papel();
-  if (!puedeVer(rol, ruta())) {
-    const lista = typeof rol === 'string' && Object.hasOwn(PAPELES, rol) ? PAPELES[rol].secciones : null;
-    pintarMenu();
-    location.hash = '#/' + (lista?.[0] ?? 'hoy');
-  } else {
-    pintar();
-  }
+  empezarTurno();
   avisar('Turno de ' + m.nombre);
 }
 
@@ -303,6 +318,9 @@ async function probarPin(m, digitos) {
     pedirTurno();
     return;
   }
+  // A wrong PIN counts even when the choice changed meanwhile (another tab
+  // began a shift): nothing makes a try free.
+  if (!r.ok) anotarFallo(m.id);
   // The member chosen may have changed or gone while it was checked.
   if (elegido() !== m) { pedirTurno(); return; }
   if (r.ok) {
@@ -310,7 +328,6 @@ async function probarPin(m, digitos) {
     if (r.mejorar) await mejorarHuella(m.id, digitos);
     return;
   }
-  anotarFallo();
   pinEscrito = '';
   pinAviso = 'PIN incorrecto';
   pedirTurno();
@@ -343,6 +360,33 @@ export function teclaTurno(key) {
   if (key === 'Backspace') return teclaPin('←');
   if (/^[0-9]$/.test(String(key))) return teclaPin(key);
   return undefined;
+}
+
+// The shift is the device's: when another tab of it ends or begins one,
+// this tab follows at once (the browser tells through the storage event).
+// A count of wrong PINs written there is shown on this pad too.
+export function alGuardarOtraPestana(e) {
+  const k = e?.key;
+  if (k === CLAVE_FALLOS) {
+    if (!($('#turno')?.hidden ?? true)) pedirTurno();
+    return;
+  }
+  // A null key: the whole storage was emptied.
+  if (k != null && k !== clave()) return;
+  const guardado = leer(clave()) || null;
+  if (guardado === (E.turno ?? null)) return;
+  E.turno = guardado;
+  turnoElegido = null;
+  pinEscrito = '';
+  pinAviso = '';
+  if (!hayEquipo()) return;
+  if (turno()) {
+    empezarTurno();
+  } else {
+    pedirTurno();
+    pintarParque();
+    pintarMenu();
+  }
 }
 
 // Ends the shift on this device and asks who comes next. The menu is drawn

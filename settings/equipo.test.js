@@ -20,6 +20,8 @@ globalThis.localStorage = {
   removeItem: (k) => guardado.delete(k),
 };
 const CLAVE = 'ostrel-brin:turno:ejemplo';
+// The address as the browser rewrites it, without a new history entry.
+globalThis.history = { state: null, replaceState: (_s, _t, url) => { location.hash = url; } };
 
 let capa;
 beforeEach(() => {
@@ -154,6 +156,74 @@ test('a scripted PIN flow: wrong, a correction, right; the kitchen goes to its s
   assert.equal(aviso(), 'Turno de Luis');
   assert.equal(document.querySelector('#lat-persona').textContent, 'Turno de Luis');
   assert.equal(document.querySelector('#lat-detalle').textContent, 'Cocina · cambiar de turno');
+});
+
+// Wrong PINs across members with the clock in the test's hands. Steps:
+// ['mal', id] a wrong PIN, ['bien', id, taken] the right one (the shift, when
+// taken, ends again), ['ver', id] the member's pad shows (as it does every
+// second while it counts down), ['reloj', ms] the clock moved (back when
+// negative). Then what the pad says for each member.
+test('wrong PINs: counted per member, cleared only by that member\'s PIN, the wait never frozen by a clock set back', async () => {
+  const PIN = { e1: '1234', e2: '5678', e3: '9999' };
+  const MAL = { e1: '0000', e2: '0001', e3: '0002' };
+  const CASOS = [
+    ['four on the owner, an own PIN, one more on the owner: the owner waits',
+      [...Array(4).fill(['mal', 'e1']), ['bien', 'e2', true], ['mal', 'e1']],
+      { e1: '0:30', e2: '', e3: '' }],
+    ['the same round again and again is never free',
+      [...Array(4).fill(['mal', 'e1']), ['bien', 'e2', true], ['mal', 'e1'], ['reloj', 30000],
+        ['mal', 'e1'], ['bien', 'e3', true], ['reloj', 60000], ['mal', 'e1']],
+      { e1: '2:00', e2: '', e3: '' }],
+    ['while the owner waits, her right PIN is not even tried; another member is not held up',
+      [...Array(5).fill(['mal', 'e1']), ['bien', 'e1', false], ['mal', 'e2'], ['bien', 'e2', true]],
+      { e1: '0:30', e2: '', e3: '' }],
+    ['the owner\'s right PIN clears the owner\'s count only',
+      [...Array(5).fill(['mal', 'e1']), ...Array(5).fill(['mal', 'e2']), ['reloj', 30000], ['bien', 'e1', true], ['mal', 'e2']],
+      { e1: '', e2: '1:00', e3: '' }],
+    ['a clock set back an hour after «1:00»: the wait runs its minute from then',
+      [...Array(5).fill(['mal', 'e2']), ['reloj', 30000], ['mal', 'e2'], ['reloj', -3600000], ['ver', 'e2'], ['reloj', 20000]],
+      { e1: '', e2: '0:40', e3: '' }],
+    ['… and then the right PIN goes in',
+      [...Array(5).fill(['mal', 'e2']), ['reloj', 30000], ['mal', 'e2'], ['reloj', -3600000], ['ver', 'e2'], ['reloj', 60000], ['bien', 'e2', true]],
+      { e1: '', e2: '', e3: '' }],
+    ['a clock set back twice still gives no more than the count',
+      [...Array(5).fill(['mal', 'e3']), ['reloj', -600000], ['ver', 'e3'], ['reloj', 10000], ['reloj', -600000]],
+      { e1: '', e2: '', e3: '0:30' }],
+    ['a clock set forward ends the wait; the count stays',
+      [...Array(5).fill(['mal', 'e3']), ['reloj', 3600000], ['mal', 'e3']],
+      { e1: '', e2: '', e3: '1:00' }],
+  ];
+  const T0 = new Date('2026-12-16T17:00:00+01:00').getTime();
+  for (const [nombre, pasos, esperado] of CASOS) {
+    guardado.clear();
+    mock.timers.setTime(T0);
+    E.turno = null;
+    E.equipo = ['e1', 'e2', 'e3'].map((id, i) => ({ id, nombre: id, papel: ['duena', 'caja', 'cocina'][i], pin: huellaPin(PIN[id], id) }));
+    for (const [que, id, tomado] of pasos) {
+      if (que === 'reloj') { mock.timers.setTime(Date.now() + id); continue; }
+      elegirTurno(id);
+      if (que === 'ver') continue;
+      for (const k of (que === 'mal' ? MAL : PIN)[id]) await teclaTurno(k);
+      if (que === 'bien') {
+        assert.equal(E.turno, tomado ? id : null, `${nombre}: ${id}`);
+        if (tomado) servicio('cambiarTurno')();
+      } else {
+        assert.equal(estadoPin().pinAviso, 'PIN incorrecto', `${nombre}: tried`);
+      }
+    }
+    const dice = {};
+    for (const id of Object.keys(esperado)) {
+      elegirTurno(id);
+      dice[id] = /Vuelve a probar en (\d+:\d\d)/.exec(capa.innerHTML)?.[1] ?? '';
+    }
+    assert.deepEqual(dice, esperado, nombre);
+  }
+  // A stored end past what its count gives, written by hand, is cut back and kept so.
+  guardado.set('ostrel-brin:pin-fallos', JSON.stringify({ e1: { n: 5, hasta: Date.now() + 86400000 } }));
+  elegirTurno('e1');
+  assert.match(capa.innerHTML, /Vuelve a probar en 0:30/);
+  assert.equal(JSON.parse(guardado.get('ostrel-brin:pin-fallos')).e1.hasta, Date.now() + 30000);
+  elegirTurno(null);
 });
 
 test('the shift key is per account; the frame reaches the shift through its services', async () => {

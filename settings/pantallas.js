@@ -4,7 +4,9 @@
 import { registrar } from '../frame/registro.js';
 import { cerrarPanel } from '../frame/util.js';
 import { vAjustes } from './ajustes.js';
-import { cambiarTurno, elegirTurno, equipoBorrar, equipoNuevo, pedirTurno, teclaPin, teclaTurno } from './equipo.js';
+import {
+  alGuardarOtraPestana, cambiarTurno, elegirTurno, equipoBorrar, equipoNuevo, pedirTurno, teclaPin, teclaTurno,
+} from './equipo.js';
 import { empezarGuia } from './recorrido.js';
 
 // Every start of the tour moves the program by its address.
@@ -29,3 +31,6 @@ registrar({
     empezarGuia: () => empezarGuia({ alNavegar }),
   },
 });
+
+// Another tab of this device ending or beginning a shift.
+globalThis.addEventListener?.('storage', alGuardarOtraPestana);

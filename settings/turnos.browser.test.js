@@ -24,15 +24,16 @@ const EQUIPO = [
 
 // The demo park with that staff and nobody on shift; seeded once per tab, so
 // a reload reads what the page stored. `pausado`: only runFor moves time.
-async function abrir(ruta, { pausado = false, turno = null } = {}) {
-  const page = await n.pagina();
+async function abrir(ruta, { pausado = false, turno = null, equipo = EQUIPO } = {}) {
+  // The change of section's transition plays, as on a till with default settings.
+  const page = await n.pagina({ reducedMotion: 'no-preference' });
   await page.addInitScript(([dia, equipo, turnoGuardado]) => {
     if (sessionStorage.getItem('sembrado')) return;
     sessionStorage.setItem('sembrado', '1');
     localStorage.setItem('ostrel-brin:modo', 'ejemplo');
     localStorage.setItem('ostrel-brin:datos:v1', JSON.stringify({ dia, equipo }));
     if (turnoGuardado) localStorage.setItem('ostrel-brin:turno:ejemplo', turnoGuardado);
-  }, [DIA, EQUIPO, turno]);
+  }, [DIA, equipo, turno]);
   // Paused, the clock is put well before the pause, so that however long the
   // machine takes between the two calls the pause is never in its past. No
   // page runs in between.
@@ -164,7 +165,7 @@ test('five wrong PINs are free; the sixth waits 30 s, over a reload too, and eac
   await aviso2(page, 'PIN incorrecto');
   for (let i = 1; i < 5; i++) {
     for (const k of '0000') await page.keyboard.press(k);
-    await page.waitForFunction((n) => JSON.parse(localStorage.getItem('ostrel-brin:pin-fallos') ?? '{}').n === n, i + 1);
+    await page.waitForFunction((n) => JSON.parse(localStorage.getItem('ostrel-brin:pin-fallos') ?? '{}').e2?.n === n, i + 1);
   }
   await aviso2(page, 'Demasiados intentos. Vuelve a probar en 0:30');
   assert.equal(await page.locator('#turno [data-accion="pin"][data-k="5"]').isDisabled(), true);
@@ -183,10 +184,21 @@ test('five wrong PINs are free; the sixth waits 30 s, over a reload too, and eac
   await page.waitForFunction(() => !document.querySelector('#turno [data-accion="pin"][data-k="5"]').disabled);
   assert.equal(await page.textContent('#turno .mal'), '', 'the countdown is gone');
 
-  // The sixth wrong one: a minute.
+  // The sixth wrong one: a minute. The clock set back an hour: at the
+  // countdown's next second the wait is a minute from then, and it is that
+  // one that runs, over a reload too.
   for (const k of '0000') await page.keyboard.press(k);
   await aviso2(page, 'Demasiados intentos. Vuelve a probar en 1:00');
-  await page.clock.runFor(60000);
+  await page.clock.setSystemTime(await page.evaluate(() => Date.now() - 3600000));
+  await page.clock.runFor(1000);
+  await aviso2(page, 'Demasiados intentos. Vuelve a probar en 1:00');
+  await page.clock.runFor(20000);
+  await aviso2(page, 'Demasiados intentos. Vuelve a probar en 0:40');
+  await page.reload();
+  await page.locator('#turno .turno-caja').waitFor();
+  await page.locator('#turno [data-accion="turno-elegir"]', { hasText: 'Iván' }).click();
+  await aviso2(page, 'Demasiados intentos. Vuelve a probar en 0:40');
+  await page.clock.runFor(40000);
   await page.waitForFunction(() => !document.querySelector('#turno [data-accion="pin"][data-k="5"]').disabled);
   for (const k of '5678') await page.keyboard.press(k);
   await page.locator('#turno').waitFor({ state: 'hidden' });
@@ -226,4 +238,94 @@ test('the login overlay covers the screens behind it; its own fields work', asyn
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.name), 'ciudad');
   assert.deepEqual(page.errores, []);
+});
+
+// The whole staff: owner, till, monitor and kitchen, and the sections each sees.
+const EQUIPO4 = [
+  ...EQUIPO,
+  { id: 'e3', nombre: 'Sara', papel: 'monitor', pin: huellaPin('2468', 'e3') },
+  { id: 'e4', nombre: 'Luis', papel: 'cocina', pin: huellaPin('1357', 'e4') },
+];
+const VE = {
+  Iván: ['hoy', 'mostrador', 'entradas', 'fiestas', 'cafeteria', 'cocina', 'familias', 'caja'],
+  Sara: ['hoy', 'mostrador', 'entradas', 'fiestas', 'familias'],
+  Luis: ['cocina'],
+};
+
+test('screen left open × role taking over: the role\'s own screen is drawn before the overlay goes, and keys typed at once change nothing of the old one', async () => {
+  // [screen the owner leaves open, who takes over with which PIN, where they land]
+  const CASOS = [['ajustes', 'Luis', '1357', 'cocina'], ['caja', 'Sara', '2468', 'hoy'], ['web', 'Iván', '5678', 'hoy']];
+  for (const [pantalla, nombre, digitos, destino] of CASOS) {
+    const caso = `${pantalla} → ${nombre}`;
+    const page = await abrir(pantalla, { turno: 'e1', equipo: EQUIPO4 });
+    await page.waitForFunction((s) => document.querySelector('#vista').dataset.seccion === s, pantalla);
+    await page.locator('.lat-turno').click();
+    await page.locator('#turno .turno-caja').waitFor();
+    // What is on the page at every change and every frame, from here on.
+    await page.evaluate(() => {
+      window.vistos = [];
+      const mirar = () => window.vistos.push([document.querySelector('#turno').hidden, document.querySelector('#vista').dataset.seccion]);
+      new MutationObserver(mirar).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden', 'data-seccion'] });
+      const cuadro = () => { mirar(); requestAnimationFrame(cuadro); };
+      requestAnimationFrame(cuadro);
+    });
+    const antes = await leerCopia(page);
+    await pin(page, nombre, digitos);
+    await page.waitForFunction(() => document.querySelector('#turno').hidden);
+    // The testers' keyboard road, at once: Tab from field to field with a 9 in each.
+    for (let i = 0; i < 10; i++) {
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('9');
+    }
+    await page.keyboard.press('Tab');
+    // Past the change of section's transition and its 350 ms fallback.
+    await page.waitForTimeout(800);
+    const vistos = await page.evaluate(() => window.vistos);
+    const mal = vistos.filter(([oculta, seccion]) => oculta && !VE[nombre].includes(seccion));
+    assert.deepEqual(mal, [], `${caso}: the overlay hidden over a screen the role may not see`);
+    assert.ok(vistos.some(([oculta]) => oculta), caso);
+    assert.equal(await hash(page), '#/' + destino, caso);
+    assert.equal(await page.evaluate(() => document.querySelector('#menu a[aria-current="page"]')?.getAttribute('href')), '#/' + destino, caso);
+    assert.equal(await page.textContent('#lat-persona'), 'Turno de ' + nombre, caso);
+    // Nothing stored changed but the fingerprint, written again in today's form.
+    const despues = await leerCopia(page);
+    for (const c of [antes, despues]) delete c.equipo;
+    assert.deepEqual(despues, antes, caso);
+    assert.deepEqual(page.errores, [], caso);
+    await page.context().close();
+  }
+});
+
+test('two tabs of one device: a shift ended in one brings the overlay in the other at once, and one begun there hides it', async () => {
+  const a = await abrir('ajustes', { turno: 'e1' });
+  const b = await a.context().newPage();
+  b.errores = [];
+  b.on('pageerror', (e) => b.errores.push(String(e)));
+  await b.goto(`${n.url}/index.html#/ajustes`);
+  await b.locator('#vista [data-accion="equipo-nuevo"]').waitFor();
+  assert.equal(await b.locator('#turno').isHidden(), true);
+  assert.equal(await b.textContent('#lat-persona'), 'Turno de Marta');
+
+  await a.locator('.lat-turno').click();
+  await b.locator('#turno .turno-caja').waitFor({ timeout: 20_000 });
+  assert.equal(await b.textContent('#lat-persona'), 'Sesión abierta');
+  assert.equal(await b.evaluate(() => document.querySelector('.cuerpo').inert), true);
+  // The tester's road in the second tab: a new owner added there. Nothing is added.
+  await b.evaluate(() => {
+    document.querySelector('#eq-nombre').value = 'Zed';
+    document.querySelector('#eq-papel').value = 'duena';
+    document.querySelector('#eq-pin').value = '9999';
+    document.querySelector('[data-accion="equipo-nuevo"]').click();
+  });
+  await b.waitForTimeout(300);
+  assert.deepEqual((await leerCopia(b)).equipo.map((m) => m.nombre), ['Marta', 'Iván']);
+
+  // Iván begins his shift in the first tab: the second follows, on a screen he may see.
+  await pin(a, 'Iván', '5678');
+  await b.waitForFunction(() => document.querySelector('#turno').hidden, null, { timeout: 20_000 });
+  assert.equal(await b.textContent('#lat-persona'), 'Turno de Iván');
+  assert.equal(await hash(b), '#/hoy');
+  assert.equal(await b.evaluate(() => document.querySelector('#vista').dataset.seccion), 'hoy');
+  assert.equal(await b.locator('#menu a[href="#/ajustes"]').count(), 0);
+  assert.deepEqual([...a.errores, ...b.errores], []);
 });

@@ -14,6 +14,7 @@ const accionCaja = () => [{
 }];
 
 registrar({
+  seccion: 'caja',
   vistas: { caja: vCaja },
   alEscribir: [
     [(el) => el.id === 'contado', escribirContado],

@@ -38,6 +38,12 @@ instalar() {
       como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq postgresql
     fi
     export OB_PG_OBLIGATORIO=1
+    # The README's backup and restore commands run in the tests as written.
+    if ! command -v sqlite3 >/dev/null; then
+      echo "Instalando: sqlite3"
+      como_root apt-get update -qq
+      como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3
+    fi
   fi
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund --ignore-scripts
