@@ -18,6 +18,7 @@ import { crearLlamadas } from './llamadas.js';
 export function crearCliente({
   base, cache, red = redDelNavegador(), pedir = (...a) => globalThis.fetch(...a),
   bloqueo = bloqueoDelNavegador(), canal = canalDelNavegador, emulador = false, alRechazo = null,
+  alCerrado = null,
 }) {
   const raiz = String(base ?? '').replace(/\/+$/, '');
   let sesion = null;
@@ -28,7 +29,7 @@ export function crearCliente({
   let park = null; // the park being listened
 
   const ctx = {
-    raiz, pedir, json, sesion, cache, red, alRechazo,
+    raiz, pedir, json, sesion, cache, red, alRechazo, alCerrado,
     // The feed is open again: what the queue holds goes now, not after its back-off.
     alConectar: (p) => despertarCola(p, ctx),
     // The backend answered a write: a feed waiting out its back-off tries now.

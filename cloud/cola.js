@@ -18,7 +18,7 @@ async function enviar(p, ctx, ops) {
   p.envio = new AbortController();
   try {
     const r = await ctx.json(`/parques/${encodeURIComponent(p.uid)}/lote`, { cuerpo: { ops }, plazo: loteMs(ops), senal: p.envio.signal });
-    return { bien: true, actualizado: r?.actualizado };
+    return { bien: true, actualizado: r?.actualizado, seq: r?.seq, cerrados: r?.cerrados };
   } catch (e) {
     if (e.http === 401) return { sesion: true };
     // A refusal of the request itself: one of its documents cannot be kept.
@@ -33,7 +33,8 @@ async function enviarPartiendo(p, ctx, ops) {
   const r = await enviar(p, ctx, ops);
   if (r.bien || r.negado) ctx.alResponder(p);
   if (r.bien) {
-    confirmar(p, ctx, ops, r.actualizado);
+    confirmar(p, ctx, ops, r.actualizado, r.seq);
+    contarCerrados(ctx, ops, r.cerrados);
     return [];
   }
   if (r.negado) {
@@ -44,10 +45,27 @@ async function enviarPartiendo(p, ctx, ops) {
   throw r.sesion ? errorCon('sesion') : errorCon('red');
 }
 
+// Closings the backend found done already by another device: told with the
+// closing's own operation (it carries the record as this device last had it).
+function contarCerrados(ctx, ops, cerrados) {
+  if (!Array.isArray(cerrados)) return;
+  for (const c of cerrados) {
+    const op = ops.find((o) => o.op === 'delete' && o.col === c?.col && o.id === c?.id);
+    try { if (op) ctx.alCerrado?.(op); } catch { /* told elsewhere */ }
+  }
+}
+
 // What the backend confirmed is its state at once: a report between the
-// answer and the feed's echo must not show the older version.
-function confirmar(p, ctx, ops, actualizado) {
-  const docs = ops.filter((o) => o.col !== SERVIDOR).map((o) => (o.op === 'delete'
+// answer and the feed's echo must not show the older version. A record sent
+// as its changes is not known whole until the feed brings it (the backend
+// laid the changes over a copy this device may not have yet, and the feed
+// may have brought it already): its changes stay laid over any copy older
+// than this write until the feed has passed the write's number.
+function confirmar(p, ctx, ops, actualizado, seq) {
+  const propias = ops.filter((o) => o.col !== SERVIDOR);
+  const cambios = propias.filter((o) => o.op !== 'delete' && o.cambios);
+  if (cambios.length && Number.isFinite(seq) && Number.isFinite(actualizado)) p.ecos.push({ ops: cambios, actualizado, seq });
+  const docs = propias.filter((o) => o.op === 'delete' || !o.cambios).map((o) => (o.op === 'delete'
     ? { col: o.col, id: o.id, borrado: true }
     : { col: o.col, id: o.id, d: o.d, t: o.t, actualizado }));
   aplicar(p, docs);

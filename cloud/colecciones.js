@@ -101,6 +101,14 @@ function ponerConfig(docs) {
   }
 }
 
+function ventaQueCierra(id) {
+  for (let i = E.ventas.length - 1; i >= 0; i--) {
+    const v = E.ventas[i];
+    if (Array.isArray(v?.pulseras) && v.pulseras.includes(id)) return v.id;
+  }
+  return undefined;
+}
+
 // The table the sync runs on. `ahora` fixes the three windows once.
 export function crearCols(ahora = Date.now()) {
   const porNombre = new Map(POR_DOCUMENTO.map((c) => [c.nube.coleccion, c]));
@@ -116,6 +124,10 @@ export function crearCols(ahora = Date.now()) {
       : (lista) => c.poner(lista);
     const col = { nombre, porRegistro: true, leer: () => c.leer(), poner, id: (r) => String(r?.[campo]), orden };
     if (desde) { const d = desde(ahora); col.desde = () => d; }
+    // The sale that closed a stay (the latest that names its wristband):
+    // its closing carries it, so a stay closed on another till too is told
+    // with the charge to give back.
+    if (nombre === 'dentro') col.cierre = ventaQueCierra;
     return col;
   });
 }

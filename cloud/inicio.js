@@ -13,6 +13,7 @@ import { cacheAdelantada, cacheIndexada, cacheMemoria } from './cache.js';
 import { crearCols } from './colecciones.js';
 import { ponerEstadoNube } from './insignia.js';
 import { anotarError } from './errores.js';
+import { servicio } from '../frame/registro.js';
 
 // ---- the client --------------------------------------------------------------
 
@@ -46,6 +47,7 @@ export function prepararCliente() {
     cache: cacheDelNavegador(),
     emulador,
     alRechazo: (op, motivo) => anotarError('La nube no ha aceptado un documento', 'nube', `${op.col}/${op.id} ${motivo}`),
+    alCerrado: (op) => servicio('cobroRepetido')?.(op),
   }));
   nube.avisos.fallo = anotarError;
 }

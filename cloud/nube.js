@@ -6,6 +6,7 @@
 // functions with a time-out. It never touches the page.
 import { igualJSON } from '../rules/igualdad.js';
 import { seguir, olvidar, marcado, revision, sinEnvolver, SIN_MARCA } from '../data/marcas.js';
+import { cambiosDe, sumaAlgo, CIERRE_UNICO } from '../rules/fusion.js';
 
 let cliente = null;
 // True when the page talks to a backend on this machine's loopback.
@@ -274,6 +275,37 @@ function seguirLista(c, lista = c.leer()) {
   vistos.set(c.nombre, { lista: lista.slice(), crudos, pos: null });
 }
 
+// A write's own mark: the backend applies a marked write once, however
+// often the queue sends it.
+const nuevaMarca = () => (globalThis.crypto?.randomUUID?.() ?? `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`);
+
+// The write of a record whose text is now `d`. A record the cloud had
+// (`base`, as this device last knew it) travels as its changes since then,
+// so what another device changed meanwhile stays (rules/fusion.js); the whole
+// text goes along for a record no longer stored. The configuration documents
+// travel whole.
+function escritura(c, id, d, t, base) {
+  const op = { op: 'set', col: c.nombre, id, d, t };
+  if (!c.porRegistro || !base) return op;
+  const cambios = cambiosDe(c.nombre, base, JSON.parse(d));
+  if (!cambios) return op;
+  op.cambios = cambios;
+  if (sumaAlgo(cambios)) op.marca = nuevaMarca();
+  return op;
+}
+
+// The closing of a record that only one device may close (a stay): marked,
+// with the record as this device last had it and the sale that closed it,
+// so that the backend can tell a closing done already elsewhere and this
+// device can name the child and the charge.
+function cierre(c, id, d) {
+  const op = { op: 'delete', col: c.nombre, id, marca: nuevaMarca() };
+  if (typeof d === 'string') op.d = d;
+  const venta = c.cierre?.(id);
+  if (typeof venta === 'string') op.venta = venta;
+  return op;
+}
+
 // Uploads what differs from what the cloud last told, for every loaded
 // collection. Returns at once; the commit runs in the background.
 export function subir() {
@@ -302,7 +334,7 @@ export function subir() {
       let d;
       try { d = JSON.stringify(r); } catch { return; }
       if (antes !== d) {
-        poner({ op: 'set', col: c.nombre, id, d, t: numero(c.orden(r)) });
+        poner(escritura(c, id, d, numero(c.orden(r)), antes === undefined ? null : leidoDe(cop, id, antes)));
         ult.set(id, d);
       }
       if (typeof d !== 'string') return;
@@ -327,7 +359,7 @@ export function subir() {
     for (const [id, r] of ahora) uno(id, r);
     for (const id of [...ult.keys()]) {
       if (ahora.has(id) || malos.has(id)) continue;
-      poner({ op: 'delete', col: c.nombre, id });
+      poner(CIERRE_UNICO.has(c.nombre) ? cierre(c, id, ult.get(id)) : { op: 'delete', col: c.nombre, id });
       ult.delete(id);
       cop.delete(id);
       suyos?.delete(id);

@@ -31,9 +31,18 @@ function tablaDe(st) {
   ];
 }
 
-async function dispositivo(s, cuenta, { cache = cacheMemoria(), red = redFalsa(), st } = {}) {
+// `perder.n`: how many batches the backend stores whose answer never reaches the device.
+async function dispositivo(s, cuenta, { cache = cacheMemoria(), red = redFalsa(), st, perder = { n: 0 } } = {}) {
   const nube = await import(`./nube.js?d=${++instancias}`);
-  const pedir = (u, o) => (red.on ? fetch(u, o) : Promise.reject(new TypeError('sin red')));
+  const pedir = async (u, o) => {
+    if (!red.on) throw new TypeError('sin red');
+    const r = await fetch(u, o);
+    if (perder.n > 0 && String(u).endsWith('/lote')) {
+      perder.n--;
+      throw new TypeError('respuesta perdida');
+    }
+    return r;
+  };
   const rechazos = [];
   const cliente = crearCliente({ base: s.url, cache, red, pedir, bloqueo: null, canal: null, alRechazo: (op, m) => rechazos.push([op.id, m]) });
   nube.ponerCliente(cliente);
@@ -111,6 +120,36 @@ describe('sincronización con el servidor', () => {
     await hasta(() => a.st.familias.length === 3 && JSON.stringify(a.st.familias) === JSON.stringify(b.st.familias));
     const f1 = JSON.parse((await leerCol(ana, 'familias')).find((d) => d.id === 'f1').d);
     assert.equal(f1.n, 'b');
+    a.cerrar();
+    b.cerrar();
+  });
+
+  it('dos dispositivos sin conexión cambian una familia: los saldos suman, cada campo se queda, y un lote cuya respuesta se pierde cuenta una vez', async () => {
+    const ana = await s.cuenta('Ana');
+    const perder = { n: 0 };
+    const a = await dispositivo(s, ana, { perder });
+    const b = await dispositivo(s, ana);
+    await a.cargado();
+    await b.cargado();
+    a.st.familias.push({ id: 'f1', tutor: 'Marta', tel: '600', puntos: 0, bonoEntradas: 5, canjes: [] });
+    a.nube.subir();
+    await hasta(() => b.st.familias.length === 1 && a.estados.at(-1) === 'al-dia');
+    a.red.poner(false);
+    b.red.poner(false);
+    Object.assign(a.st.familias[0], { tel: '699', puntos: 5, bonoEntradas: 4 });
+    a.nube.subir();
+    Object.assign(b.st.familias[0], { tutor: 'Marta Ruiz', puntos: 5, bonoEntradas: 4 });
+    b.st.familias[0].canjes.push({ premio: 'Batido' });
+    b.nube.subir();
+    perder.n = 1;
+    a.red.poner(true);
+    await hasta(() => perder.n === 0 && a.estados.at(-1) === 'al-dia');
+    b.red.poner(true);
+    const esperado = { id: 'f1', tutor: 'Marta Ruiz', tel: '699', puntos: 10, bonoEntradas: 3, canjes: [{ premio: 'Batido' }] };
+    await hasta(async () => JSON.parse((await leerCol(ana, 'familias'))[0].d).puntos === 10);
+    await hasta(() => a.st.familias[0]?.puntos === 10 && b.st.familias[0]?.puntos === 10 && b.estados.at(-1) === 'al-dia');
+    assert.deepEqual(JSON.parse((await leerCol(ana, 'familias'))[0].d), esperado);
+    assert.deepEqual([sinEnvolver(a.st.familias[0]), sinEnvolver(b.st.familias[0])], [esperado, esperado]);
     a.cerrar();
     b.cerrar();
   });

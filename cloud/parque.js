@@ -3,6 +3,7 @@
 // confirmed laid over them, the listeners of its collections and the
 // reports they are given.
 import { crearSueno } from './dormir.js';
+import { fusionarTexto } from '../rules/fusion.js';
 
 export const VENTANAS = new Set(['ventas', 'comandas', 'cierres']);
 export const SERVIDOR = 'servidor';
@@ -27,6 +28,7 @@ export function abrirParque(uid, { cache, lider }) {
     caido: false, // the last attempt to open the feed got no answer
     oyentes: new Set(), // { col, desde, cb, mal }
     mias: new Map(), // queue key → ops of this tab not yet confirmed
+    ecos: [], // { ops, actualizado, seq }: changes confirmed, not yet brought back by the feed
     esperas: new Map(), // queue key → { bien, mal }
     sucias: new Set(),
     lider,
@@ -74,14 +76,29 @@ function porColeccion(p) {
   return m;
 }
 
+// A write of this device laid over the copy it has: its changes, as the
+// backend will lay them over its own (the whole text for a new record).
+export function escrito(doc, o) {
+  const d = doc && o.cambios ? fusionarTexto(o.col, doc.d, o.cambios, o.d) : o.d;
+  return { col: o.col, id: o.id, d, t: o.t };
+}
+
 function vista(p, col, desde, grupos) {
   const fuera = new Map();
   for (const doc of grupos.get(col) ?? []) fuera.set(doc.id, doc);
+  // Once the feed has passed a write, every copy holds it.
+  if (p.ecos.length) p.ecos = p.ecos.filter((e) => e.seq > p.seq);
+  for (const e of p.ecos) {
+    for (const o of e.ops) {
+      const doc = o.col === col ? fuera.get(o.id) : undefined;
+      if (doc && !(Number(doc.actualizado) >= e.actualizado)) fuera.set(o.id, escrito(doc, o));
+    }
+  }
   for (const ops of p.mias.values()) {
     for (const o of ops) {
       if (o.col !== col) continue;
       if (o.op === 'delete') fuera.delete(o.id);
-      else fuera.set(o.id, { col, id: o.id, d: o.d, t: o.t });
+      else fuera.set(o.id, escrito(fuera.get(o.id), o));
     }
   }
   const lista = [...fuera.values()];

@@ -7,7 +7,7 @@ import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
 import { contar } from '../rules/cifras.js';
 import {
-  precioFiesta, cumpleaneros, nombreFiesta, quienCelebra, pagosDe, turnoDe, estadoFiesta, semanaDe,
+  precioFiesta, cumpleaneros, nombreFiesta, quienCelebra, pagosDe, turnoDe, estadoFiesta, semanaDe, choqueDeSala,
 } from './fiestas.js';
 import { sala, paquete, familia } from '../data/consultas.js';
 
@@ -108,6 +108,7 @@ export function tarjetaFiesta(f, i = 0) {
     + (alergias ? `<span class="pill pill-mal">Alergias: ${alergias}</span>` : '')
     + (f.terminada ? '<span class="pill pill-gris">Terminada</span>' : '')
     + (f.nueva ? '<span class="pill pill-acento">Nueva</span>' : '')
+    + (choqueDeSala(f, E.fiestas, f.id) ? '<span class="pill pill-mal">Sala reservada dos veces</span>' : '')
     + '</div></button>';
 }
 
@@ -260,6 +261,14 @@ function pieFiesta(f, total, falta) {
     : '<button class="boton boton-acento boton-grande boton-ancho" data-accion="cerrar-panel">Todo pagado</button>');
 }
 
+// Two parties in one room at once: booked on two tills without connection.
+// Both stay; the staff move one.
+function avisoChoque(f) {
+  const otra = choqueDeSala(f, E.fiestas, f.id);
+  if (!otra) return '';
+  return `<div class="alerta mal">${I.alerta ?? ''}<div><b>Sala reservada dos veces</b> ${esc(`También está la fiesta de ${quienCelebra(otra)} de ${otra.inicio} a ${otra.fin} en esta sala: se reservaron a la vez en dos cajas sin conexión. Cambia una de sala o de hora.`)}</div></div>`;
+}
+
 export function abrirFiesta(id) {
   const f = buscarFiesta(id);
   if (!f) return;
@@ -273,6 +282,7 @@ export function abrirFiesta(id) {
   const cuerpo = cajaWeb(f)
     + `<button class="boton boton-linea boton-ancho" data-accion="editar-fiesta" data-id="${esc(f.id)}">Editar la ficha</button>`
     + (alergias.length ? `<div class="alerta mal">${I.alerta ?? ''}<div><b>Alergias</b> ${esc(alergias.join(' · '))}</div></div>` : '')
+    + avisoChoque(f)
     + datosFiesta(f)
     + notaFiesta('Para el bar', f.bar)
     + notaFiesta('Observaciones', f.notas)

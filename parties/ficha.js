@@ -9,7 +9,7 @@ import { trasCobro } from '../frame/cobrado.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
 import { CAMPOS, leerCifra, cifraEn } from '../rules/cifras.js';
-import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe } from './fiestas.js';
+import { precioFiesta, tarifaPara, cumpleaneros, nombreFiesta, anotarPago, turnoDe, choqueDeSala } from './fiestas.js';
 import { abrirFiesta, buscarFiesta, contactoDe } from './calendario.js';
 import { paquete } from '../data/consultas.js';
 
@@ -186,12 +186,6 @@ export function cambioFicha(el) {
   }
   if (clave === 'inicio') ponerTexto('#ficha-turno', turnoDe(FICHA.inicio));
   ponerTexto('#ficha-total', euros(totalFicha()));
-}
-
-// Another party in the same room and day whose time overlaps; touching ends do not clash.
-function choqueDeSala(datos, fiestas, id = null) {
-  return (fiestas || []).find((o) => o && o.id !== id && o.dia === datos.dia && o.sala === datos.sala
-    && String(o.inicio) < datos.fin && datos.inicio < String(o.fin)) ?? null;
 }
 
 // The form's checks, in order. Returns { error, foco } or { datos } for the party.

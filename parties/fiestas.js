@@ -126,3 +126,11 @@ export function semanaDe(dia) {
   for (let i = 0; i < 7; i++) dias.push(diaLocal(new Date(y, m - 1, d - desdeLunes + i, 12)));
   return dias;
 }
+
+// Another party in the same room and day whose time overlaps; touching ends
+// do not clash. The form refuses one; two tills booking offline can still
+// make one, which the parties then show.
+export function choqueDeSala(datos, fiestas, id = null) {
+  return (fiestas || []).find((o) => o && o.id !== id && o.dia === datos.dia && o.sala === datos.sala
+    && String(o.inicio) < datos.fin && datos.inicio < String(o.fin)) ?? null;
+}

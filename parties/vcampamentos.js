@@ -7,6 +7,7 @@ import { pintar, cabeza } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
 import { contar } from '../rules/cifras.js';
+import { SIN_PLAZA } from '../rules/fusion.js';
 import {
   activos, plazasLibres, hayHoy, pendienteDe, asistencia, diasDe, diasSemana, darDeBaja,
   cuentas as cuentasCamp,
@@ -62,6 +63,7 @@ function tarjetaCamp(c, i) {
     + `<p class="fi-sub">${esc(fechasCamp(c))} · ${letras}${horarioCamp(c)}</p>`
     + `<span class="plazas" style="--v:${ratio.toFixed(3)}"></span>`
     + `<small>${n} de ${contar(plazas, 'plaza', 'plazas')}</small>`
+    + (n > plazas ? `<span class="pill pill-mal">${contar(n - plazas, 'inscrito', 'inscritos')} de más</span>` : '')
     + '<div class="fi-datos">'
     + `<div><small>Precio</small><b class="num">${esc(euros(c.precio ?? 0))}</b></div>`
     + `<div><small>Cobrado</small><b class="num">${esc(euros(cobrado))}</b></div>`
@@ -101,12 +103,17 @@ function filaInscrito(c, i) {
   return '<div class="inscrito">'
     + `<span class="avatar" style="background:${esc(colorFamilia(i.familia || i.id))}">${esc(iniciales(i.nino))}</span>`
     + `<div><b>${esc(i.nino)}${edad > 0 ? `, ${contar(edad, 'año', 'años')}` : ''}</b><small>${linea}</small></div>`
+    + (i[SIN_PLAZA] && activos(c).length > plazasDe(c) ? '<span class="pill pill-mal">Sin plaza</span>' : '')
     + (falta > 0
       ? `<button class="boton boton-linea mini" data-accion="camp-cobrar" ${datos}>Cobrar ${esc(euros(falta))}</button>`
       : '<span class="pill pill-bien">Pagado</span>')
     + `<button class="boton boton-linea mini" data-accion="camp-baja" ${datos} aria-label="Dar de baja a ${esc(i.nino)}">×</button>`
     + '</div>';
 }
+
+// More enrolees than places: two tills without connection sold the last
+// places at once. Both stay enrolled with their payments; the staff decide.
+export const textoDeMas = (n) => `${n === 1 ? 'Hay 1 inscrito' : `Hay ${n} inscritos`} de más: se ${n === 1 ? 'inscribió' : 'inscribieron'} en otra caja a la vez, sin conexión, cuando ya no quedaban plazas. Da de baja a quien toque (y devuélvele lo pagado) o sube las plazas.`;
 
 // The camp panel; an identifier that names no camp does nothing.
 export function abrirCamp(id) {
@@ -126,6 +133,7 @@ export function abrirCamp(id) {
       ? `<button class="boton boton-acento" data-accion="camp-inscribir" data-id="${cid}">Inscribir</button>`
       : `<button class="boton boton-acento" data-accion="camp-inscribir" data-id="${cid}" disabled>Completo</button>`)
     + `<button class="boton boton-linea" data-accion="camp-lista" data-id="${cid}">Pasar lista</button></div>`
+    + (lista.length > plazasDe(c) ? `<p class="aviso-repetido"><span>${esc(textoDeMas(lista.length - plazasDe(c)))}</span></p>` : '')
     + `<div class="tarjeta"><h2>Inscritos <span class="pill pill-gris">${lista.length}</span></h2>`
     + (lista.length
       ? `<div class="mini-lista inscritos">${lista.map((i) => filaInscrito(c, i)).join('')}</div>`

@@ -83,6 +83,8 @@ export function cobrarCobro(s, mostrada, hoy, pago, ahora = new Date()) {
     modulo: 'Entradas',
     quien: c.ps.map((p) => p.nino).join(' y '),
     familia: s.familia,
+    // The stays it closes: told apart if another till closed one too.
+    pulseras: c.ps.map((p) => String(p.pulsera)),
     lineas: c.lineas,
   });
   aplicarCobro(c, s.usarBono, ahora);

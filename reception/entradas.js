@@ -16,6 +16,7 @@ import { ticEstancias } from './reloj.js';
 import { tarifaHoy, estadoPulsera, porEntrada, estaDentro } from './estancias.js';
 import { buscarFamilias, entradaPrevista, familiaNueva } from './fichas.js';
 import { familia } from '../data/consultas.js';
+import { avisoRepetidos } from './repetidos.js';
 
 // The wristbands of the last entry of this page load, to print their tickets again.
 let ultimaEntrada = [];
@@ -79,6 +80,7 @@ export function partesEntradas(enSitio = false) {
   const derechaForm = { abre: '<aside class="tarjeta nueva-entrada">', hijos: partesFormulario(), cierra: '</aside>' };
   return [
     cabeza('Entradas', `${dentro.length} niños dentro · tarifa de hoy: ${esc(t.nombre)}`, derecha),
+    avisoRepetidos(),
     { abre: '<div class="rejilla-entradas">', hijos: [izquierda, derechaForm], cierra: '</div>' },
   ];
 }

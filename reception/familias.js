@@ -126,7 +126,9 @@ function puntosYPremios(f) {
   const canjes = Array.isArray(f.canjes) && f.canjes.length
     ? `<p class="nota">Canjeado: ${f.canjes.slice(-3).reverse().map((c) => `${esc(c.premio)} (${esc(c.fecha)})`).join(' · ')}</p>`
     : '';
-  return `<h3>Puntos</h3><p><span class="grande">${puntos}</span></p><p class="nota">1 punto por cada euro. Se suman solos al cobrar.</p>`
+  // Below zero when one reward was redeemed on two tills at once while offline.
+  const debe = puntos < 0 ? `<p class="nota"><span class="pill pill-mal">Debe ${-puntos} ${-puntos === 1 ? 'punto' : 'puntos'}</span> Se canjeó a la vez en dos cajas sin conexión.</p>` : '';
+  return `<h3>Puntos</h3><p><span class="grande">${puntos}</span></p>${debe}<p class="nota">1 punto por cada euro. Se suman solos al cobrar.</p>`
     + `<div class="filas premios">${premios}</div>${canjes}`;
 }
 

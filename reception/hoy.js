@@ -17,6 +17,7 @@ import { nombreFiesta, cumpleaneros } from '../parties/fiestas.js';
 import { avatar } from './pulseras.js';
 import { tarifaHoy, minutosDe, estadoPulsera, porEntrada } from './estancias.js';
 import { cumplesProximos, mesCorto } from './fichas.js';
+import { avisoRepetidos } from './repetidos.js';
 
 const primeraPalabra = (t) => String(t ?? '').split(' ')[0];
 
@@ -223,6 +224,7 @@ export function vHoy() {
   const dia = hoy(ahora);
   return cabeza(titulo, `${esc(fechaLarga(ahora))} · ${esc(D.parque?.nombre ?? '')}`)
     + avisoPrecio(t)
+    + avisoRepetidos()
     + avisosFiestas(ahora)
     + `<div class="kpis">${tarjetaDentro()}${tarjetaCaja()}${tarjetaFiestas(dia)}${tarjetaWeb()}</div>`
     + `<div class="rejilla-hoy"><div>${salasDeHoy(dia, ahora)}${graficaHoras(ahora)}</div><div>${enSala()}${cumples(ahora)}</div></div>`;

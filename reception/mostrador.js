@@ -14,6 +14,7 @@ import { pasarLista } from '../parties/pasarlista.js';
 import { nombreFiesta } from '../parties/fiestas.js';
 import { avatar } from './pulseras.js';
 import { tarifaHoy, estadoPulsera } from './estancias.js';
+import { avisoRepetidos } from './repetidos.js';
 
 const hoy = () => diaLocal(new Date());
 const dos = (n) => String(n).padStart(2, '0');
@@ -86,6 +87,7 @@ function ninos() {
 
 export function vMostrador() {
   return '<div class="mostrador">' + cabecera()
+    + avisoRepetidos()
     + '<div class="mo-botones">'
     + boton('mo-entrada', I.entradas, 'Entrada', 'Busca la familia o pasa la tarjeta')
     + boton('mo-salida', I.caja, 'Salida y cobro', 'Pasa la pulsera por el lector o toca al niño')

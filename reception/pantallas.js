@@ -9,6 +9,7 @@ import { hhmm } from '../frame/util.js';
 import { ir } from '../frame/paleta.js';
 import { dibujoEntradas, darEntrada, elegirPrimera, buscarEntrada, enfocarEntrada } from './entradas.js';
 import { abrirSalida } from './salida.js';
+import './repetidos.js';
 import { vFamilias, abrirFamilia } from './familias.js';
 import { estadoPulsera, tarifaHoy } from './estancias.js';
 import { ticEstancias } from './reloj.js';

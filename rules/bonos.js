@@ -49,22 +49,26 @@ export function cobroConBonos(ninos, fam, tarifa, hoy, usar = true) {
   };
 }
 
-// True when the family has any balance left or day keys on record.
+// True when the family has any balance left or day keys on record. Each kind
+// on its own: one owed (below zero) does not hide another left.
 export function tieneBono(fam) {
   if (!fam) return false;
-  const suma = num(fam.bonoDias) + num(fam.bonoEntradas) + num(fam.bonoMin);
-  return suma > 0 || (Array.isArray(fam.diasUsados) && fam.diasUsados.length > 0);
+  const queda = num(fam.bonoDias) > 0 || num(fam.bonoEntradas) > 0 || num(fam.bonoMin) > 0;
+  return queda || (Array.isArray(fam.diasUsados) && fam.diasUsados.length > 0);
 }
 
-// "3 días · 8 entradas · 120 min"; empty when nothing is left.
+// "3 días · 8 entradas · 120 min"; empty when nothing is left. A balance
+// below zero (used on two tills at once while offline) is what the family
+// owes: "debe 1 entrada".
 export function textoBonos(fam) {
   if (!fam) return '';
   const partes = [];
   const dias = num(fam.bonoDias);
   const entradas = num(fam.bonoEntradas);
   const min = num(fam.bonoMin);
-  if (dias !== 0) partes.push(`${dias} día${dias > 1 ? 's' : ''}`);
-  if (entradas !== 0) partes.push(`${entradas} entrada${entradas > 1 ? 's' : ''}`);
-  if (min !== 0) partes.push(`${min} min`);
+  const debe = (n) => (n < 0 ? 'debe ' : '');
+  if (dias !== 0) partes.push(`${debe(dias)}${Math.abs(dias)} día${Math.abs(dias) > 1 ? 's' : ''}`);
+  if (entradas !== 0) partes.push(`${debe(entradas)}${Math.abs(entradas)} entrada${Math.abs(entradas) > 1 ? 's' : ''}`);
+  if (min !== 0) partes.push(`${debe(min)}${Math.abs(min)} min`);
   return partes.join(' · ');
 }

@@ -94,6 +94,9 @@ test('tieneBono and textoBonos', () => {
     [{ bonoDias: 3, bonoEntradas: 8, bonoMin: 120 }, true, '3 días · 8 entradas · 120 min'],
     [{ bonoEntradas: 1 }, true, '1 entrada'],
     [{ bonoEntradas: 2 }, true, '2 entradas'],
+    // Used on two tills at once while offline: owed, never shown as a balance left.
+    [{ bonoEntradas: -1 }, false, 'debe 1 entrada'],
+    [{ bonoDias: 2, bonoEntradas: -2, bonoMin: -30 }, true, '2 días · debe 2 entradas · debe 30 min'],
   ]) {
     assert.equal(tieneBono(fam), tiene, JSON.stringify(fam));
     assert.equal(textoBonos(fam), texto, JSON.stringify(fam));

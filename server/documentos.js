@@ -5,6 +5,7 @@
 import { randomUUID } from 'node:crypto';
 import { pagosDe } from '../parties/fiestas.js';
 import { COL_SERVIDOR, COL_PRIVADA } from './acceso.js';
+import { fusionarTexto, CIERRE_UNICO } from '../rules/fusion.js';
 
 // Fields of a party that only the backend writes.
 const CAMPOS_SERVIDOR = ['estadoWeb', 'numero', 'creada'];
@@ -48,15 +49,27 @@ export function fusionarFiesta(guardada, entrante) {
   return cambiada ? JSON.stringify(e) : entrante;
 }
 
-// The page's batch ({ op, col, id, d, t }) as storage operations.
-export function opsDePagina(ops) {
+// The page's batch ({ op, col, id, d, t, cambios?, marca? }) as storage
+// operations. A record sent as its changes is laid over the stored copy
+// (the whole text when none is stored); a marked write is applied once. A
+// closing that finds its record closed already by another device's write
+// is put in `cerrados`.
+export function opsDePagina(ops, cerrados = []) {
   return ops.map((o) => {
-    if (o.op === 'delete') return { col: o.col, id: o.id, borrar: true };
-    if (o.col !== 'fiestas') return { col: o.col, id: o.id, d: o.d, t: o.t };
+    const marca = typeof o.marca === 'string' ? o.marca : undefined;
+    if (o.op === 'delete') {
+      const op = { col: o.col, id: o.id, borrar: true };
+      if (marca && CIERRE_UNICO.has(o.col)) Object.assign(op, { marca, yaBorrado: () => cerrados.push({ col: o.col, id: o.id }) });
+      return op;
+    }
+    const cambios = o.cambios && typeof o.cambios === 'object' ? o.cambios : null;
+    if (o.col !== 'fiestas' && !cambios) return { col: o.col, id: o.id, d: o.d, t: o.t };
+    const fundido = (actual) => (actual && cambios ? fusionarTexto(o.col, actual.d, cambios, o.d) : o.d);
     return {
       col: o.col,
       id: o.id,
-      cambiar: (actual) => ({ d: actual ? fusionarFiesta(actual.d, o.d) : o.d, t: o.t }),
+      marca,
+      cambiar: (actual) => ({ d: actual && o.col === 'fiestas' ? fusionarFiesta(actual.d, fundido(actual)) : fundido(actual), t: o.t }),
     };
   });
 }

@@ -63,6 +63,50 @@ describe('documentos del parque por HTTP', () => {
   });
 });
 
+describe('cambios de registros por HTTP', () => {
+  let s;
+  let ana;
+  before(async () => {
+    s = await arrancar();
+    ana = await s.cuenta('Ana');
+  });
+  after(() => s.cerrar());
+
+  const leer = async (col, id) => JSON.parse((await s.almacen.documento(ana.uid, col, id)).d);
+
+  // Many requests at once, each its own connection: the sums all count once.
+  it('cambios a la vez desde muchas peticiones sobre un saldo suman exactamente, con cada lote repetido', async () => {
+    const casos = [
+      // [field, start, change, requests]
+      ['bonoEntradas', 5, -1, 8],
+      ['puntos', 0, 7, 25],
+      ['bonoMin', 120, -30, 6],
+    ];
+    for (const [campo, inicio, paso, veces] of casos) {
+      const id = `h-${campo}`;
+      const base = { id, tel: '600', [campo]: inicio };
+      await s.escribir(ana.uid, ana.token, [set('familias', id, base)]);
+      const op = (i) => ({ ...set('familias', id, { ...base, [campo]: inicio + paso }), cambios: { [campo]: { s: paso } }, marca: `${campo}-${i}` });
+      const rs = await Promise.all(Array.from({ length: veces * 2 }, (_, i) => s.escribir(ana.uid, ana.token, [op(i % veces)])));
+      assert.ok(rs.every((r) => r.status === 200));
+      assert.equal((await leer('familias', id))[campo], inicio + paso * veces, campo);
+    }
+  });
+
+  it('un registro que ya no está se escribe entero; una salida cerrada ya en otra caja se dice una vez', async () => {
+    const r = await s.escribir(ana.uid, ana.token, [{ ...set('familias', 'nueva', { id: 'nueva', puntos: 3 }), cambios: { puntos: { s: 3 } }, marca: 'n1' }]);
+    assert.equal(r.status, 200);
+    assert.deepEqual(await leer('familias', 'nueva'), { id: 'nueva', puntos: 3 });
+    await s.escribir(ana.uid, ana.token, [set('dentro', '12', { pulsera: 12, nino: 'Leo' })]);
+    const cerrar = (marca) => s.escribir(ana.uid, ana.token, [{ op: 'delete', col: 'dentro', id: '12', marca, d: '{"pulsera":12,"nino":"Leo"}' }]);
+    assert.equal((await cerrar('a')).json.cerrados, undefined, 'the first closing');
+    assert.equal((await cerrar('a')).json.cerrados, undefined, 'the same closing sent again');
+    assert.deepEqual((await cerrar('b')).json.cerrados, [{ col: 'dentro', id: '12' }], 'closed by another till');
+    const sinMarca = await s.escribir(ana.uid, ana.token, [{ op: 'delete', col: 'familias', id: 'nada' }]);
+    assert.equal(sinMarca.json.cerrados, undefined);
+  });
+});
+
 describe('fusionarFiesta', () => {
   const txt = (x) => JSON.stringify(x);
   const online = (en, importe) => ({ en, metodo: 'online', importe });

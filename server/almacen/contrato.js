@@ -1,6 +1,9 @@
 // What every storage engine promises the functions. escribir takes a list
 // of operations ({ col, id, d, t }, { col, id, borrar }, or { col, id,
-// cambiar(actual) → { d, t } | null } run inside the transaction), or a plan:
+// cambiar(actual) → { d, t } | null } run inside the transaction; any of them
+// may carry a `marca`: an operation whose mark was applied before, in any
+// write of the park, is skipped; a deletion that finds nothing to delete
+// calls its `yaBorrado()`), or a plan:
 // an async function given a reader of the park that returns that list, run
 // with no other write of the park in between. Run it against an engine
 // with contratoAlmacen('nombre', abrir), where abrir() resolves to
@@ -9,6 +12,8 @@
 // by several processes, opens a second one on it while the first is open.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { opsDePagina } from '../documentos.js';
+import { cambiosDe } from '../../rules/fusion.js';
 
 const poner = (col, id, d, t = 0) => ({ col, id, d: JSON.stringify(d), t });
 
@@ -132,6 +137,56 @@ export function contratoAlmacen(nombre, abrir) {
         const rs = await Promise.all([0, 1, 2, 3, 4, 5].map((n) => crear(n % 2 ? b : a, n)));
         assert.ok(rs.every((r) => r.en === rs[0].en && r.valor.n === rs[0].en), JSON.stringify(rs));
         assert.equal(await b.contarRegistros('pago-local', { parque: 'p' }), 1);
+      } finally {
+        if (b !== a) await b.cerrar();
+      }
+    }));
+
+    it('una operación marcada se aplica una vez; un borrado que no encuentra nada lo dice, salvo si es el mismo otra vez', () => con(async (a) => {
+      await a.escribir('p', [poner('dentro', '7', { pulsera: 7 }), poner('config', 'n', { n: 0 })]);
+      const sumar = (marca) => ({ col: 'config', id: 'n', marca, cambiar: (x) => ({ d: JSON.stringify({ n: JSON.parse(x.d).n + 1 }), t: 0 }) });
+      const avisos = [];
+      const cerrar = (marca) => ({ col: 'dentro', id: '7', borrar: true, marca, yaBorrado: () => avisos.push(marca) });
+      assert.equal((await a.escribir('p', [sumar('m1'), cerrar('c1')])).escritos, 2);
+      const otra = await a.escribir('p', [sumar('m1'), sumar('m2'), cerrar('c1')]);
+      assert.deepEqual([otra.escritos, avisos], [1, []], 'm1 y c1 otra vez no cuentan');
+      await a.escribir('p', [cerrar('c2')]);
+      assert.deepEqual(avisos, ['c2'], 'cerrado ya por otra escritura');
+      assert.equal((await a.documento('p', 'config', 'n')).d, '{"n":2}');
+      await assert.rejects(a.escribir('p', [sumar('m3'), { col: 'x', id: 'y', cambiar() { throw new Error('falla'); } }]), /falla/);
+      await a.escribir('p', [sumar('m3')]);
+      assert.equal((await a.documento('p', 'config', 'n')).d, '{"n":3}', 'la marca de una escritura fallida no queda');
+      await a.escribir('p', [sumar('m4'), sumar('m4')]);
+      assert.equal((await a.documento('p', 'config', 'n')).d, '{"n":4}', 'dos veces en el mismo lote: una');
+    }));
+
+    // Balances sent as changes, from several connections at once (several
+    // server processes on an engine that has them), each change sent twice
+    // as a queue does when an answer is lost: every change counts once.
+    it('cambios a la vez sobre un saldo desde varias conexiones suman exactamente', () => con(async (a, _reabrir, otro) => {
+      const b = otro ? await otro() : a;
+      try {
+        const casos = [
+          // [balance field, start, change per write, writes]
+          ['bonoEntradas', 5, -1, 7],
+          ['puntos', 0, 5, 12],
+          ['visitas', 2, 1, 9],
+          ['bonoMin', 60, -15, 6],
+        ];
+        for (const [campo, inicio, paso, veces] of casos) {
+          const id = `f-${campo}`;
+          await a.escribir('p', [poner('familias', id, { id, tel: '600', [campo]: inicio })]);
+          const base = { id, tel: '600', [campo]: inicio };
+          const lote = (i) => opsDePagina([{
+            op: 'set', col: 'familias', id, t: 0, marca: `${campo}-${i}`,
+            d: JSON.stringify({ ...base, [campo]: inicio + paso }),
+            cambios: cambiosDe('familias', base, { ...base, [campo]: inicio + paso }),
+          }]);
+          await Promise.all(Array.from({ length: veces * 2 }, (_, i) => (i % 2 ? b : a).escribir('p', lote(i % veces))));
+          const f = JSON.parse((await b.documento('p', 'familias', id)).d);
+          assert.equal(f[campo], inicio + paso * veces, campo);
+          assert.equal(f.tel, '600');
+        }
       } finally {
         if (b !== a) await b.cerrar();
       }

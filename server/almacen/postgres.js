@@ -262,6 +262,10 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
   const ACTUALES = preparada('ob_actuales', `SELECT d.* FROM documentos d
         JOIN unnest($2::text[], $3::text[]) AS x(col, id) ON d.col = x.col AND d.id = x.id
         WHERE d.parque = $1`);
+  // The marks of a write in one statement: those not stored before come back.
+  const MARCAR = preparada('ob_marcar', `INSERT INTO registros (tipo, id, parque, en, valor)
+      SELECT 'marca', x, $2, $3, 'null' FROM unnest($1::text[]) AS x
+      ON CONFLICT (tipo, id) DO NOTHING RETURNING id`);
   const columnas = (parque, filas) => [parque, filas.map((f) => f.col), filas.map((f) => f.id), filas.map((f) => f.d),
     filas.map((f) => f.t), filas.map((f) => f.actualizado), filas.map((f) => f.seq), filas.map((f) => f.borrado)];
 
@@ -289,13 +293,21 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     // One row per document, its last version: the batch is one statement.
     const salida = new Map();
     let seq = antes;
+    // A marked write already applied (sent again) is not applied twice.
+    const marcas = lista.filter((o) => o.marca !== undefined).map((o) => `${parque}\n${o.marca}`);
+    const nuevas = new Set();
+    if (marcas.length) for (const r of (await c.query(MARCAR([marcas, parque, t0]))).rows) nuevas.add(r.id);
     for (const op of lista) {
+      if (op.marca !== undefined && !nuevas.delete(`${parque}\n${op.marca}`)) continue;
       const k = clave(op.col, op.id);
       const actual = actuales.get(k);
       const vivo = actual && !actual.borrado ? actual : null;
       let nuevo;
       if (op.borrar) {
-        if (!vivo) continue;
+        if (!vivo) {
+          op.yaBorrado?.();
+          continue;
+        }
         nuevo = { col: op.col, id: op.id, d: null, t: vivo.t, actualizado: t0, seq: ++seq, borrado: true };
       } else {
         const hecho = op.cambiar ? op.cambiar(vivo) : op;
@@ -349,7 +361,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
   const ULTIMO = preparada('ob_ultimo', 'SELECT seq FROM parques WHERE uid = $1');
   const SESION = preparada('ob_sesion', 'SELECT * FROM sesiones WHERE hash = $1');
   const CUENTA = preparada('ob_cuenta', 'SELECT * FROM cuentas WHERE uid = $1');
-  const soloPoner = (ops) => Array.isArray(ops) && ops.length > 0 && ops.every((o) => !o.borrar && !o.cambiar);
+  const soloPoner = (ops) => Array.isArray(ops) && ops.length > 0 && ops.every((o) => !o.borrar && !o.cambiar && o.marca === undefined);
 
   function filtroRegistros(tipo, { parque, desde, hasta } = {}) {
     const donde = ['tipo = $1'];

@@ -60,6 +60,8 @@ CREATE INDEX IF NOT EXISTS limites_hasta ON limites (hasta);
 `;
 
 const CAMPOS_CUENTA = ['nombre', 'sal', 'hash', 'papel', 'activo'];
+// The record of a marked write applied (contrato.js).
+const MARCA = 'marca';
 
 function documento(fila) {
   if (!fila) return null;
@@ -126,10 +128,19 @@ export function abrirSqlite(carpeta) {
     const antes = q.seq.get(parque)?.seq ?? 0;
     let seq = antes;
     for (const op of ops) {
+      // A marked write already applied (sent again) is not applied twice.
+      if (op.marca !== undefined) {
+        const id = `${parque}\n${op.marca}`;
+        if (q.registro.get(MARCA, id)) continue;
+        q.ponerRegistro.run({ tipo: MARCA, id, parque, en: ahora, valor: 'null' });
+      }
       const actual = documento(q.doc.get(parque, op.col, op.id));
       const vivo = actual && !actual.borrado ? actual : null;
       if (op.borrar) {
-        if (!vivo) continue;
+        if (!vivo) {
+          op.yaBorrado?.();
+          continue;
+        }
         q.ponerDoc.run({ parque, col: op.col, id: op.id, d: null, t: vivo.t, actualizado: ahora, seq: ++seq, borrado: 1 });
         continue;
       }

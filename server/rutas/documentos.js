@@ -22,6 +22,10 @@ const OP = {
     id: ID,
     d: { type: 'string', maxLength: 1_048_576, pattern: '^[^\\u0000]*$' },
     t: { type: 'number' },
+    // A record's changes since the copy the device had (rules/fusion.js),
+    // and the mark of a write that must be applied once.
+    cambios: { type: 'object' },
+    marca: { type: 'string', minLength: 1, maxLength: 100 },
   },
   if: { properties: { op: { const: 'set' } } },
   then: { required: ['d'] },
@@ -62,8 +66,10 @@ export function registrar(app, { almacen, ahora, anotar }) {
     const { parque } = req.params;
     if (!req.body.ops.every((o) => puede(req.llamante, 'escribir', parque, o.col))) return negar(reply, req.llamante);
     const t = ahora();
-    const r = await almacen.escribir(parque, opsDePagina(req.body.ops), { ahora: t });
-    return { seq: r.seq, actualizado: t };
+    // Closings already done by another device: the device that charged them is told.
+    const cerrados = [];
+    const r = await almacen.escribir(parque, opsDePagina(req.body.ops, cerrados), { ahora: t });
+    return cerrados.length ? { seq: r.seq, actualizado: t, cerrados } : { seq: r.seq, actualizado: t };
   });
 
   app.get('/parques/:parque/docs/:col', async (req, reply) => {
