@@ -115,7 +115,7 @@ const vender = (page, quien, total = 500) => page.evaluate(([q, t]) => {
 
 // The till as drawn: its count of today's tickets and the names it lists.
 const caja = (page) => page.evaluate(() => ({
-  tickets: Number(/(\d+) tickets hoy/.exec(document.querySelector('#vista').textContent)?.[1] ?? NaN),
+  tickets: Number(/(\d+) tickets? hoy/.exec(document.querySelector('#vista').textContent)?.[1] ?? NaN),
   nombres: [...document.querySelectorAll('#vista .mini-lista .ml-texto > b')].map((b) => b.textContent),
 }));
 
@@ -125,7 +125,7 @@ async function cajaMuestra(page, tickets, nombres, plazo = ESPERA) {
     await page.waitForFunction(([t, ns]) => {
       const v = document.querySelector('#vista');
       const dibujados = [...v.querySelectorAll('.mini-lista .ml-texto > b')].map((b) => b.textContent);
-      return v.textContent.includes(`${t} tickets hoy`) && ns.every((x) => dibujados.includes(x));
+      return v.textContent.includes(`${t} ${t === 1 ? "ticket" : "tickets"} hoy`) && ns.every((x) => dibujados.includes(x));
     }, [tickets, nombres], { timeout: plazo });
   } catch (e) {
     assert.fail(`la caja muestra ${JSON.stringify(await caja(page))}, se esperaba ${tickets} con ${nombres.join(', ')}: ${e.message}`);

@@ -17,6 +17,7 @@ import { tarifaHoy, estadoPulsera, porEntrada, estaDentro } from './estancias.js
 import { buscarFamilias, entradaPrevista, familiaNueva } from './fichas.js';
 import { familia } from '../data/consultas.js';
 import { avisoRepetidos } from './repetidos.js';
+import { contar } from '../rules/cifras.js';
 
 // The wristbands of the last entry of this page load, to print their tickets again.
 let ultimaEntrada = [];
@@ -79,7 +80,7 @@ export function partesEntradas(enSitio = false) {
   };
   const derechaForm = { abre: '<aside class="tarjeta nueva-entrada">', hijos: partesFormulario(), cierra: '</aside>' };
   return [
-    cabeza('Entradas', `${dentro.length} niños dentro · tarifa de hoy: ${esc(t.nombre)}`, derecha),
+    cabeza('Entradas', `${contar(dentro.length, 'niño', 'niños')} dentro · tarifa de hoy: ${esc(t.nombre)}`, derecha),
     avisoRepetidos(),
     { abre: '<div class="rejilla-entradas">', hijos: [izquierda, derechaForm], cierra: '</div>' },
   ];
@@ -228,7 +229,7 @@ function familiaElegida(fam, prevista) {
   const ninos = (fam.ninos || []).map((n) => {
     const dentro = estaDentro(fam.id, n.n);
     return `<button type="button" class="nino-entrada${dentro ? ' ya-dentro' : ''}" data-accion="toggle-nino" data-n="${esc(n.n)}" aria-pressed="${numero.has(n.n)}"${dentro ? ' disabled' : ''}>`
-      + `<b>${esc(n.n)}</b><small>${esc(n.edad ?? 0)} años</small>`
+      + `<b>${esc(n.n)}</b><small>${contar(Number(n.edad) || 0, 'año', 'años')}</small>`
       + (n.alergia ? `<small class="alergia">${I.alerta} ${esc(n.alergia)}</small>` : '')
       + (dentro ? '<span class="pill pill-gris">Ya está dentro</span>' : '')
       + (numero.has(n.n) ? `<span class="pill pill-acento">Pulsera #${numero.get(n.n)}</span>` : '')
@@ -236,7 +237,7 @@ function familiaElegida(fam, prevista) {
   });
   return [
     '<div class="familia-elegida">' + avatar(fam.id, fam.tutor)
-      + `<span class="mini-lista"><b>${esc(fam.tutor)}</b><small>${esc(fam.tel)} · ${esc(fam.visitas ?? 0)} visitas · ${esc(fam.puntos ?? 0)} puntos</small></span>`
+      + `<span class="mini-lista"><b>${esc(fam.tutor)}</b><small>${esc(fam.tel)} · ${contar(Number(fam.visitas) || 0, 'visita', 'visitas')} · ${contar(Number(fam.puntos) || 0, 'punto', 'puntos')}</small></span>`
       + '<button type="button" class="boton boton-linea mini" data-accion="quitar-familia">Cambiar</button></div>',
     `<div class="ninos-entrada">${ninos.join('')}</div>`,
   ];

@@ -30,6 +30,18 @@ test('filters count by state and the header names today\'s tariff', () => {
   assert.match(vEntradas(), /Nadie en este grupo ahora mismo\./);
 });
 
+test('one child, one year, one visit and one point read in the singular', () => {
+  E.dentro = E.dentro.filter((p) => p.pulsera === 1);
+  assert.match(texto(vEntradas()), /^Entradas 1 niño dentro · tarifa/);
+  const fam = D.familias.find((f) => f.id === 'f2');
+  Object.assign(fam, { visitas: 1, puntos: 1 });
+  fam.ninos[0].edad = 1;
+  V.famSel = 'f2';
+  const t = texto(formEntrada());
+  assert.match(t, / · 1 visita · 1 punto /);
+  assert.match(t, new RegExp(`${fam.ninos[0].n} 1 año `));
+});
+
 test('a chosen family: children inside disabled, the others previewed with the numbers they will get', () => {
   V.famSel = 'f2';
   V.ninosSel = new Set(['Ana', 'Sofía']);

@@ -3,6 +3,7 @@
 import { esc, iniciales, colorFamilia, hhmm, I } from '../frame/util.js';
 import { tarifaHoy, estadoPulsera } from './estancias.js';
 import { familia, ninoDe } from '../data/consultas.js';
+import { contar } from '../rules/cifras.js';
 
 // The family's colour square with the initials of a name.
 export const avatar = (famId, nombre) => `<span class="avatar" style="--c:${esc(colorFamilia(famId))}">${esc(iniciales(nombre))}</span>`;
@@ -25,7 +26,7 @@ export function tarjetaPulsera(p, i = 0, t = tarifaHoy()) {
   const hecha = hechas.get(p);
   if (hecha?.firma === firma) return hecha.html;
   const num = esc(p.pulsera);
-  const edad = nino.edad ? `${esc(nino.edad)} años · ` : '';
+  const edad = nino.edad ? `${contar(Number(nino.edad) || 0, 'año', 'años')} · ` : '';
   const tutor = fam ? esc(String(fam.tutor || '').split(' ')[0]) : '';
   let pie = '';
   if (nino.alergia) pie = `<span class="pu-alergia">${I.alerta} ${esc(nino.alergia)}</span>`;

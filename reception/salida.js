@@ -12,6 +12,7 @@ import { minutosDe } from './estancias.js';
 import { quitarTarjetas } from './entradas.js';
 import { calcularCobro, cobrarCobro, huellaCobro, textoSalida } from './cobro.js';
 import { familia } from '../data/consultas.js';
+import { contar } from '../rules/cifras.js';
 
 // The working copy: { principal, nombre, familia, pulseras: Set, usarBono }.
 let salida = null;
@@ -85,10 +86,10 @@ function pintarSalida() {
   if (!salida) return;
   const c = calcularSalida();
   mostrada = huellaCobro(c);
-  const sub = c.fam ? `${esc(c.fam.tutor)} · ${esc(c.fam.tel)} · ${esc(c.fam.puntos ?? 0)} puntos` : 'Sin ficha de familia';
+  const sub = c.fam ? `${esc(c.fam.tutor)} · ${esc(c.fam.tel)} · ${contar(Number(c.fam.puntos) || 0, 'punto', 'puntos')}` : 'Sin ficha de familia';
   abrirPanel(cabPanel(`Salida de ${esc(salida.nombre)}`, sub)
     + `<div class="panel-cuerpo salida">${hermanos()}${lineas(c)}${interruptorBono(c)}`
-    + `<p class="gana">Gana <b>${c.puntos} puntos</b> con esta visita.</p></div>`
+    + `<p class="gana">Gana <b>${contar(c.puntos, 'punto', 'puntos')}</b> con esta visita.</p></div>`
     + '<div class="panel-pie">'
     + `<div class="total-salida"><span>Total</span><b class="grande">${euros(c.total)}</b></div>`
     + (c.ps.length ? htmlPago(c.total, 'cobrar-salida') : '<p class="vacio">Elige quién sale.</p>')

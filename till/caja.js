@@ -3,7 +3,7 @@
 import { E, V } from '../data/estado.js';
 import { nombreTurno, puedeCobrar } from '../data/turno.js';
 import { euros } from '../rules/tarifas.js';
-import { CAMPOS, leerCifra, cifraEn } from '../rules/cifras.js';
+import { CAMPOS, leerCifra, cifraEn, contar } from '../rules/cifras.js';
 import { $, I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
 import { cabeza, pintar, pintarMenu, repintar, rutaVisible } from '../frame/rutas.js';
 import { marcado, ponerPartes } from '../frame/partes.js';
@@ -165,7 +165,7 @@ function cierresDeHoy() {
 // Today's tab as parts of the view, the tabs first; `campos` as for the cash-up.
 function partesHoy(campos = 'todos') {
   const nombre = nombreTurno();
-  const sub = `Caja 1${nombre ? ' · ' + esc(nombre) : ''} · ${ticketsHoy()} tickets hoy`;
+  const sub = `Caja 1${nombre ? ' · ' + esc(nombre) : ''} · ${contar(ticketsHoy(), 'ticket', 'tickets')} hoy`;
   const botones = `<button type="button" class="boton boton-linea" data-accion="abrir-cajon">${I.efectivo}<span>Abrir cajón</span></button>`
     + '<button type="button" class="boton boton-linea" data-accion="exportar"><span>Exportar a Excel</span></button>';
   const t = totalesCaja();

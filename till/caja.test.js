@@ -49,6 +49,12 @@ test('today\'s tickets and an online payment show; the share of each module', ()
   assert.match(t, /Taller · Eva 12:00 · Campamentos · efectivo · Marta 3,00 € Ana y Leo 11:00 · Entradas · efectivo 5,00 € \+ tarjeta 7,00 € · Marta 12,00 € Pago online 10:00 · Fiestas · online 20,00 €/);
 });
 
+test('one ticket today reads in the singular', () => {
+  E.ventas.push(venta(11, 300, 'efectivo', { modulo: 'Entradas', quien: 'Leo' }));
+  const t = vCaja().replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ');
+  assert.match(t, /Caja 1 · Marta · 1 ticket hoy/);
+});
+
 test('sample figures: the demo amounts, trend and sample tickets are added', () => {
   ponerModo('ejemplo');
   const t = vCaja().replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ');
