@@ -4,6 +4,7 @@
 import { E } from '../data/estado.js';
 import { sala } from '../data/consultas.js';
 import { SIGUE } from '../rules/negocio.js';
+import { segun } from '../rules/cifras.js';
 import { esc, avisar, hhmm, hoyISO, pitido, I } from '../frame/util.js';
 import { cabeza, pintar, rutaVisible } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
@@ -29,7 +30,7 @@ function fiestasBar() {
   if (!hoy.length) return '';
   return '<div class="tarjeta"><div class="bloque-tit"><h2>Fiestas de hoy · para el bar</h2></div><div class="mini-lista">'
     + hoy.map((f) => `<div><div class="ml-texto"><b>${esc(f.inicio)} · ${esc(f.cumple)}</b>`
-      + `<small>${esc(sala(f.sala).nombre)} · ${esc(f.ninos)} niños</small><p>${esc(f.bar)}</p></div></div>`).join('')
+      + `<small>${esc(sala(f.sala).nombre)} · ${esc(f.ninos)} ${segun(Number(f.ninos), 'niño', 'niños')}</small><p>${esc(f.bar)}</p></div></div>`).join('')
     + '</div></div>';
 }
 

@@ -109,10 +109,11 @@ test('bar notes of today\'s unfinished parties, by start time', () => {
     { id: 'f3', dia: hoyISO, inicio: '12:00', cumple: 'Noa', sala: 's1', ninos: 9, bar: '  ' },
     { id: 'f4', dia: hoyISO, inicio: '11:00', cumple: 'Iker', sala: 's1', ninos: 9, bar: 'Zumos', terminada: true },
     { id: 'f5', dia: '2001-01-01', inicio: '11:00', cumple: 'Zoe', sala: 's1', ninos: 9, bar: 'Agua' },
+    { id: 'f6', dia: hoyISO, inicio: '19:00', cumple: 'Ona', sala: 's1', ninos: 1, bar: 'Zumo' },
   ];
   pintar();
   const sala = D.salas.find((s) => s.id === 's1').nombre;
-  assert.match(textoVista(), new RegExp(`Fiestas de hoy · para el bar 16:30 · Hugo Sala borrada · 9 niños Pizza 18:00 · Vera ${sala} · 14 niños Tarta a las 18:15 Nuevos`));
+  assert.match(textoVista(), new RegExp(`Fiestas de hoy · para el bar 16:30 · Hugo Sala borrada · 9 niños Pizza 18:00 · Vera ${sala} · 14 niños Tarta a las 18:15 19:00 · Ona ${sala} · 1 niño Zumo Nuevos`));
   assert.doesNotMatch(textoVista(), /Noa|Iker|Zoe/);
   E.fiestas = [];
   pintar();

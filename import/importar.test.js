@@ -665,6 +665,8 @@ test('imported numbers: read as the screens read them, within the same bounds, o
     ['productos', 'Stock', '1e23', 'Stock que no se entiende: «1e23»'],
     ['productos', 'Stock', '12,5', 'Stock que no se entiende: «12,5»'],
     ['productos', 'Stock', '1.200', 'Stock que no se entiende: «1.200»'],
+    ['productos', 'Stock', '1.000', 'Stock que no se entiende: «1.000»'],
+    ['familias', 'Puntos', '2.000', 'Puntos que no se entienden: «2.000»'],
     ['productos', 'Stock', '-99999', ['stock', -99_999]],
     ['productos', 'Stock', '24 uds.', ['stock', 24]],
     ['productos', 'Stock', '24uds', ['stock', 24]],

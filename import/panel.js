@@ -148,7 +148,7 @@ function lineaNuevo(tipo, x) {
   }
   if (tipo === 'fiestas') {
     const p = paquete(x.paquete);
-    let resto = `${x.ninos} niños · ${p?.nombre ?? 'Paquete borrado'}`;
+    let resto = `${contar(x.ninos, 'niño', 'niños')} · ${p?.nombre ?? 'Paquete borrado'}`;
     if (x.pagado > 0) resto += ` · ${euros(x.pagado)} a cuenta`;
     return [`${x.dia} ${x.inicio}`, [x.cumple, resto]];
   }

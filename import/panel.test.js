@@ -213,6 +213,11 @@ test('counts in plain Spanish: one and many, agreeing with the kind', () => {
     guardarImportar();
     assert.match(aviso(), avisado);
   }
+  // A party's guests in its line: one child, many children.
+  prepararImportar([['Fecha', 'Cumpleañero', 'Invitados'], ['23/12/2026', 'Ona', '1'], ['24/12/2026', 'Pau', '12']], 'lista.csv');
+  const t = textoPanel();
+  assert.match(t, /Ona · 1 niño · /, t);
+  assert.match(t, /Pau · 12 niños · /, t);
 });
 
 test('a workbook: its 1904 dates, a header with empty cells, one too wide', async () => {

@@ -103,6 +103,9 @@ export function leerCifra(texto, campo, siVacio) {
   if (!Number.isFinite(n)) {
     return { error: `${etiqueta}: escribe solo cifras${dinero ? ' y la coma, como 12,50' : ', como 12'}` };
   }
+  // "1.000" in a count is a thousand written with its point, never the 1 that
+  // the point as decimal would make of it (a decimal count is refused anyway).
+  if (!dinero && !t.includes(',') && /\.\d{3}$/.test(t)) return { error: `${etiqueta}: escribe solo cifras, como 12` };
   if (!dinero && !redondea && !Number.isInteger(n)) return { error: `${etiqueta}: escribe un número entero` };
   const valor = redondear(dinero ? n * 100 : n);
   if (!(valor >= min && valor <= max)) {

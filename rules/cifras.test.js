@@ -24,6 +24,10 @@ test('leerCifra: plain amounts and counts are read; anything else is refused wit
     [plazas, '0', 'Plazas: escribe un número entre 1 y 500'],
     [plazas, '99999999999999999999999', 'Plazas: escribe un número entre 1 y 500'],
     [plazas, '12 niños', 'Plazas: escribe solo cifras, como 12'],
+    // A thousand with its point is no 1 in a count, whether or not it rounds.
+    [plazas, '1.000', 'Plazas: escribe solo cifras, como 12'],
+    [{ ...plazas, redondea: true }, '1.000', 'Plazas: escribe solo cifras, como 12'],
+    [plazas, '1.000,0', 'Plazas: escribe un número entre 1 y 500'],
   ];
   for (const [campo, texto, esperado] of casos) {
     const r = leerCifra(texto, campo);

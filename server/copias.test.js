@@ -106,7 +106,7 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
   });
 
   it('la copia en caliente mientras el parque escribe; volver a ella devuelve el servidor y los equipos a ese momento', async () => {
-    const copiar = bloque('VACUUM INTO');
+    const copiar = bloque('sudo -u ostrel sqlite3 /var/lib/ostrel/almacen.db "VACUUM INTO');
     const c = await s.cuenta('Marta');
     await s.escribir(c.uid, c.token, [venta('antes')]);
 
@@ -175,6 +175,25 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
     assert.equal(equipo.eventos[0].event, 'reinicio');
     assert.ok(!equipo.cambios().some((x) => x.data.id === 'despues'));
     await equipo.cerrar();
+  });
+
+  it('la copia de cada noche, tal como cron corre la línea del README', async () => {
+    const linea = bloque('* * *');
+    const noche = path.join(carpeta, 'noche');
+    mkdirSync(noche);
+    let orden = /^(?:\S+\s+){5}(.*)$/.exec(linea)[1];
+    for (const [de, a] of [['/var/lib/ostrel', datos], ['/var/backups/ostrel', noche]]) orden = orden.split(de).join(a);
+    // What cron does with it: the first % without a backslash ends the
+    // command (the rest goes to its input), and \% is a %.
+    const corte = orden.search(/(?<!\\)%/);
+    const mandato = (corte < 0 ? orden : orden.slice(0, corte)).replace(/\\%/g, '%');
+    const entrada = corte < 0 ? '' : orden.slice(corte + 1).replace(/(?<!\\)%/g, '\n');
+    const r = spawnSync('sh', ['-c', mandato], { cwd: carpeta, input: entrada, encoding: 'utf8' });
+    assert.equal(r.status, 0, `la orden de cron falla: ${r.stderr}`);
+    const [copia, ...otras] = readdirSync(noche);
+    assert.deepEqual(otras, []);
+    assert.match(copia ?? '', /^almacen-\d{4}-\d{2}-\d{2}-\d{4}\.db$/);
+    assert.equal(execFileSync('sqlite3', [path.join(noche, copia), 'PRAGMA integrity_check'], { encoding: 'utf8' }).trim(), 'ok');
   });
 
   it('el correo guardado se lee con la consulta del README', async () => {
