@@ -25,7 +25,7 @@ import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO, SIN_DIA, avi
 import { CLAVE, MODO, TICKET, RESPALDO, leer, escribir, borrar } from './local.js';
 import { RESUMEN, leerResumen, textoResumen, anotarResumen, faltaDelDia } from './resumen.js';
 import {
-  PARTIDAS, ENTERAS, claveRegistro, ordenDe, miembro, ponerCopia, leerCopiaLocal, desdeTienda, juntar, huella,
+  PARTIDAS, ENTERAS, claveRegistro, ordenDe, miembro, ponerCopia, leerCopiaLocal, desdeTienda, juntar, huellaCopiaLocal,
 } from './lectura.js';
 import { pedirEscritura, quiereTomar } from './cerrojo.js';
 import { seguir, envolver, envolverLista, marcado, revision, sinEnvolver, SIN_MARCA } from './marcas.js';
@@ -646,7 +646,7 @@ async function cargarDia(n) {
   // The snapshot is joined until the store holds what it had. One already
   // joined is not read again: that load also kept a damaged one aside.
   const texto = leer(CLAVE);
-  const marca = typeof texto === 'string' ? huella(texto) : null;
+  const marca = typeof texto === 'string' ? huellaCopiaLocal(texto) : null;
   const local = marca !== null && marca === m.get('leida') ? { copia: null, danada: false, texto } : leerCopiaLocal(texto);
   const deLocal = local.copia;
   const copia = juntar(deTienda?.copia ?? null, deLocal);
