@@ -7,6 +7,8 @@ mock.timers.enable({ apis: ['Date'], now: AHORA });
 const { D, E, CAT, V: Vista, clon, ponerModo, diaPagina, bloquearCobro } = await import('./estado.js');
 const { EJEMPLO } = await import('./datos.js');
 const A = await import('./almacen.js');
+const { CLAVE, MODO, RESPALDO, TICKET } = await import('./local.js');
+const { copiaLocal, cargar } = await import('./lectura.js');
 const V = await import('./ventas.js');
 
 class Almacen {
@@ -39,12 +41,12 @@ beforeEach(() => {
   E.fondo = 15000;
 });
 
-const instantanea = () => JSON.parse(JSON.stringify(A.copiaLocal()));
+const instantanea = () => JSON.parse(JSON.stringify(copiaLocal()));
 
 test('the demo starts from the untouched demo park and enters the program', async () => {
   D.familias.length = 0;
   await A.iniciarEjemplo();
-  assert.equal(almacen.getItem(A.MODO), 'ejemplo');
+  assert.equal(almacen.getItem(MODO), 'ejemplo');
   assert.equal(entradas, 1);
   assert.deepEqual(E.dentro, EJEMPLO.dentro);
   assert.notEqual(E.dentro, EJEMPLO.dentro, 'a copy, never the demo copy itself');
@@ -71,7 +73,7 @@ test('a day kept by an older program under the snapshot key loads back whole', a
   E.cierres = [{ id: 'z1' }];
   E.equipo = [{ id: 'e1', nombre: 'Marta', papel: 'duena', pin: 'abc' }];
   V.siguienteTicket(); V.siguienteTicket();
-  almacen.setItem(A.CLAVE, JSON.stringify(A.copiaLocal()));
+  almacen.setItem(CLAVE, JSON.stringify(copiaLocal()));
   const guardado = instantanea();
   assert.deepEqual(Object.keys(guardado), [
     'dia', 'numTicket', 'dentro', 'fiestas', 'ventas', 'ticket', 'ajustes', 'canales', 'webColor', 'familias',
@@ -86,19 +88,19 @@ test('a day kept by an older program under the snapshot key loads back whole', a
   assert.deepEqual(instantanea(), guardado);
   assert.equal(V.numTicket, guardado.numTicket);
   assert.equal(CAT.salas, D.salas, 'the catalogue lists are still the park data\'s lists');
-  assert.equal(almacen.getItem(A.CLAVE), JSON.stringify(guardado), 'never written over');
+  assert.equal(almacen.getItem(CLAVE), JSON.stringify(guardado), 'never written over');
 });
 
 test('a snapshot of another day is ignored and never written over', async () => {
   await A.iniciarEjemplo();
   const viejo = { ...instantanea(), dia: '2026-03-28', ventas: [{ id: 'v', hora: 1, total: 1 }], dentro: [] };
-  almacen.setItem(A.CLAVE, JSON.stringify(viejo));
+  almacen.setItem(CLAVE, JSON.stringify(viejo));
   await A.iniciarEjemplo();
   assert.deepEqual(E.ventas, []);
   assert.deepEqual(E.dentro, EJEMPLO.dentro);
   await A.guardarYa();
-  assert.equal(JSON.parse(almacen.getItem(A.CLAVE)).dia, '2026-03-28');
-  assert.equal(almacen.getItem(A.RESPALDO), null, 'not damaged, only old');
+  assert.equal(JSON.parse(almacen.getItem(CLAVE)).dia, '2026-03-28');
+  assert.equal(almacen.getItem(RESPALDO), null, 'not damaged, only old');
 });
 
 test('a snapshot lacking members, or holding them in the wrong shape, is completed with defaults', async () => {
@@ -116,8 +118,8 @@ test('a snapshot lacking members, or holding them in the wrong shape, is complet
     E.comandas = [{ id: 'k' }];
     E.cierres = [{ id: 'z' }];
     E.equipo = [{ id: 'e1' }];
-    almacen.setItem(A.CLAVE, JSON.stringify(c));
-    assert.equal(A.cargar(), true);
+    almacen.setItem(CLAVE, JSON.stringify(c));
+    assert.equal(cargar(), true);
     const tras = instantanea();
     for (const k of ['ticket', 'cuentas', 'comandas', 'cierres', 'equipo']) assert.deepEqual(tras[k], [], k);
     for (const k of ['dentro', 'fiestas', 'ventas', 'ajustes', 'canales', 'webColor', 'familias', 'tarifas',
@@ -130,9 +132,9 @@ test('a snapshot lacking members, or holding them in the wrong shape, is complet
 test('stored switches and channels are laid over the current ones', async () => {
   await A.iniciarEjemplo();
   E.ajustes.imprimirEntrada = true;
-  almacen.setItem(A.CLAVE, JSON.stringify({ dia: diaPagina, ajustes: { wa5: false }, canales: {}, fondo: 0, numTicket: 0 }));
+  almacen.setItem(CLAVE, JSON.stringify({ dia: diaPagina, ajustes: { wa5: false }, canales: {}, fondo: 0, numTicket: 0 }));
   V.ponerNumTicket(2390);
-  A.cargar();
+  cargar();
   assert.deepEqual(E.ajustes, { wa5: false, recordatorio: true, imprimirAuto: false, imprimirEntrada: true });
   assert.deepEqual(E.canales, { fiestas: true });
   assert.equal(E.fondo, 0);
@@ -143,8 +145,8 @@ test('unreadable snapshots are ignored', async () => {
   for (const texto of ['{no es json', 'null', '42', '[]', JSON.stringify({ dia: null })]) {
     await A.iniciarEjemplo();
     const base = instantanea();
-    almacen.setItem(A.CLAVE, texto);
-    assert.equal(A.cargar(), false, texto);
+    almacen.setItem(CLAVE, texto);
+    assert.equal(cargar(), false, texto);
     assert.deepEqual(instantanea(), base);
   }
 });
@@ -162,7 +164,7 @@ test('storage that throws never stops the program; with nowhere to keep a sale, 
     assert.equal(await A.guardarYa(), false);
     ponerModo('nube');
     await A.guardarYa();
-    assert.doesNotThrow(() => A.cargar());
+    assert.doesNotThrow(() => cargar());
     ponerModo('ejemplo');
     entradas = 0;
   }
@@ -177,8 +179,8 @@ test('saving: nothing without a mode; in cloud mode only the sync and the open t
   E.ticket = [{ nombre: 'Café', base: 'Café', precio: 140, iva: 10, cantidad: 2 }];
   A.guardarYa();
   assert.equal(subidas, 1);
-  assert.deepEqual([...almacen.m.keys()], [A.TICKET]);
-  assert.deepEqual(JSON.parse(almacen.getItem(A.TICKET)), E.ticket);
+  assert.deepEqual([...almacen.m.keys()], [TICKET]);
+  assert.deepEqual(JSON.parse(almacen.getItem(TICKET)), E.ticket);
 });
 
 test('aplicar loads a data set and leaves settings, shift and screen state alone', async () => {
@@ -216,19 +218,19 @@ test('a data set without families leaves none behind', async () => {
 test('the demo reset takes two presses and then writes nothing before the reload', async () => {
   await A.iniciarEjemplo();
   bloquearCobro(null);
-  almacen.setItem(A.CLAVE, JSON.stringify(A.copiaLocal()));
+  almacen.setItem(CLAVE, JSON.stringify(copiaLocal()));
   const boton = { dataset: {}, textContent: 'Volver al ejemplo' };
   let recargas = 0;
   Object.defineProperty(globalThis, 'location', { value: { reload() { recargas++; } }, configurable: true });
   assert.equal(A.reiniciar(boton), false);
   assert.equal(boton.textContent, 'Pulsa otra vez para borrarlo');
-  assert.notEqual(almacen.getItem(A.CLAVE), null, 'the first press removes nothing');
+  assert.notEqual(almacen.getItem(CLAVE), null, 'the first press removes nothing');
   // A redraw brings a fresh button: that press is a first one again.
   assert.equal(A.reiniciar({ dataset: {}, textContent: '' }), false);
   assert.equal(A.reiniciar(boton), true);
   assert.equal(recargas, 1);
-  assert.equal(almacen.getItem(A.CLAVE), null);
+  assert.equal(almacen.getItem(CLAVE), null);
   assert.equal(await A.guardarYa(), true);
-  assert.equal(almacen.getItem(A.CLAVE), null);
-  assert.equal(almacen.getItem(A.MODO), 'ejemplo');
+  assert.equal(almacen.getItem(CLAVE), null);
+  assert.equal(almacen.getItem(MODO), 'ejemplo');
 });

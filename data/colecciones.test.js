@@ -2,7 +2,8 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { D, E, estadoInicial } from './estado.js';
 import { COLECCIONES, EN_COPIA, POR_DOCUMENTO } from './colecciones.js';
-import { copiaLocal, cargar, CLAVE } from './almacen.js';
+import { copiaLocal, cargar } from './lectura.js';
+import { CLAVE } from './local.js';
 import { reiniciarEstado } from './estado.test-helper.js';
 
 class Almacen {

@@ -7,6 +7,7 @@ import { numTicket, ponerNumTicket } from './ventas.js';
 import { EN_COPIA } from './colecciones.js';
 import { rescatar } from './rescate.js';
 import { CLAVE, leer } from './local.js';
+import { fnv1a } from '../rules/huella.js';
 
 // Lists kept one text per record; the other members one text each.
 export const PARTIDAS = EN_COPIA.filter((c) => c.nube?.coleccion);
@@ -168,10 +169,8 @@ export function juntar(deTienda, deLocal) {
   return c;
 }
 
-// A short mark of a text, to know whether the snapshot changed since it was
-// last joined into the store.
-export function huella(texto) {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < texto.length; i++) h = Math.imul(h ^ texto.charCodeAt(i), 16777619);
-  return `${texto.length}:${(h >>> 0).toString(36)}`;
+// A short mark of the snapshot's text, to know whether it changed since it was
+// last joined into the store. Stored (as "leida"): its form stays.
+export function huellaCopiaLocal(texto) {
+  return `${texto.length}:${fnv1a(texto).toString(36)}`;
 }

@@ -14,6 +14,10 @@ export let numTicket = TICKET_INICIAL;
 export function ponerNumTicket(n) { numTicket = n; }
 // Next ticket number, counted.
 export function siguienteTicket() { return ++numTicket; }
+// A stored counter that is not a plausible one (damaged, or so large that
+// adding one no longer changes it) counts for nothing.
+const TICKET_MAXIMO = 999_999_999;
+export const contadorValido = (n) => Number.isSafeInteger(n) && n >= TICKET_INICIAL && n <= TICKET_MAXIMO;
 
 // The account holder's name, or empty text.
 export function persona() {

@@ -3,7 +3,8 @@
 // registers its screens, actions and services into the frame's registry; the
 // cloud's start-up comes last, as it chooses the mode the page starts in.
 import { E, modo, usuario } from '../data/estado.js';
-import { claveTurno, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
+import { ganchos, iniciarEjemplo } from '../data/almacen.js';
+import { claveTurno, leer } from '../data/local.js';
 import { $, $$, escritorio } from './util.js';
 import { pintarParque } from './parque.js';
 import { instalarEscuchas } from './acciones.js';

@@ -6,9 +6,11 @@
 // pending writes to finish.
 import { modo } from '../data/estado.js';
 import {
-  TEXTOS, copiaDanada, estadoAlmacen, faltaDia, retenida, ganchos, guardarYa, reconocerFalta, reintentar, terminarEscrituras,
-  textoFalta, usarAqui,
+  TEXTOS, copiaDanada, estadoAlmacen, faltaDia, ganchos, guardarYa, reconocerFalta, reintentar, terminarEscrituras,
 } from '../data/almacen.js';
+import { textoFalta } from '../data/resumen.js';
+import { usarAqui } from '../data/cerrojo.js';
+import { retenida } from '../data/tienda.js';
 import { esc } from './util.js';
 import { registrar } from './registro.js';
 

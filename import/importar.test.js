@@ -2,11 +2,13 @@ import { test, mock, afterEach } from 'node:test';
 import { readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
 import {
-  leerCSV, leerXlsx, leerLibro, leerArchivo, textoDeBytes, claseArchivo, NO_ES_XLSX, AVISO_XLS, AVISO_ODS, DEMASIADO_GRANDE,
-  MAX_PARTE, MAX_TOTAL, COLUMNAS_LISTA, CELDAS_HOJA,
+  leerCSV, leerArchivo, textoDeBytes, claseArchivo, AVISO_XLS, AVISO_ODS,
   sinAcentos, mapear, detectar, fecha, hora, importe, telDigitos, masHoras, edadEn, convertir,
   TIPOS, CAMPOS, NOMBRES_CAMPO,
 } from './importar.js';
+import {
+  leerXlsx, leerLibro, NO_ES_XLSX, DEMASIADO_GRANDE, MAX_PARTE, MAX_TOTAL, COLUMNAS_LISTA, CELDAS_HOJA,
+} from './xlsx.js';
 import { zip, hoja, compartidas, libro, tabla, cortado, bomba, ods } from './xlsx.test-helper.js';
 
 afterEach(() => mock.timers.reset());

@@ -6,6 +6,7 @@ import { D, E, CAT, reemplazar } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { diaLocal, euros } from '../rules/tarifas.js';
 import { cifra, contar, segun } from '../rules/cifras.js';
+import { fnv1a } from '../rules/huella.js';
 import { paquete } from '../data/consultas.js';
 import { $, esc, avisar, abrirPanel, cabPanel, cerrarPanel } from '../frame/util.js';
 import { pintar } from '../frame/rutas.js';
@@ -54,14 +55,10 @@ export const importEnCurso = () => IMP;
 const ordenado = (x) => JSON.stringify(x ?? null, (k, v) => (v && typeof v === 'object' && !Array.isArray(v)
   ? Object.fromEntries(Object.keys(v).sort().map((c) => [c, v[c]])) : v));
 
-export function huella(x) {
+// Stored with the import (`huellas` of its entry): its form stays.
+export function huellaImportado(x) {
   const t = ordenado(x);
-  let h = 0x811c9dc5;
-  for (let i = 0; i < t.length; i++) {
-    h ^= t.charCodeAt(i);
-    h = Math.imul(h, 0x01000193);
-  }
-  return (h >>> 0).toString(36) + '.' + t.length.toString(36);
+  return fnv1a(t).toString(36) + '.' + t.length.toString(36);
 }
 
 // ---------------------------------------------------------------- starting
@@ -222,7 +219,7 @@ export function guardarImportar() {
   const { tipo, lote, nombre } = IMP;
   const lista = LISTAS[tipo].leer();
   const huellas = {};
-  for (const x of res.nuevos) huellas[x.id] = huella(x);
+  for (const x of res.nuevos) huellas[x.id] = huellaImportado(x);
   for (const x of res.nuevos) lista.push(x);
   if (!Array.isArray(E.importaciones)) E.importaciones = [];
   E.importaciones.push({ id: lote, tipo, n: res.nuevos.length, en: Date.now(), archivo: nombre, huellas });
@@ -246,7 +243,7 @@ export function deshacerImportar(id) {
   const quedan = lista.filter((x) => {
     if (!x || x.importacion !== id) return true;
     // A batch logged without fingerprints (an older program) goes whole.
-    const igual = !huellas || (Object.hasOwn(huellas, x.id) && huellas[x.id] === huella(x));
+    const igual = !huellas || (Object.hasOwn(huellas, x.id) && huellas[x.id] === huellaImportado(x));
     if (igual) quitados++;
     else guardados++;
     return !igual;

@@ -10,7 +10,7 @@ const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { leerCSV, AVISO_ODS, DEMASIADO_GRANDE } = await import('./importar.js');
 const { libro, tabla, hoja, ods } = await import('./xlsx.test-helper.js');
 const {
-  importEnCurso, prepararImportar, guardarImportar, deshacerImportar, elegirTipo, elegirColumna, leerArchivoImportar, SIN_DATOS,
+  importEnCurso, prepararImportar, guardarImportar, deshacerImportar, elegirTipo, elegirColumna, leerArchivoImportar, SIN_DATOS, huellaImportado,
 } = await import('./panel.js');
 const { vAjustes } = await import('../settings/ajustes.js');
 
@@ -253,4 +253,13 @@ test('a file: .xls and .ods refused with their text unread, unreadable bytes wit
   assert.deepEqual(await leerArchivoImportar(archivo('libro.xlsx', [1, 2, 3])), { error: 'No se pudo leer: No es un archivo de Excel (.xlsx)' });
   const r = await servicio('soltarArchivo')(archivo('p.csv', [...Buffer.from('Artículo;Precio\nAgua;1\n')]));
   assert.equal(r.tipo, 'productos');
+});
+
+// Each import keeps its records' marks (`huellas`), and undo compares them
+// later: the form written by earlier versions must still come out the same.
+test('an imported record\'s mark: keys in any order, the form already stored', () => {
+  const x = { tel: '600111222', nombre: 'Íñigo', hijos: [{ n: 'Noa' }] };
+  assert.equal(huellaImportado(x), '1970rxy.1m');
+  assert.equal(huellaImportado({ hijos: [{ n: 'Noa' }], nombre: 'Íñigo', tel: '600111222' }), '1970rxy.1m');
+  assert.notEqual(huellaImportado({ ...x, tel: '600111223' }), '1970rxy.1m');
 });

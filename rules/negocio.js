@@ -2,6 +2,7 @@
 // payment method, café stock movements, kitchen lines, Code 128 barcodes,
 // staff PINs and roles, WhatsApp numbers and CSV text. Integer cents.
 import { redondear } from './tarifas.js';
+import { fnv1a } from './huella.js';
 
 // ---------------------------------------------------------------- payments
 
@@ -213,13 +214,7 @@ export const SAL_FIJA = 'brin-pin-v1';
 // unsigned, base 36. Only read now: with ten thousand PINs and the fixed text
 // in the page, every PIN of a stored list came back at once.
 export function huellaPin(pin, sal) {
-  const t = `${sal}:${pin}:${SAL_FIJA}`;
-  let h = 0x811c9dc5;
-  for (let i = 0; i < t.length; i++) {
-    h ^= t.charCodeAt(i);
-    h = Math.imul(h, 0x01000193);
-  }
-  return (h >>> 0).toString(36);
+  return fnv1a(`${sal}:${pin}:${SAL_FIJA}`).toString(36);
 }
 
 // The fingerprint written now: PBKDF2-SHA-256 of the PIN with a random salt of

@@ -11,7 +11,7 @@ export const PARA_SIEMPRE = 'public, max-age=31536000, immutable';
 export const PREGUNTAR = 'no-cache';
 
 // The same hash the build writes into the addresses.
-export const huella = (datos) => createHash('sha256').update(datos).digest('hex').slice(0, 16);
+export const huellaContenido = (datos) => createHash('sha256').update(datos).digest('hex').slice(0, 16);
 
 // Per file, the hash of its bytes as of its size and modification time.
 const vistas = new Map();
@@ -20,7 +20,7 @@ function huellaDe(fichero, stat) {
   const v = vistas.get(fichero);
   if (v && stat && v.mtimeMs === stat.mtimeMs && v.size === stat.size) return v.h;
   let h;
-  try { h = huella(readFileSync(fichero)); } catch { return null; }
+  try { h = huellaContenido(readFileSync(fichero)); } catch { return null; }
   if (stat) vistas.set(fichero, { mtimeMs: stat.mtimeMs, size: stat.size, h });
   return h;
 }

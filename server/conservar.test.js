@@ -7,7 +7,7 @@ import { mkdtempSync, mkdirSync, writeFileSync, rmSync, utimesSync } from 'node:
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { arrancar } from './ayuda-pruebas.js';
-import { huella, PARA_SIEMPRE, PREGUNTAR } from './conservar.js';
+import { huellaContenido, PARA_SIEMPRE, PREGUNTAR } from './conservar.js';
 
 describe('lo que el navegador guarda de app/', () => {
   let s;
@@ -34,14 +34,14 @@ describe('lo que el navegador guarda de app/', () => {
   };
 
   it('por la huella de lo que se envía, para siempre; si no, se pregunta cada vez', async () => {
-    const h = huella(GUION);
+    const h = huellaContenido(GUION);
     const CASOS = [
       ['la página', '/', PREGUNTAR],
       ['la página con una huella', `/index.html?v=${h}`, PREGUNTAR],
       ['un guion sin huella', '/scripts/a.js', PREGUNTAR],
       ['un guion por su huella', `/scripts/a.js?v=${h}`, PARA_SIEMPRE],
       ['la huella entre otros parámetros', `/scripts/a.js?x=1&v=${h}`, PARA_SIEMPRE],
-      ['la huella de otros bytes', `/scripts/a.js?v=${huella('otra cosa')}`, PREGUNTAR],
+      ['la huella de otros bytes', `/scripts/a.js?v=${huellaContenido('otra cosa')}`, PREGUNTAR],
       ['una huella mal escrita', `/scripts/a.js?v=${h.toUpperCase()}`, PREGUNTAR],
       ['una huella a medias', `/scripts/a.js?v=${h.slice(0, 8)}`, PREGUNTAR],
     ];
@@ -49,7 +49,7 @@ describe('lo que el navegador guarda de app/', () => {
   });
 
   it('un fichero que cambia en el disco deja de valer por la huella de antes', async () => {
-    const antes = huella(GUION);
+    const antes = huellaContenido(GUION);
     assert.equal(await cache(`/scripts/b.js?v=${antes}`), PARA_SIEMPRE);
     const nuevo = 'export const a = 2;\n';
     writeFileSync(path.join(app, 'scripts', 'b.js'), nuevo);
@@ -57,6 +57,6 @@ describe('lo que el navegador guarda de app/', () => {
     const luego = new Date(Date.now() + 5000);
     utimesSync(path.join(app, 'scripts', 'b.js'), luego, luego);
     assert.equal(await cache(`/scripts/b.js?v=${antes}`), PREGUNTAR);
-    assert.equal(await cache(`/scripts/b.js?v=${huella(nuevo)}`), PARA_SIEMPRE);
+    assert.equal(await cache(`/scripts/b.js?v=${huellaContenido(nuevo)}`), PARA_SIEMPRE);
   });
 });

@@ -15,7 +15,8 @@ export const VENTANA_INTENTOS_MS = 15 * 60_000; // …within this window lock it
 const CORREO = /^[^\s@]+@[^\s@]+\.[^\s@]{2,}$/;
 const LETRAS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
 
-export const huella = (texto) => createHash('sha256').update(texto).digest('hex');
+// What is stored of a session token or a reset code: never the secret itself.
+export const hashSecreto = (texto) => createHash('sha256').update(texto).digest('hex');
 
 // A park's identifier travels in addresses (?p=): letters and digits only.
 export function nuevoUid() {
@@ -59,7 +60,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now, c
     const token = randomBytes(32).toString('base64url');
     const t = ahora();
     const caduca = t + SESION_MS;
-    await almacen.crearSesion({ hash: huella(token), uid: cuenta.uid, caduca, tocada: t });
+    await almacen.crearSesion({ hash: hashSecreto(token), uid: cuenta.uid, caduca, tocada: t });
     return { ...publica(cuenta), token, caduca };
   }
 
@@ -112,7 +113,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now, c
     // token → the signed-in account, or null; a used session is extended.
     async sesion(token) {
       if (typeof token !== 'string' || token.length < 20 || token.length > 200) return null;
-      const hash = huella(token);
+      const hash = hashSecreto(token);
       const s = await almacen.sesion(hash);
       const t = ahora();
       if (!s) return null;
@@ -130,7 +131,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now, c
     },
 
     async salir(token) {
-      if (typeof token === 'string') await almacen.borrarSesion(huella(token));
+      if (typeof token === 'string') await almacen.borrarSesion(hashSecreto(token));
     },
 
     // Always answers the same whether the address has an account or not.
@@ -139,7 +140,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now, c
       const cuenta = await almacen.cuentaPorCorreo(c);
       if (!cuenta) return;
       const codigo = randomBytes(32).toString('base64url');
-      await almacen.ponerRegistro('reset', huella(codigo), { parque: cuenta.uid, en: ahora(), valor: { uid: cuenta.uid, caduca: ahora() + RESET_MS } });
+      await almacen.ponerRegistro('reset', hashSecreto(codigo), { parque: cuenta.uid, en: ahora(), valor: { uid: cuenta.uid, caduca: ahora() + RESET_MS } });
       const enlace = `${base}/cuenta/clave?codigo=${codigo}`;
       await buzon.enviar({
         para: cuenta.correo,
@@ -154,7 +155,7 @@ export function crearCuentas({ almacen, correo: buzon, base, ahora = Date.now, c
     async nuevaClave({ codigo, clave }) {
       if (typeof codigo !== 'string' || !codigo) throw fallo('auth/invalid-action-code');
       revisarClave(clave);
-      const id = huella(codigo);
+      const id = hashSecreto(codigo);
       const r = await almacen.registro('reset', id);
       if (!r || r.valor.caduca <= ahora()) {
         if (r) await almacen.borrarRegistro('reset', id);

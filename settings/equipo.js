@@ -2,7 +2,8 @@
 // members, the shift overlay with its PIN pad and ending a shift. Who is on
 // shift is per device and per account; the list itself is park data.
 import { D, E, usuario } from '../data/estado.js';
-import { borrar, claveTurno, escribir, guardar, leer } from '../data/almacen.js';
+import { guardar } from '../data/almacen.js';
+import { borrar, claveTurno, escribir, leer } from '../data/local.js';
 import { papel, turno } from '../data/turno.js';
 import {
   PAPELES, acotarFallosPin, comprobarPin, conFalloPin, cuentaAtras, esperaDe, fallosPin, huellaNueva,

@@ -1,7 +1,7 @@
 // The guided tour on the page: it owns the layer #guia, moves the program
 // through the steps, lights one part of each section and takes the few keys
 // that would move the program underneath.
-import { leer, escribir, borrar } from '../data/almacen.js';
+import { leer, escribir, borrar } from '../data/local.js';
 import { $, esc } from '../frame/util.js';
 import {
   CLAVE_GUIA, ESPERA_RUTA, PASOS, ULTIMO, pasoValido, debeEmpezar, textoPaso, hayQueIr, colocar, teclaGuia, claveAlCerrar,

@@ -124,6 +124,12 @@ export function importeCsv(c) {
   return `${c < 0 && a ? '-' : ''}${Math.floor(a / 100)},${dos(a % 100)}`;
 }
 
+// The date and time cells of a sale at `ms`, local time: "5/3/2027", "09:05".
+export function fechaHoraCsv(ms) {
+  const f = new Date(ms);
+  return [`${f.getDate()}/${f.getMonth() + 1}/${f.getFullYear()}`, `${dos(f.getHours())}:${dos(f.getMinutes())}`];
+}
+
 const CABECERA_CSV = ['Fecha', 'Hora', 'Sección', 'Concepto', 'Forma de pago',
   'Efectivo', 'Tarjeta', 'Bizum', 'Online', 'Total', 'Cobró'];
 
@@ -131,11 +137,9 @@ const CABECERA_CSV = ['Fecha', 'Hora', 'Sección', 'Concepto', 'Forma de pago',
 export function csvCaja() {
   const filas = [CABECERA_CSV];
   for (const v of [...ventasHoy()].sort((a, b) => a.hora - b.hora)) {
-    const f = new Date(v.hora);
     const s = sumarPorMetodo([v]);
     filas.push([
-      `${f.getDate()}/${f.getMonth() + 1}/${f.getFullYear()}`,
-      `${dos(f.getHours())}:${dos(f.getMinutes())}`,
+      ...fechaHoraCsv(v.hora),
       v.modulo ?? '', v.quien ?? '', v.metodo ?? '',
       importeCsv(s.efectivo), importeCsv(s.tarjeta), importeCsv(s.bizum), importeCsv(s.online),
       importeCsv(v.total), v.cajero ?? '',

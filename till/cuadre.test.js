@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { E, D, ponerModo, V } from '../data/estado.js';
 import {
   desdeCierre, ventasTurno, totalesCaja, cuadre, hacerCierre, textoDescuadre, textoCierreHecho,
-  modulosHoy, ticketsHoy, ultimosTickets, csvCaja, importeCsv, cierresHoy,
+  modulosHoy, ticketsHoy, ultimosTickets, csvCaja, importeCsv, fechaHoraCsv, cierresHoy,
 } from './cuadre.js';
 
 // Saturday 14 March 2026 in Madrid.
@@ -112,6 +112,18 @@ test('the file holds today\'s real sales only, by time, with unsafe text neutral
 test('spreadsheet amounts: comma, two decimals, no thousands separator', () => {
   const casos = [[0, '0,00'], [5, '0,05'], [123456, '1234,56'], [-250, '-2,50'], [100000000, '1000000,00']];
   for (const [c, t] of casos) assert.equal(importeCsv(c), t);
+});
+
+// The till's file and the sales report's file write a sale's time the same way.
+test('spreadsheet date and time: day and month unpadded, hours and minutes padded, local time', () => {
+  const casos = [
+    [new Date(2027, 2, 5, 9, 5), ['5/3/2027', '09:05']],
+    [new Date(2026, 11, 31, 23, 59), ['31/12/2026', '23:59']],
+    [new Date(2026, 9, 25, 0, 0), ['25/10/2026', '00:00']],
+    // The hour after the clocks go forward in Madrid.
+    [new Date(2026, 2, 29, 3, 0), ['29/3/2026', '03:00']],
+  ];
+  for (const [f, celdas] of casos) assert.deepEqual(fechaHoraCsv(f.getTime()), celdas, f.toString());
 });
 
 test('sample figures: demo cash only until the first closing; card and Bizum never closed', () => {

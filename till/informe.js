@@ -10,7 +10,7 @@ import { cabeza, repintar, rutaVisible } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { totalFiesta } from '../parties/calendario.js';
 import { RANGOS, rango, msDia, msFinDia, resumen, cobrosACuenta, desgloseVenta } from './informes.js';
-import { importeCsv } from './cuadre.js';
+import { importeCsv, fechaHoraCsv } from './cuadre.js';
 
 export const FALLO_INFORME = 'No se pudieron traer las ventas: ¿hay internet?';
 const NADA = '<p class="vacio">Nada en estas fechas.</p>';
@@ -190,13 +190,10 @@ export function vInformes() {
 
 // ---- the report's file ---------------------------------------------------------
 
-const dos = (n) => String(n).padStart(2, '0');
-
 // One row per sale by time, then the VAT table of the report.
 export function csvInforme(ventas, r) {
   const filas = [['Fecha', 'Hora', 'Agrupación', 'Concepto', 'Forma de pago', 'Total', 'Base', 'IVA']];
   for (const v of [...ventas].sort((a, b) => a.hora - b.hora)) {
-    const f = new Date(v.hora);
     let base = 0;
     let cuota = 0;
     for (const e of desgloseVenta(v)) {
@@ -204,8 +201,7 @@ export function csvInforme(ventas, r) {
       cuota += Number(e.cuota) || 0;
     }
     filas.push([
-      `${f.getDate()}/${f.getMonth() + 1}/${f.getFullYear()}`,
-      `${dos(f.getHours())}:${dos(f.getMinutes())}`,
+      ...fechaHoraCsv(v.hora),
       v.modulo ?? '', v.quien ?? '', v.metodo ?? '',
       importeCsv(v.total), importeCsv(base), importeCsv(cuota),
     ]);

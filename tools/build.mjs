@@ -7,7 +7,7 @@ import { cp, mkdir, rm, access, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 // The backend checks an address against the same hash.
-import { huella } from '../server/conservar.js';
+import { huellaContenido } from '../server/conservar.js';
 
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -204,7 +204,7 @@ async function ponerHuellas(salida, externos) {
     }
     await writeFile(f, texto);
     enCurso.delete(servida);
-    const h = huella(texto);
+    const h = huellaContenido(texto);
     huellas.set(servida, h);
     return h;
   };
@@ -216,7 +216,7 @@ async function ponerHuellas(salida, externos) {
 // and the style sheet's fonts, with the hashes of what they name.
 async function conHuellasPagina(salida, html, huellas) {
   const de = async (ruta) => {
-    if (!huellas.has(ruta)) huellas.set(ruta, huella(await readFile(path.join(salida, ruta))));
+    if (!huellas.has(ruta)) huellas.set(ruta, huellaContenido(await readFile(path.join(salida, ruta))));
     return huellas.get(ruta);
   };
   const hoja = path.join(salida, 'css', 'app.css');

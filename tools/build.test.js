@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { construir, MODULOS, ordenDeModulos } from './build.mjs';
-import { huella } from '../server/conservar.js';
+import { huellaContenido } from '../server/conservar.js';
 
 let salida;
 before(async () => {
@@ -90,7 +90,7 @@ test('every hashed address names the hash of the bytes it loads', async () => {
     const texto = await readFile(path.join(salida, f), 'utf8');
     for (const [, ruta, h] of texto.matchAll(/["(]((?:\.\.?\/)*[a-z0-9/._-]+)\?v=([^"')]*)["')]/g)) {
       const destino = path.posix.join(path.posix.dirname(f), ruta);
-      assert.equal(h, huella(await readFile(path.join(salida, destino))), `${f} → ${ruta}`);
+      assert.equal(h, huellaContenido(await readFile(path.join(salida, destino))), `${f} → ${ruta}`);
       vistas.add(destino);
     }
   }

@@ -62,24 +62,44 @@ const PUEDE = {
   raiz: new Set(['reglas', 'datos', 'marco', 'area']),
 };
 
-// Rules and module scripts run without a page.
-const sinPagina = (f) => capa(f) === 'reglas' || SCRIPTS.has(f);
+const destinos = (f, texto) => importaciones(texto).filter((i) => i.startsWith('.')) // not packages or node: builtins
+  .map((i) => path.posix.normalize(path.posix.join(path.posix.dirname(f), i)));
+
+// A file of an area that a module script imports, and that is no module
+// script itself, is bundled into it (tools/build.mjs): it is a part of that
+// script and keeps the script's rule. Only a file among `ficheros` can be one:
+// one not given is not known to keep it.
+function partesDeScripts(ficheros) {
+  const textos = new Map(ficheros);
+  const partes = new Set();
+  const pendientes = ficheros.filter(([f]) => SCRIPTS.has(f));
+  while (pendientes.length) {
+    const [f, texto] = pendientes.pop();
+    for (const d of destinos(f, texto)) {
+      if (capa(d) !== 'area' || SCRIPTS.has(d) || partes.has(d) || !textos.has(d)) continue;
+      partes.add(d);
+      pendientes.push([d, textos.get(d)]);
+    }
+  }
+  return partes;
+}
 
 export function faltas(ficheros) {
   const fuera = [];
+  const partes = partesDeScripts(ficheros);
+  const servido = (f) => SCRIPTS.has(f) || partes.has(f);
   for (const [f, texto] of ficheros) {
     const desde = capa(f);
-    for (const i of importaciones(texto)) {
-      if (!i.startsWith('.')) continue; // packages and node: builtins
-      const destino = path.posix.normalize(path.posix.join(path.posix.dirname(f), i));
+    for (const destino of destinos(f, texto)) {
       const hacia = capa(destino);
       if (!PUEDE[desde].has(hacia)) fuera.push(`${f} (${desde}) importa ${destino} (${hacia})`);
-      else if (SCRIPTS.has(f) && !(hacia === 'reglas' || SCRIPTS.has(destino))) {
+      else if (servido(f) && !(hacia === 'reglas' || servido(destino))) {
         fuera.push(`${f} (módulo servido) importa ${destino} (${hacia})`);
       }
     }
-    if (sinPagina(f) && /\b(document|window|localStorage|sessionStorage|HTMLElement|navigator)\b/.test(sinComentarios(texto))) {
-      fuera.push(`${f} (${SCRIPTS.has(f) ? 'módulo servido' : 'reglas'}) toca la página`);
+    // Rules and module scripts run without a page.
+    if ((desde === 'reglas' || servido(f)) && /\b(document|window|localStorage|sessionStorage|HTMLElement|navigator)\b/.test(sinComentarios(texto))) {
+      fuera.push(`${f} (${servido(f) ? 'módulo servido' : 'reglas'}) toca la página`);
     }
   }
   return fuera;
@@ -118,4 +138,19 @@ test('each wrong direction is caught, whatever the import\'s form', () => {
     ['reservar/reservas.js', 'export const x = () => window.location;', 1],
   ];
   for (const [f, texto, n] of casos) assert.equal(faltas([[f, texto]]).length, n, `${f}: ${texto}`);
+});
+
+test('a file bundled into a module script keeps the script\'s rule', () => {
+  const casos = [
+    // A part without a page, as the workbook reader is to importar.js.
+    [[['import/importar.js', "import { leerLibro } from './xlsx.js';"], ['import/xlsx.js', "import { x } from '../rules/cifras.js';"]], 0],
+    // The part touches the page, or imports what has one.
+    [[['import/importar.js', "import { leerLibro } from './xlsx.js';"], ['import/xlsx.js', 'export const f = () => document.body;']], 1],
+    [[['import/importar.js', "import { leerLibro } from './xlsx.js';"], ['import/xlsx.js', "import { $ } from '../frame/util.js';"]], 1],
+    // A part of a part is a part too.
+    [[['import/importar.js', "import { a } from './a.js';"], ['import/a.js', "import { b } from './b.js';"], ['import/b.js', 'export const b = () => localStorage;']], 1],
+    // A screen of the area is no part: it imports the frame.
+    [[['till/informes.js', "import { vCaja } from './caja.js';"], ['till/caja.js', "import { $ } from '../frame/util.js';"]], 1],
+  ];
+  for (const [ficheros, n] of casos) assert.equal(faltas(ficheros).length, n, ficheros.map(([f]) => f).join(' + '));
 });
