@@ -46,6 +46,11 @@ function bloque(texto) {
   return hallados[0];
 }
 
+// How long one block of the README may run, and one test: a command that
+// hangs fails the test instead of holding the run.
+const ORDEN_MS = 60_000;
+const PRUEBA = { timeout: 180_000 };
+
 const sqlite3 = spawnSync('sqlite3', ['-version']).status === 0;
 const sinSqlite = sqlite3 ? false : 'falta la orden sqlite3 (apt-get install sqlite3; tools/dev.sh test la instala)';
 
@@ -66,8 +71,13 @@ async function correr(texto, { cambios, sistema = () => assert.fail('systemctl n
     const r = { stdout: '', stderr: '' };
     hijo.stdout.setEncoding('utf8').on('data', (t) => { r.stdout += t; });
     hijo.stderr.setEncoding('utf8').on('data', (t) => { r.stderr += t; });
+    // A command that never reads its input may end before it is written: its
+    // status says how it went, not the broken pipe.
+    hijo.stdin.on('error', () => {});
     hijo.stdin.end(entrada ?? '');
-    r.status = await new Promise((resolve) => hijo.on('close', resolve));
+    const plazo = setTimeout(() => hijo.kill('SIGKILL'), ORDEN_MS);
+    r.status = await new Promise((resolve) => hijo.on('close', (codigo, senal) => resolve(senal ? `${senal} tras ${ORDEN_MS} ms` : codigo)));
+    clearTimeout(plazo);
     salidas.push(r);
     if (r.status !== 0) throw Object.assign(new Error(`falló (${r.status}): ${r.stderr}`), { r });
   };
@@ -105,7 +115,7 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
     rmSync(carpeta, { recursive: true, force: true });
   });
 
-  it('la copia en caliente mientras el parque escribe; volver a ella devuelve el servidor y los equipos a ese momento', async () => {
+  it('la copia en caliente mientras el parque escribe; volver a ella devuelve el servidor y los equipos a ese momento', PRUEBA, async () => {
     const copiar = bloque('sudo -u ostrel sqlite3 /var/lib/ostrel/almacen.db "VACUUM INTO');
     const c = await s.cuenta('Marta');
     await s.escribir(c.uid, c.token, [venta('antes')]);
@@ -124,7 +134,11 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
         escritas++;
       }
     })();
-    while (escritas < 20) await new Promise((r) => setTimeout(r, 10));
+    const hasta = Date.now() + 30_000;
+    while (escritas < 20) {
+      assert.ok(Date.now() < hasta, `el parque solo escribió ${escritas} ventas en 30 s`);
+      await Promise.race([escritor, new Promise((r) => setTimeout(r, 10))]);
+    }
     const inicio = performance.now();
     const antesDeCopiar = escritas;
     await correr(copiar, { cambios: cambios() });
@@ -177,7 +191,7 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
     await equipo.cerrar();
   });
 
-  it('la copia de cada noche, tal como cron corre la línea del README', async () => {
+  it('la copia de cada noche, tal como cron corre la línea del README', PRUEBA, async () => {
     const linea = bloque('* * *');
     const noche = path.join(carpeta, 'noche');
     mkdirSync(noche);
@@ -196,7 +210,7 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
     assert.equal(execFileSync('sqlite3', [path.join(noche, copia), 'PRAGMA integrity_check'], { encoding: 'utf8' }).trim(), 'ok');
   });
 
-  it('el correo guardado se lee con la consulta del README', async () => {
+  it('el correo guardado se lee con la consulta del README', PRUEBA, async () => {
     const c = await s.cuenta('Lola');
     const correo = (await s.pedir('GET', '/cuentas/yo', { token: c.token })).json.correo;
     assert.equal((await s.pedir('POST', '/cuentas/recuperar', { body: { correo } })).status, 200);
@@ -208,7 +222,7 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
     assert.match(r.stdout.slice(r.stdout.indexOf(fila)), /\/cuenta\/clave\?codigo=\S+/);
   });
 
-  it('la cuenta de creador va a la base del servicio cuando se le dan sus ajustes', async () => {
+  it('la cuenta de creador va a la base del servicio cuando se le dan sus ajustes', PRUEBA, async () => {
     const ajustes = path.join(carpeta, 'ostrel.env');
     writeFileSync(ajustes, `OB_PROXY=1\nOB_BASE=https://nube.miparque.es\nOB_DATOS=${datos}\nOB_CORREO_DE="Saltos <no-responder@miparque.es>"\nOB_COSTE_CLAVE=1024\n`);
     const alta = bloque('server/creador.js alta');
@@ -222,7 +236,7 @@ describe('las órdenes del técnico, tal como las da el README (SQLite)', { skip
 });
 
 describe('las copias de PostgreSQL, tal como las da el README', { skip: cluster.motivo ?? false }, () => {
-  it('pg_dump con el parque en marcha y pg_restore con el servidor parado lo devuelven a ese momento', async () => {
+  it('pg_dump con el parque en marcha y pg_restore con el servidor parado lo devuelven a ese momento', PRUEBA, async () => {
     const carpeta = mkdtempSync(path.join(tmpdir(), 'ob-copias-pg-'));
     const bd = await cluster.nuevaBase();
     const cambios = [['/var/backups/ostrel', carpeta], ['postgres://usuario:contraseña@servidor:5432/base', bd]];
