@@ -4,8 +4,7 @@
 // of the backend tells `alResponder` (the feed then retries at once).
 import { PETICION_MS, errorCon } from './peticiones.js';
 import { SERVIDOR, aplicar, ensuciar } from './parque.js';
-
-export const MAX_OPS = 450;
+import { POR_LOTE } from './nube.js';
 
 // A write that gets no answer in time is given up and sent again (the
 // backend takes a repeat of the same operation once). Its limit grows with
@@ -84,7 +83,7 @@ export async function vaciarCola(p, ctx) {
       const tanda = [];
       let ops = [];
       for (const item of cola) {
-        if (tanda.length && ops.length + item.ops.length > MAX_OPS) break;
+        if (tanda.length && ops.length + item.ops.length > POR_LOTE) break;
         tanda.push(item);
         ops = ops.concat(item.ops);
       }

@@ -97,7 +97,8 @@ let atasco = null;
 let vuelta = 0;
 
 export const ATASCO_MS = 10_000;
-// The backend takes 500 operations per batch.
+// The backend takes 500 operations per batch (server/rutas/documentos.js);
+// both the upload and the write queue (cloud/cola.js) batch by this.
 export const POR_LOTE = 450;
 
 // Where the sync tells its failures (the page's error reports).
