@@ -12,7 +12,7 @@ import { crearPeticiones, errorCon } from './peticiones.js';
 import { crearSesion } from './sesion.js';
 import { SERVIDOR, abrirParque, ensuciar } from './parque.js';
 import { bucleFeed } from './feed.js';
-import { despertarCola, resolver, vaciarCola } from './cola.js';
+import { despertarCola, resolver, enviarCola } from './cola.js';
 import { crearLlamadas } from './llamadas.js';
 
 export function crearCliente({
@@ -51,7 +51,7 @@ export function crearCliente({
       p.avisarOtras = (m) => c?.enviar(m);
       c?.alMensaje((m) => {
         if (!m || m.uid !== uid || p.cerrado) return;
-        if (m.tipo === 'cola') vaciarCola(p, ctx);
+        if (m.tipo === 'cola') enviarCola(p, ctx);
         if (m.tipo === 'hecho') resolver(p, m.items.filter((i) => p.mias.has(i.clave)));
       });
       p.soltar = bloqueo('ostrel-brin-nube:' + uid, async () => {
@@ -70,11 +70,11 @@ export function crearCliente({
           }
         } catch { /* none */ }
         if (cols.size) ensuciar(p, cols);
-        vaciarCola(p, ctx);
+        enviarCola(p, ctx);
       });
     }
     queueMicrotask(() => bucleFeed(p, ctx));
-    p.abierto.then(() => { if (p.lider) vaciarCola(p, ctx); });
+    p.abierto.then(() => { if (p.lider) enviarCola(p, ctx); });
     return p;
   }
 
@@ -147,7 +147,7 @@ export function crearCliente({
           p.mias.set(k, ops);
           p.esperas.set(k, { bien, mal });
           ensuciar(p, new Set(ops.map((o) => o.col)));
-          if (p.lider) vaciarCola(p, ctx); else p.avisarOtras?.({ tipo: 'cola', uid });
+          if (p.lider) enviarCola(p, ctx); else p.avisarOtras?.({ tipo: 'cola', uid });
         })().catch(mal);
       });
     },

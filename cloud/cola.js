@@ -3,9 +3,8 @@
 // the backend confirms them. Its loop sleeps on its own wake-up; an answer
 // of the backend tells `alResponder` (the feed then retries at once).
 import { PETICION_MS, errorCon } from './peticiones.js';
-import { SERVIDOR, aplicar, ensuciar } from './parque.js';
-
-export const MAX_OPS = 450;
+import { SERVIDOR, ponerDocs, ensuciar } from './parque.js';
+import { POR_LOTE } from './nube.js';
 
 // A write that gets no answer in time is given up and sent again (the
 // backend takes a repeat of the same operation once). Its limit grows with
@@ -68,11 +67,11 @@ function confirmar(p, ctx, ops, actualizado, seq) {
   const docs = propias.filter((o) => o.op === 'delete' || !o.cambios).map((o) => (o.op === 'delete'
     ? { col: o.col, id: o.id, borrado: true }
     : { col: o.col, id: o.id, d: o.d, t: o.t, actualizado }));
-  aplicar(p, docs);
+  ponerDocs(p, docs);
   if (p.lider) ctx.cache.guardar(p.uid, { docs }).catch(() => {});
 }
 
-export async function vaciarCola(p, ctx) {
+export async function enviarCola(p, ctx) {
   if (!p.lider || p.vaciando || p.cerrado) return;
   p.vaciando = true;
   try {
@@ -84,7 +83,7 @@ export async function vaciarCola(p, ctx) {
       const tanda = [];
       let ops = [];
       for (const item of cola) {
-        if (tanda.length && ops.length + item.ops.length > MAX_OPS) break;
+        if (tanda.length && ops.length + item.ops.length > POR_LOTE) break;
         tanda.push(item);
         ops = ops.concat(item.ops);
       }
@@ -133,5 +132,5 @@ export function resolver(p, items) {
 export function despertarCola(p, ctx) {
   p.suenoCola.bien();
   p.suenoCola.despertar();
-  vaciarCola(p, ctx);
+  enviarCola(p, ctx);
 }

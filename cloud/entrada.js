@@ -7,6 +7,7 @@ import { cerrarPaleta } from '../frame/paleta.js';
 import { cubrir } from '../frame/capas.js';
 import { registrar } from '../frame/registro.js';
 import * as nube from './nube.js';
+import { textoError } from './cuentas.js';
 import { pintarInsignia } from './insignia.js';
 import { cerrarSesion, ponerSembrar } from './inicio.js';
 import { enviarSoporte } from './ayuda.js';
@@ -125,15 +126,15 @@ export async function enviarEntrada(form) {
         await nube.crearCuenta(valor(form, 'correo'), valor(form, 'clave'), valor(form, 'persona').trim());
       } catch (e) {
         ponerSembrar(null);
-        ponerAviso(nube.textoError(e));
+        ponerAviso(textoError(e));
       }
     } else if (form.id === 'f-entrar') {
-      try { await nube.entrar(valor(form, 'correo'), valor(form, 'clave')); } catch (e) { ponerAviso(nube.textoError(e)); }
+      try { await nube.entrar(valor(form, 'correo'), valor(form, 'clave')); } catch (e) { ponerAviso(textoError(e)); }
     } else if (form.id === 'f-recuperar') {
       try {
         await nube.recuperar(valor(form, 'correo'));
         ponerAviso('Listo: mira tu correo (y la carpeta de spam).', true);
-      } catch (e) { ponerAviso(nube.textoError(e)); }
+      } catch (e) { ponerAviso(textoError(e)); }
     }
   } finally {
     if (boton) boton.disabled = false;

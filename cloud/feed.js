@@ -3,7 +3,7 @@
 // change seen. Its loop sleeps on its own wake-up; when the stream opens it
 // tells `alConectar` (the queue then sends at once what it holds).
 import { errorCon } from './peticiones.js';
-import { SERVIDOR, VENTANAS, aplicar, desdeDe, ensuciar, todas } from './parque.js';
+import { SERVIDOR, VENTANAS, ponerDocs, desdeDe, ensuciar, todas } from './parque.js';
 import { conHolgura } from './dormir.js';
 
 export const SILENCIO_MS = 45_000;
@@ -153,7 +153,7 @@ async function tratarEventos(p, ctx, eventos) {
       const doc = x.borrado ? { col: x.col, id: x.id, borrado: true }
         : x.col === SERVIDOR ? { col: x.col, id: x.id, datos: x.datos ?? {}, actualizado: x.actualizado }
           : { col: x.col, id: x.id, d: String(x.d), t: Number(x.t) || 0, actualizado: x.actualizado };
-      for (const c of aplicar(p, [doc])) cols.add(c);
+      for (const c of ponerDocs(p, [doc])) cols.add(c);
       guardar.push(doc);
     }
     if (ev.event === 'aldia') {

@@ -3,9 +3,9 @@ import { errorCon } from './peticiones.js';
 
 export function crearLlamadas(json) {
   return {
-    async consultar(uid, col, desde, hasta) {
+    async consultar(parque, col, desde, hasta) {
       const q = new URLSearchParams({ desde: String(desde), hasta: String(hasta) });
-      const r = await json(`/parques/${encodeURIComponent(uid)}/docs/${encodeURIComponent(col)}?${q}`, { metodo: 'GET' });
+      const r = await json(`/parques/${encodeURIComponent(parque)}/docs/${encodeURIComponent(col)}?${q}`, { metodo: 'GET' });
       return Array.isArray(r?.docs) ? r.docs : [];
     },
     async llamar(nombre, data, plazo) {

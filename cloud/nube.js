@@ -1,5 +1,5 @@
-// The cloud module: the park's sync, the account calls, the server calls and
-// the error reports' rules. It talks to the backend only through a narrow
+// The cloud module: the park's sync, the server calls and the account calls
+// (their texts: cloud/cuentas.js). It talks to the backend only through a narrow
 // client port (`ponerCliente`): accounts, listeners whose reports say whether
 // they come from the cache and whether they still hold this device's
 // unconfirmed writes, batched writes, one-time queries on `t`, and callable
@@ -7,6 +7,7 @@
 import { igualJSON } from '../rules/igualdad.js';
 import { seguir, olvidar, marcado, revision, sinEnvolver, SIN_MARCA } from '../data/marcas.js';
 import { cambiosDe, sumaAlgo, CIERRE_UNICO } from '../rules/fusion.js';
+import { cuentasDe, NO_SE_HA_PODIDO } from './cuentas.js';
 
 let cliente = null;
 // True when the page talks to a backend on this machine's loopback.
@@ -20,7 +21,8 @@ export function ponerCliente(c) {
 
 // ---- sync ------------------------------------------------------------------
 
-let uid = null;
+// The park being synced (its id), null while none is.
+let idParque = null;
 let cols = null;
 // Per collection: document id → the text `d` last received from or sent to the cloud.
 let ultimo = new Map();
@@ -50,7 +52,7 @@ let sinDibujar = new Set();
 // The last report came from the backend's live feed, not from the cache.
 let vivo = false;
 // Without an account there is no feed to wait for.
-const enVivo = () => vivo || !uid;
+const enVivo = () => vivo || !idParque;
 // The records that marked a change since the last upload (data/marcas.js),
 // and per collection the records as of that upload: while a list holds the
 // same records in the same places, only those marked and those that cannot
@@ -62,7 +64,7 @@ let vistos = new Map();
 const revisiones = revision({
   marcas: { has: (r) => marcas.has(r), add: (r) => marcas.add(r) },
   listas: () => (cols ?? []).filter((c) => c.porRegistro && cargadas.has(c.nombre)).map((c) => [c, c.leer()]),
-  sigue: () => uid !== null,
+  sigue: () => idParque !== null,
   distinto(c, r) {
     const id = idDe(c, r);
     const antes = ultimo.get(c.nombre)?.get(id);
@@ -95,7 +97,8 @@ let atasco = null;
 let vuelta = 0;
 
 export const ATASCO_MS = 10_000;
-// The backend takes 500 operations per batch.
+// The backend takes 500 operations per batch (server/rutas/documentos.js);
+// both the upload and the write queue (cloud/cola.js) batch by this.
 export const POR_LOTE = 450;
 
 // Where the sync tells its failures (the page's error reports).
@@ -245,7 +248,7 @@ function informe(c, inf, alCambiar) {
 
 export function escuchar(parque, tabla, alCambiar, alEstado) {
   dejar();
-  uid = parque;
+  idParque = parque;
   cols = tabla;
   marcas = seguir();
   avisarEstado = alEstado;
@@ -309,7 +312,7 @@ function cierre(c, id, d) {
 // Uploads what differs from what the cloud last told, for every loaded
 // collection. Returns at once; the commit runs in the background.
 export function subir() {
-  if (!uid || !cols) return;
+  if (!idParque || !cols) return;
   const lotes = [[]];
   let n = 0;
   const poner = (op) => {
@@ -372,7 +375,7 @@ export function subir() {
   revisiones.programar();
   if (n === 0) return;
   const mia = vuelta;
-  const parque = uid;
+  const parque = idParque;
   subiendo++;
   pendientes.add('subiendo');
   estado();
@@ -397,8 +400,8 @@ export function subir() {
 
 // Sales whose `t` lies between the two instants, read once.
 export async function leerVentas(desde, hasta) {
-  if (!uid) return [];
-  const docs = await cliente.consultar(uid, 'ventas', desde, hasta);
+  if (!idParque) return [];
+  const docs = await cliente.consultar(idParque, 'ventas', desde, hasta);
   const fuera = [];
   for (const doc of docs) {
     try {
@@ -440,7 +443,7 @@ export function dejar() {
     try { q(); } catch { /* already stopped */ }
   }
   quitar = [];
-  uid = null;
+  idParque = null;
   cols = null;
   ultimo = new Map();
   copias = new Map();
@@ -463,29 +466,7 @@ export function dejar() {
 
 // ---- accounts ----------------------------------------------------------------
 
-export const ERRORES = {
-  'auth/invalid-credential': 'El correo o la contraseña no son correctos.',
-  'auth/wrong-password': 'El correo o la contraseña no son correctos.',
-  'auth/user-not-found': 'No hay ninguna cuenta con ese correo.',
-  'auth/email-already-in-use': 'Ya hay una cuenta con ese correo. Entra con ella.',
-  'auth/weak-password': 'La contraseña tiene que tener al menos 6 caracteres.',
-  'auth/invalid-email': 'Ese correo no parece válido.',
-  'auth/missing-password': 'Falta la contraseña.',
-  'auth/network-request-failed': 'No hay internet. Para entrar la primera vez hace falta conexión.',
-  'auth/too-many-requests': 'Demasiados intentos. Espera unos minutos y vuelve a probar.',
-};
-export const NO_SE_HA_PODIDO = 'No se ha podido. Vuelve a intentarlo.';
-
-export function textoError(e) {
-  const code = e?.code;
-  return typeof code === 'string' && Object.hasOwn(ERRORES, code) ? ERRORES[code] : NO_SE_HA_PODIDO;
-}
-
-export const alCambiarUsuario = (cb) => cliente.alCambiarUsuario(cb);
-export const entrar = (correo, clave) => cliente.entrar(String(correo ?? '').trim(), clave);
-export const recuperar = (correo) => cliente.recuperar(String(correo ?? '').trim());
-export const salir = () => cliente.salir();
-export const crearCuenta = (correo, clave, nombre) => cliente.crearCuenta(String(correo ?? '').trim(), clave, nombre || '');
+export const { alCambiarUsuario, entrar, recuperar, salir, crearCuenta } = cuentasDe(() => cliente);
 
 // ---- server calls --------------------------------------------------------------
 
@@ -523,44 +504,4 @@ export function reportar(datos) {
   try {
     Promise.resolve(cliente?.llamar('reportarError', datos, REPORTAR_MS)).catch(() => {});
   } catch { /* never disturbs the user */ }
-}
-
-// ---- error reports ----------------------------------------------------------------
-
-export const MAX_ANOTADOS = 20;
-export const MAX_ENVIADOS = 16;
-
-// Browser noise that says nothing about the program.
-export function esRuido(mensaje, donde) {
-  const t = (String(mensaje ?? '') + String(donde ?? '')).toLowerCase();
-  return t.includes('resizeobserver loop') || t.includes('extension') || /script error\.?$/.test(t);
-}
-
-// The ring of recent errors and the reports of one page load. `contexto`
-// gives { version, plataforma, ruta } at the moment of the report.
-export function nuevoAnotador({ enviar = reportar, ahora = Date.now, contexto = () => ({}) } = {}) {
-  const errores = [];
-  const enviados = new Set();
-  function anotar(mensaje, donde = '', pila = '') {
-    const m = String(mensaje ?? '').slice(0, 300);
-    if (!m) return false;
-    const lugar = String(donde ?? '');
-    if (esRuido(m, lugar)) return false;
-    errores.push({ mensaje: m, donde: lugar, en: ahora() });
-    if (errores.length > MAX_ANOTADOS) errores.shift();
-    const clave = m + '|' + lugar;
-    if (enviados.has(clave) || enviados.size >= MAX_ENVIADOS) return false;
-    enviados.add(clave);
-    const c = contexto();
-    enviar({
-      mensaje: m,
-      donde: lugar,
-      pila: String(pila ?? '').slice(0, 1500),
-      version: String(c.version ?? ''),
-      plataforma: String(c.plataforma ?? ''),
-      ruta: String(c.ruta ?? '').slice(0, 40),
-    });
-    return true;
-  }
-  return { errores, enviados, anotar };
 }

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { arrancar } from '../server/ayuda-pruebas.js';
 import { crearCliente } from './backend.js';
 import { loteMs } from './cola.js';
+import { textoError } from './cuentas.js';
 import { CONECTAR_MS, SONDA_RAPIDA_DURANTE_MS } from './feed.js';
 import { cacheMemoria } from './cache.js';
 import { envolverLista, sinEnvolver } from '../data/marcas.js';
@@ -300,8 +301,8 @@ describe('sincronización con el servidor', () => {
     a.ponerCliente(crearCliente({ base: s.url, cache: cacheMemoria(), red: redFalsa(), bloqueo: null, canal: null }));
     const vistos = [];
     await a.alCambiarUsuario((u) => vistos.push(u?.email ?? null));
-    await assert.rejects(a.entrar('nadie@prueba.es', 'secreta1'), (e) => a.textoError(e) === 'El correo o la contraseña no son correctos.');
-    await assert.rejects(a.crearCuenta('mal', 'secreta1'), (e) => a.textoError(e) === 'Ese correo no parece válido.');
+    await assert.rejects(a.entrar('nadie@prueba.es', 'secreta1'), (e) => textoError(e) === 'El correo o la contraseña no son correctos.');
+    await assert.rejects(a.crearCuenta('mal', 'secreta1'), (e) => textoError(e) === 'Ese correo no parece válido.');
     const u = await a.crearCuenta('  nueva@prueba.es ', 'secreta1', 'Eva');
     assert.deepEqual([u.email, u.displayName], ['nueva@prueba.es', 'Eva']);
     await assert.rejects(a.llamar('crearEnlacePago', { fiesta: 'x', importe: 1, concepto: 'c' }), { message: 'Primero conecta tus cobros online en Ajustes → Cobros online.' });
@@ -311,7 +312,7 @@ describe('sincronización con el servidor', () => {
     const sinRed = await import(`./nube.js?d=${++instancias}`);
     sinRed.ponerCliente(crearCliente({ base: 'http://127.0.0.1:9', cache: cacheMemoria(), bloqueo: null, canal: null }));
     await assert.rejects(sinRed.llamar('soporteMios', {}), { message: 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.' });
-    await assert.rejects(sinRed.entrar('a@b.es', 'x'), (e) => sinRed.textoError(e) === 'No hay internet. Para entrar la primera vez hace falta conexión.');
+    await assert.rejects(sinRed.entrar('a@b.es', 'x'), (e) => textoError(e) === 'No hay internet. Para entrar la primera vez hace falta conexión.');
   });
 });
 
@@ -553,7 +554,7 @@ describe('el núcleo de la sincronización', () => {
 
 describe('errores anotados', () => {
   it('el ruido del navegador no se guarda ni se informa', async () => {
-    const { nuevoAnotador } = await import('./nube.js');
+    const { nuevoAnotador } = await import('./errores.js');
     const casos = [
       ['ResizeObserver loop limit exceeded', 'app.js:1:1', true],
       ['resizeobserver LOOP completed with undelivered notifications', '', true],
@@ -574,7 +575,7 @@ describe('errores anotados', () => {
   });
 
   it('cada error se informa una vez por carga y como mucho 16 distintos; el anillo guarda los 20 últimos', async () => {
-    const { nuevoAnotador } = await import('./nube.js');
+    const { nuevoAnotador } = await import('./errores.js');
     const enviados = [];
     const a = nuevoAnotador({ enviar: (x) => enviados.push(x), contexto: () => ({ version: '1.1.1', plataforma: 'Web · ordenador', ruta: '#/' + 'x'.repeat(60) }) });
     for (let i = 0; i < 50; i++) a.anotar('Se repite', 'app.js:1:2', 'pila');

@@ -139,7 +139,7 @@ function informar(p) {
 }
 
 // Lays documents (or their deletions) over the park; gives their collections.
-export function aplicar(p, cambios) {
+export function ponerDocs(p, cambios) {
   const cols = new Set();
   for (const c of cambios) {
     cols.add(c.col);

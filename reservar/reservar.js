@@ -1,18 +1,20 @@
 // The public booking page: a family books a party at one park without an
 // account, and pays the deposit on the payment service's checkout. Its own
-// small code and escaper; the booking and price rules are the program's.
+// small code and escaper (reservar/util.js); the booking and price rules are
+// the program's.
 import { ERRORES_RESERVA, WEB_POR_DEFECTO, diaMas, huecos, numeroReserva, senalReserva } from './reservas.js';
 import { cabe, precioFiesta, tarifaPara } from '../parties/fiestas.js';
 import { diaLocal } from '../rules/tarifas.js';
 import { LOCAL, origenServido } from '../rules/instalacion.js';
+import {
+  COLOR, GENERICO, colorSeguro, digitos, esc, fechaLarga, mesDe, pagoSeguro, precio, textoError, textoPrecio,
+} from './util.js';
 
 const Q = new URLSearchParams(location.search);
 const P = Q.get('p') ?? '';
 const DEMO = P === 'ejemplo';
 const BASE = (Q.has('emu') ? LOCAL : origenServido()) + '/fn';
 const EN_MARCO = window.parent !== window;
-const GENERICO = 'No se ha podido. Inténtalo de nuevo.';
-const COLOR = '#ff5b3d';
 
 const S = {
   conf: null, ninos: 12, dia: '', inicio: '', paquete: '', mes: 0,
@@ -22,28 +24,6 @@ const S = {
 };
 
 const raiz = document.getElementById('reserva');
-
-// ---- small helpers -----------------------------------------------------------
-
-const ENTIDADES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-const esc = (v) => String(v ?? '').replace(/[&<>"']/g, (c) => ENTIDADES[c]);
-
-// Whole euros when exact, else two decimals: 1500 → "15 €", 1550 → "15,50 €".
-function precio(c) {
-  const n = Number(c) || 0;
-  const dec = n % 100 === 0 ? 0 : 2;
-  return (n / 100).toLocaleString('es-ES', { minimumFractionDigits: dec, maximumFractionDigits: dec }) + ' €';
-}
-
-// "sábado, 21 de noviembre"; the day at noon so no zone moves it.
-function fechaLarga(dia) {
-  return new Date(`${dia}T12:00:00`).toLocaleDateString('es-ES', { weekday: 'long', day: 'numeric', month: 'long' });
-}
-
-// Only "#" and six hex digits reach the page's style.
-const colorSeguro = (c) => (/^#[0-9a-fA-F]{6}$/.test(c ?? '') ? c : COLOR);
-
-const digitos = (t) => (String(t).match(/\d/g) || []).length;
 
 // ---- the idempotency key -------------------------------------------------------
 
@@ -75,12 +55,6 @@ function olvidarClave() {
 
 // ---- server calls ------------------------------------------------------------
 
-function textoError(clave) {
-  if (typeof clave === 'string' && ERRORES_RESERVA[clave]) return ERRORES_RESERVA[clave];
-  if (clave === 'demasiados') return 'Demasiados intentos. Espera un minuto.';
-  return GENERICO;
-}
-
 async function llamar(nombre, data) {
   const r = await fetch(`${BASE}/${nombre}`, {
     method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ data }),
@@ -89,18 +63,6 @@ async function llamar(nombre, data) {
   try { j = await r.json(); } catch { /* not JSON: neither result nor error */ }
   if (j && typeof j === 'object' && r.ok && j.result && typeof j.result === 'object') return j.result;
   throw new Error(textoError(j?.error?.message));
-}
-
-// The checkout address is followed only to the payment service's own https
-// checkout or to the backend's local stand-in: an answer cannot send a family
-// anywhere else.
-function pagoSeguro(url, base = BASE) {
-  let u;
-  try { u = new URL(url); } catch { return null; }
-  if (u.protocol === 'https:' && u.hostname === 'checkout.stripe.com' && !u.username && !u.password) return u.href;
-  const propio = new URL(base);
-  if (u.origin === propio.origin && u.pathname.startsWith('/pago-local/')) return u.href;
-  return null;
 }
 
 // ---- height for an embedding page -----------------------------------------------
@@ -188,19 +150,13 @@ function paso(n, titulo, hecho, cuerpo, apagado = false) {
     <h2><span class="num${hecho ? ' hecho' : ''}">${hecho ? '✓' : n}</span>${titulo}</h2>${cuerpo}</section>`;
 }
 
-function mesDe(offset) {
-  const y = Number(S.conf.desde.slice(0, 4));
-  const m = Number(S.conf.desde.slice(5, 7)) - 1 + offset;
-  return [y + Math.floor(m / 12), ((m % 12) + 12) % 12];
-}
-
 function calendario() {
   const desde = String(S.conf.desde ?? '');
   const hasta = String(S.conf.hasta ?? '');
   if (!/^\d{4}-\d\d-\d\d$/.test(desde) || !/^\d{4}-\d\d-\d\d$/.test(hasta)) return '';
   const meses = (Number(hasta.slice(0, 4)) - Number(desde.slice(0, 4))) * 12 + Number(hasta.slice(5, 7)) - Number(desde.slice(5, 7));
   S.mes = Math.min(Math.max(0, S.mes), Math.max(0, meses));
-  const [y, m] = mesDe(S.mes);
+  const [y, m] = mesDe(desde, S.mes);
   const nombre = new Date(y, m, 1, 12).toLocaleDateString('es-ES', { month: 'long', year: 'numeric' });
   const hueco = (new Date(y, m, 1, 12).getDay() + 6) % 7;
   const dias = new Date(y, m + 1, 0, 12).getDate();
@@ -228,13 +184,6 @@ function horas() {
   const franjas = (Array.isArray(S.conf.web.franjas) ? S.conf.web.franjas : []).filter((f) => Array.isArray(f) && libres.includes(f[0]));
   return `<div class="opciones">${franjas.map(([inicio, fin]) => `<button type="button" class="opcion${inicio === S.inicio ? ' elegida' : ''}"
     data-accion="hora" data-hora="${esc(inicio)}" aria-pressed="${inicio === S.inicio}"><b>${esc(inicio)}</b><span>hasta ${esc(fin)}</span></button>`).join('')}</div>`;
-}
-
-function textoPrecio(p) {
-  const partes = [];
-  if (Number(p.fijo) > 0) partes.push(precio(p.fijo));
-  if (Number(p.precio) > 0) partes.push(`${precio(p.precio)}/niño`);
-  return partes.join(' + ') + (Number(p.minimo) > 0 ? ` · mínimo ${esc(p.minimo)} niños` : '');
 }
 
 function tarifas() {
@@ -380,7 +329,7 @@ async function reservar() {
     const r = await llamar('webReservar', solicitud);
     if (typeof r.numero !== 'string') throw new Error(GENERICO);
     if (r.pago) {
-      const url = pagoSeguro(r.pago);
+      const url = pagoSeguro(r.pago, BASE);
       if (!url) throw new Error(GENERICO);
       if (!EN_MARCO) {
         location.assign(url);

@@ -9,9 +9,8 @@ const { ACCIONES, AL_CAMBIAR } = await import('../frame/registro.js');
 const { correr } = await import('../frame/acciones.js');
 const { errores } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
-const {
-  vAjustes, editarAjuste, escribirTarifa, dejarTarifa, moverSimulador, PAUSA_TARIFA, catNuevo, catBorrar,
-} = await import('./ajustes.js');
+const { vAjustes, editarAjuste, catNuevo, catBorrar } = await import('./ajustes.js');
+const { escribirTarifa, dejarTarifa, moverSimulador, PAUSA_TARIFA } = await import('./editortarifa.js');
 const { SOLO_NUBE } = await import('../frame/servidor.js');
 const { SERVICIOS } = await import('../frame/registro.js');
 const { colores } = await import('../frame/util.js');

@@ -4,7 +4,7 @@ import { redondear } from '../rules/tarifas.js';
 import { CAMPOS, leerCifra } from '../rules/cifras.js';
 
 // Fields kept in cents; the others are whole minutes.
-const DINERO = new Set(['precio', 'extraPrecio', 'minimo', 'maximo']);
+export const DINERO = new Set(['precio', 'extraPrecio', 'minimo', 'maximo']);
 const DE_TRAMO = new Set(['hasta', 'precio']);
 const DE_TARIFA = new Set(['extraCada', 'extraPrecio', 'cortesia', 'minimo', 'maximo']);
 

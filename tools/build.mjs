@@ -23,6 +23,7 @@ export const MODULOS = {
   cafe: 'cafe/cafe.js',
   informes: 'till/informes.js',
   nube: 'cloud/nube.js',
+  cuentas: 'cloud/cuentas.js',
   firebase: 'cloud/firebase.js',
   reservas: 'reservar/reservas.js',
   importar: 'import/importar.js',

@@ -8,6 +8,7 @@
 // from the table, so a lost notice costs a delay, never a change.
 import pg from 'pg';
 import { Avisos } from './avisos.js';
+import { turnosPorParque } from './turnos.js';
 
 export const CANAL = 'ob_cambios';
 
@@ -372,30 +373,21 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
     return { donde: donde.join(' AND '), args };
   }
 
-  // Within one process, writes of a park also queue here, so a burst on one
-  // park holds one connection waiting on its row instead of the whole pool.
-  const turnos = new Map();
+  // Within one process, writes of a park also queue here (server/almacen/turnos.js);
+  // between processes the park's row orders them.
+  const enTurno = turnosPorParque();
 
   const api = {
     motor: 'postgres',
 
     async escribir(parque, ops, { ahora = Date.now(), evento } = {}) {
-      const previo = turnos.get(parque) ?? Promise.resolve();
-      let soltar;
-      const turno = new Promise((r) => { soltar = r; });
-      const cola = previo.then(() => turno);
-      turnos.set(parque, cola);
-      try {
-        await previo;
+      return enTurno(parque, async () => {
         const r = !evento && soloPoner(ops)
           ? await ponerSolo(parque, ops, typeof ahora === 'function' ? ahora() : ahora)
           : await enTransaccion(pool, (c) => escribirTx(c, parque, ops, ahora, evento));
         if (r.escritos > 0) anunciar(parque, r.seq);
         return { seq: r.seq, repetido: r.repetido === true, escritos: r.escritos };
-      } finally {
-        soltar();
-        if (turnos.get(parque) === cola) turnos.delete(parque);
-      }
+      });
     },
     async documento(parque, col, id) { return lector(pool, parque).documento(col, id); },
     async consultar(parque, col, rango) { return consultar(pool, parque, col, rango); },

@@ -6,6 +6,7 @@ import Database from 'better-sqlite3';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { Avisos } from './avisos.js';
+import { turnosPorParque } from './turnos.js';
 
 const ESQUEMA = `
 CREATE TABLE IF NOT EXISTS parques (
@@ -168,7 +169,7 @@ export function abrirSqlite(carpeta) {
     q.borrarSesiones.run(uid);
   });
 
-  const turnos = new Map();
+  const enTurno = turnosPorParque();
   const lector = (parque) => ({
     documento: (col, id) => api.documento(parque, col, id),
     consultar: (col, rango) => api.consultar(parque, col, rango),
@@ -187,23 +188,12 @@ export function abrirSqlite(carpeta) {
     motor: 'sqlite',
 
     async escribir(parque, ops, { ahora = Date.now(), evento } = {}) {
-      // Writes of one park go one after another, so a plan that reads the
-      // park (is the room still free?) sees nothing change before its write.
-      const antes = turnos.get(parque) ?? Promise.resolve();
-      let soltar;
-      const turno = new Promise((r) => { soltar = r; });
-      const cola = antes.then(() => turno);
-      turnos.set(parque, cola);
-      try {
-        await antes;
+      return enTurno(parque, async () => {
         const lista = typeof ops === 'function' ? await ops(lector(parque)) : ops;
         const r = escribirTx(parque, lista ?? [], typeof ahora === 'function' ? ahora() : ahora, evento);
         if (r.escritos > 0) avisos.avisar(parque, r.seq);
         return { seq: r.seq, repetido: r.repetido === true, escritos: r.escritos };
-      } finally {
-        soltar();
-        if (turnos.get(parque) === cola) turnos.delete(parque);
-      }
+      });
     },
     async documento(parque, col, id) {
       const d = documento(q.doc.get(parque, col, id));
