@@ -4,7 +4,7 @@
 import { D, CAT, V } from '../data/estado.js';
 import { guardar } from '../data/almacen.js';
 import { CAMPOS, leerCifra } from '../rules/cifras.js';
-import { $, anchoCelda, esc, descargar, hoyISO, sinAcentos, I } from '../frame/util.js';
+import { $, anchoCelda, esc, descargar, hoyISO, sinAcentos, segundaVez, I } from '../frame/util.js';
 import { pintar, repintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { ponerPorClave } from '../frame/partes.js';
@@ -184,16 +184,8 @@ export function productoNuevo() {
   return p;
 }
 
-// Two presses: the first marks the button, the second on the marked button
-// deletes. Any drawing in between brings back an unmarked button.
 export function borrarProducto(d, el) {
-  if (!el || el.dataset?.seguro !== '1') {
-    if (el) {
-      el.dataset.seguro = '1';
-      el.textContent = '¿Seguro?';
-    }
-    return;
-  }
+  if (!segundaVez(el, '¿Seguro?')) return;
   const i = D.productos.findIndex((p) => p.id === d.id);
   if (i >= 0) D.productos.splice(i, 1);
   pintar();

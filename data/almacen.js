@@ -471,18 +471,3 @@ export function borrarDia() {
   else recargar();
   return true;
 }
-
-// The first press only marks the button; the second drops the day. A redraw
-// in between replaces the button, so the next press is a first press again.
-// The marking is the settings action's to draw: this entry goes once
-// settings/ajustes.js marks its own button and calls borrarDia.
-export function reiniciar(boton) {
-  if (!boton || boton.dataset.seguro !== '1') {
-    if (boton) {
-      boton.dataset.seguro = '1';
-      boton.textContent = 'Pulsa otra vez para borrarlo';
-    }
-    return false;
-  }
-  return borrarDia();
-}

@@ -215,19 +215,13 @@ test('a data set without families leaves none behind', async () => {
   assert.deepEqual(D.familias, []);
 });
 
-test('the demo reset takes two presses and then writes nothing before the reload', async () => {
+test('the demo reset drops the day and then writes nothing before the reload', async () => {
   await A.iniciarEjemplo();
   bloquearCobro(null);
   almacen.setItem(CLAVE, JSON.stringify(copiaLocal()));
-  const boton = { dataset: {}, textContent: 'Volver al ejemplo' };
   let recargas = 0;
   Object.defineProperty(globalThis, 'location', { value: { reload() { recargas++; } }, configurable: true });
-  assert.equal(A.reiniciar(boton), false);
-  assert.equal(boton.textContent, 'Pulsa otra vez para borrarlo');
-  assert.notEqual(almacen.getItem(CLAVE), null, 'the first press removes nothing');
-  // A redraw brings a fresh button: that press is a first one again.
-  assert.equal(A.reiniciar({ dataset: {}, textContent: '' }), false);
-  assert.equal(A.reiniciar(boton), true);
+  assert.equal(A.borrarDia(), true);
   assert.equal(recargas, 1);
   assert.equal(almacen.getItem(CLAVE), null);
   assert.equal(await A.guardarYa(), true);

@@ -141,6 +141,18 @@ export const fechaLarga = (d = new Date()) => LARGA.format(d);
 
 // ---- side panel and toast -------------------------------------------------
 
+// A press that must be given twice: the first marks the button with `texto`
+// and answers false; a press on the marked button answers true. Any drawing
+// in between brings back an unmarked button, so that press is a first again.
+export function segundaVez(el, texto) {
+  if (el?.dataset?.seguro === '1') return true;
+  if (el) {
+    el.dataset.seguro = '1';
+    el.textContent = texto;
+  }
+  return false;
+}
+
 export function abrirPanel(html) {
   const p = $('#panel');
   p.innerHTML = html;

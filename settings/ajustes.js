@@ -3,11 +3,11 @@
 // rewards, the import, the online payments, the devices, the notice switches
 // and where the program is used.
 import { D, E, CAT, modo, usuario } from '../data/estado.js';
-import { guardar, reiniciar } from '../data/almacen.js';
+import { guardar, borrarDia } from '../data/almacen.js';
 import { CAMPOS, leerCifra } from '../rules/cifras.js';
 import { code128Svg } from '../rules/negocio.js';
 import { TIPOS } from '../import/importar.js';
-import { I, anchoCelda, esc, avisar, abrirFuera, colores, escritorio } from '../frame/util.js';
+import { I, anchoCelda, esc, avisar, abrirFuera, colores, escritorio, segundaVez } from '../frame/util.js';
 import { cabeza, pintar } from '../frame/rutas.js';
 import { registrar, servicio } from '../frame/registro.js';
 import { imprimir, tituloTicket } from '../frame/cobrado.js';
@@ -332,7 +332,8 @@ registrar({
     'imprimir-prueba': () => imprimir(paginaPrueba()),
     // The import panel is its own piece; the card only opens it.
     importar: () => servicio('abrirImportar')?.(),
-    reiniciar: (_d, el) => { if (modo === 'ejemplo') reiniciar(el); },
+    // A refusal (another window writes the day) is the dispatcher's to tell.
+    reiniciar: (_d, el) => (modo === 'ejemplo' && segundaVez(el, 'Pulsa otra vez para borrarlo') ? borrarDia() : undefined),
   },
   alCambiar: [
     // A refused number is told and the view drawn again, so the cell shows
