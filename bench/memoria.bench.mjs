@@ -170,7 +170,9 @@ async function chromium(guion, url, sonda) {
     await navegador?.close().catch(() => {});
     proc.kill('SIGTERM');
     await acabado;
-    await rm(perfil, { recursive: true, force: true });
+    // Chromium's helpers may still be writing the profile as it ends: a
+    // folder that cannot go is left in the temporary folder, not the figures lost.
+    await rm(perfil, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }).catch(() => {});
   }
 }
 
@@ -227,7 +229,7 @@ export default async function () {
   const memoria = Object.assign({}, ...await Promise.all(tandas));
   const filas = [];
   const fila = (accion, valor, n = null) => filas.push({ accion, p50: valor, p95: null, n });
-  const desde = Math.min(10, MINUTOS / 3);
+  const desde = +Math.min(10, MINUTOS / 3).toFixed(1);
   for (const [g, { escritorio: e, chromium: c }] of Object.entries(memoria)) {
     const nombre = g === 'caja' ? 'al ritmo de la caja' : 'recorriendo secciones';
     const fin = MINUTOS;
