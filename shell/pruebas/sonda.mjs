@@ -1,7 +1,7 @@
 // Drives a build of the shell that carries the test channel: starts it in a
 // home folder of its own, waits for its events and runs code in its page.
 import { spawn, execFile } from 'node:child_process';
-import { existsSync, rmSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { chmod, mkdtemp, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -209,5 +209,38 @@ export async function ventanas(titulo = 'Ostrel Brincamo') {
 }
 
 export const xdotool = (...args) => ejecutar('xdotool', args);
+
+// A process and all its descendants (WebKit's web and network processes run
+// inside its sandbox's helpers), each with its name and its memory in MB: PSS
+// (shared pages split among the processes that map them) and USS (the pages
+// only it holds, which nothing else moves).
+export function procesosDe(pid) {
+  const hijos = new Map();
+  for (const d of readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
+      const padre = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!hijos.has(padre)) hijos.set(padre, []);
+      hijos.get(padre).push(Number(d));
+    } catch { /* gone meanwhile */ }
+  }
+  const lista = [];
+  const pendientes = [pid];
+  while (pendientes.length) {
+    const p = pendientes.pop();
+    try {
+      const r = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      const kb = (n) => Number(new RegExp(`^${n}:\\s+(\\d+)`, 'm').exec(r)?.[1] ?? 0);
+      lista.push({ pid: p, nombre: readFileSync(`/proc/${p}/comm`, 'utf8').trim(),
+        pss: kb('Pss') / 1024, uss: (kb('Private_Clean') + kb('Private_Dirty')) / 1024 });
+    } catch { /* gone meanwhile */ }
+    pendientes.push(...(hijos.get(p) ?? []));
+  }
+  return lista;
+}
+
+// WebKit's web process among them (its name is cut to 15 characters).
+export const procesoWeb = (lista) => lista.find((p) => p.nombre.startsWith('WebKitWebProces'));
 
 export const conPlazoDe = conPlazo;

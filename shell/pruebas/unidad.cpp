@@ -388,6 +388,20 @@ TEST(Renderizador, CairoSoloSinGpuYSiElUsuarioNoEligio) {
             << (c.delUsuario ? c.delUsuario : "-") << " / " << c.gl.value_or("sin GL");
 }
 
+// WebKit composites the page only on a real GPU: on a software rasteriser its
+// compositing keeps part of every drawing in the web process for good.
+TEST(Renderizador, LaPaginaSeComponeSoloConGpu) {
+    using Gl = std::optional<std::string>;
+    const std::pair<Gl, bool> casos[] = {
+        {Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), false},
+        {Gl("Mesa OffScreen / SWRAST"), false},
+        {std::nullopt, false},  // no GL at all
+        {Gl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), true},
+        {Gl("NVIDIA GeForce GTX 1650/PCIe/SSE2"), true},
+    };
+    for (const auto& [gl, componer] : casos) EXPECT_EQ(componerPagina(gl), componer) << gl.value_or("sin GL");
+}
+
 // ---- package metadata ------------------------------------------------------------
 
 TEST(Paquete, LosAutoresEnLaEntradaDeEscritorioYEnElPaquete) {

@@ -17,6 +17,7 @@ struct Escritorio {
     std::string clave;     // this start's invoke key
     std::string canal;     // the bridge's channel script with the key written in
     std::string politica;  // the policy as served with the HTML pages
+    bool componer = true;  // whether WebKit composites the page (renderizador.hpp)
 
     GtkApplication* app = nullptr;
     GtkWindow* ventana = nullptr;

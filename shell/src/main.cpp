@@ -41,7 +41,7 @@ int main() {
     //    renderer that draws fastest on this machine.
     sinInspectorRemoto();
     if (!gtk_init_check()) return fallo("no hay pantalla disponible");
-    elegirRenderizador();
+    const bool componer = elegirRenderizador();
 
     // 2. This start's invoke key, from the system's entropy source.
     std::string error;
@@ -51,6 +51,7 @@ int main() {
     // 3. The pages, the bridge and the policy they are served with.
     Escritorio e;
     e.tabla = tablaDePaginas();
+    e.componer = componer;
     e.clave = *clave;
     e.canal = conClave(guiones::CANAL, e.clave);
     std::vector<std::string> huellas(std::begin(guiones::HUELLAS), std::end(guiones::HUELLAS));

@@ -16,8 +16,10 @@ bool glPorSoftware(std::string_view renderizador) {
 
 std::optional<std::string> renderizadorElegido(const char* delUsuario, const std::optional<std::string>& gl) {
     if (delUsuario && *delUsuario) return std::nullopt;
-    if (!gl || glPorSoftware(*gl)) return "cairo";
+    if (!componerPagina(gl)) return "cairo";
     return std::nullopt;
 }
+
+bool componerPagina(const std::optional<std::string>& gl) { return gl && !glPorSoftware(*gl); }
 
 }  // namespace ostrel

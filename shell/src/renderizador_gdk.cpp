@@ -1,6 +1,8 @@
 // Asks the display's own GL, as GTK's GL renderer would get it, which
 // rasteriser draws: GTK reads GSK_RENDERER only when the first window gets its
 // renderer, so setting it here, after gtk_init and before any window, holds.
+// The probe runs also when the user chose GTK's renderer: WebKit's compositing
+// depends on the same answer.
 #include "renderizador.hpp"
 
 #include <epoxy/gl.h>
@@ -26,11 +28,10 @@ std::optional<std::string> glDeLaPantalla() {
 
 }  // namespace
 
-void elegirRenderizador() {
-    const char* delUsuario = g_getenv("GSK_RENDERER");
-    if (delUsuario && *delUsuario) return;  // asked for: not even probed
-    if (auto elegido = renderizadorElegido(delUsuario, glDeLaPantalla()))
-        g_setenv("GSK_RENDERER", elegido->c_str(), TRUE);
+bool elegirRenderizador() {
+    const auto gl = glDeLaPantalla();
+    if (auto elegido = renderizadorElegido(g_getenv("GSK_RENDERER"), gl)) g_setenv("GSK_RENDERER", elegido->c_str(), TRUE);
+    return componerPagina(gl);
 }
 
 }  // namespace ostrel

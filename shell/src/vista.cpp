@@ -369,6 +369,11 @@ WebKitWebView* crearVista(Escritorio& e) {
     // would fill the machine. Without them the page draws a new section at
     // once, as it does in any web view that lacks them.
     sinTransicionesDeVista(ajustes);
+    // On a software rasteriser WebKit's compositing keeps part of each drawing
+    // of a section in the web process for good; painted without it, the page
+    // looks the same and the process levels off far lower.
+    if (!e.componer)
+        webkit_settings_set_hardware_acceleration_policy(ajustes, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sesion,
                                                "user-content-manager", contenido, "settings", ajustes,
