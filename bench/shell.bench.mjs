@@ -13,13 +13,14 @@
 // The two alternate start by start, so a busy machine weighs on both alike.
 // The window runs under Xvfb and a session bus of its own, as in the tests.
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { procesosDe } from '../shell/pruebas/sonda.mjs';
 
 const ejecutar = promisify(execFile);
 const raiz = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -45,39 +46,13 @@ const esperar = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // ---- memory ---------------------------------------------------------------------
 
-function hijosPorPadre() {
-  const hijos = new Map();
-  for (const d of readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
-      const padre = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!hijos.has(padre)) hijos.set(padre, []);
-      hijos.get(padre).push(Number(d));
-    } catch { /* gone meanwhile */ }
-  }
-  return hijos;
-}
-
 // Memory in MB of a process and all its descendants: PSS (each shared page
 // counted once across every process of the machine that maps it) and USS (the
 // pages only they hold). Another program mapping the same libraries lowers
 // PSS; USS does not move with it.
 function memoria(pid) {
-  const hijos = hijosPorPadre();
-  const kb = { pss: 0, uss: 0 };
-  const pendientes = [pid];
-  while (pendientes.length) {
-    const p = pendientes.pop();
-    try {
-      const r = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      const campo = (n) => Number(new RegExp(`^${n}:\\s+(\\d+)`, 'm').exec(r)?.[1] ?? 0);
-      kb.pss += campo('Pss');
-      kb.uss += campo('Private_Clean') + campo('Private_Dirty');
-    } catch { /* gone meanwhile */ }
-    pendientes.push(...(hijos.get(p) ?? []));
-  }
-  return { pss: kb.pss / 1024, uss: kb.uss / 1024 };
+  const ps = procesosDe(pid);
+  return { pss: ps.reduce((n, p) => n + p.pss, 0), uss: ps.reduce((n, p) => n + p.uss, 0) };
 }
 
 // ---- in the page, the same on both sides ------------------------------------
