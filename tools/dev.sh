@@ -45,6 +45,12 @@ instalar() {
       como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3
     fi
   fi
+  # The backend's Fastify and better-sqlite3 need Node.js 20; Debian 12's own
+  # package is 18, and with it the build would fail far from the cause.
+  if [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 20 ]; then
+    echo "Hace falta Node.js 20 o más (hay $(node --version)): el paquete nodejs de Debian 12 es el 18; instala el 20 y vuelve a empezar." >&2
+    exit 1
+  fi
   if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --no-audit --no-fund --ignore-scripts
   fi
