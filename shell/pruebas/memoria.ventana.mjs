@@ -12,10 +12,12 @@ import { arrancar, casaNueva, ESPERAR, ENTRAR_AL_EJEMPLO, PROGRAMA, faltaPrincip
 const CALENTAR = 40;
 const MEDIR = 200;
 const CADA = 10;
-// MB per change. Compositing on a software rasteriser kept 0.4 to 1.1; painted
-// without it the process still grows 0.11 to 0.22 (WebKit's own, not the
-// page's: Chromium's heap and node count stay flat under the same walk).
-const PENDIENTE_MAXIMA = 0.3;
+// MB per change. Compositing on a software rasteriser kept 0.4 to 1.1 (0.8 in
+// this walk); painted without it the process still grows 0.11 to 0.36, the
+// most on a quiet machine where the walk runs fastest (WebKit's own, not the
+// page's: Chromium's heap and node count stay flat under the same walk). The
+// bound sits between the two, so the old growth fails and the rest does not.
+const PENDIENTE_MAXIMA = 0.6;
 
 // Least-squares slope of y over x.
 function pendiente(puntos) {
