@@ -8,7 +8,9 @@
 // end, the desktop's web process growth over minute 10 to the end (MB an
 // hour, least squares) and the end's ratio desktop / Chromium.
 // OB_SOAK_MIN sets the minutes (30 by default); OB_SOAK=caja or secciones runs
-// only one of the two.
+// only one of the two. The desktop renews its web process past a size at a
+// moment of rest (shell/src/renovacion.cpp): the walk, made without input,
+// gives it those moments; the till's round, an input every 1.5 s, never does.
 import { spawn, execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -110,7 +112,7 @@ async function estirar(js, pid, guion, procesosDe, procesoWeb) {
     if (ahora >= siguienteMuestra) {
       const ps = procesosDe(pid);
       const suma = (k) => ps.reduce((s, p) => s + p[k], 0);
-      muestras.push({ min: ahora / 60_000, pss: suma('pss'), uss: suma('uss'), web: procesoWeb(ps)?.uss ?? null });
+      muestras.push({ min: ahora / 60_000, pss: suma('pss'), uss: suma('uss'), web: procesoWeb(ps)?.uss ?? null, pidWeb: procesoWeb(ps)?.pid ?? null });
       siguienteMuestra += MUESTRA_MS;
     }
     const inicio = Date.now();
@@ -119,7 +121,7 @@ async function estirar(js, pid, guion, procesosDe, procesoWeb) {
   }
   const ps = procesosDe(pid);
   const suma = (k) => ps.reduce((s, p) => s + p[k], 0);
-  muestras.push({ min: (Date.now() - t0) / 60_000, pss: suma('pss'), uss: suma('uss'), web: procesoWeb(ps)?.uss ?? null });
+  muestras.push({ min: (Date.now() - t0) / 60_000, pss: suma('pss'), uss: suma('uss'), web: procesoWeb(ps)?.uss ?? null, pidWeb: procesoWeb(ps)?.pid ?? null });
   return { muestras, fallos };
 }
 
@@ -243,6 +245,9 @@ export default async function () {
     }
     fila(`${nombre}, escritorio: proceso web al empezar (MB USS)`, en(e.muestras, 0).web);
     fila(`${nombre}, escritorio: proceso web al final (MB USS)`, en(e.muestras, fin).web);
+    fila(`${nombre}, escritorio: proceso web, el mayor de las muestras (MB USS)`, Math.max(...e.muestras.map((m) => m.web ?? 0)));
+    // Each renewal (shell/src/renovacion.cpp) gives the web process a new pid.
+    fila(`${nombre}, escritorio: renovaciones del proceso web`, new Set(e.muestras.map((m) => m.pidWeb).filter(Boolean)).size - 1);
     fila(`${nombre}, escritorio: el proceso web crece del minuto ${desde} al final (MB/h USS; objetivo ≤ 30)`, crecimiento(e.muestras, 'web', desde));
     fila(`${nombre}, Chromium: crece del minuto ${desde} al final (MB/h USS, total)`, crecimiento(c.muestras, 'uss', desde));
     fila(`${nombre}: proporción escritorio / Chromium al final (USS; objetivo ≤ 1,5)`, en(e.muestras, fin).uss / en(c.muestras, fin).uss);

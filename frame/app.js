@@ -11,6 +11,7 @@ import { instalarEscuchas } from './acciones.js';
 import { avisarCopiaDanada } from './guardado.js';
 import { navegar, pintar } from './rutas.js';
 import { tic } from './reloj.js';
+import { trasRenovar } from './reposo.js';
 import { errores, servicio } from './registro.js';
 import '../reception/pantallas.js';
 import '../parties/pantallas.js';
@@ -187,6 +188,11 @@ function telon() {
   if (!carga) return;
   if (CAPTURA) {
     raiz.classList.add('captura');
+    carga.remove();
+    return;
+  }
+  // The desktop showed the last picture of the page meanwhile.
+  if (trasRenovar()) {
     carga.remove();
     return;
   }

@@ -3,6 +3,7 @@
 #include "configuracion.hpp"
 #include "descargas.hpp"
 #include "guiones.hpp"
+#include "memoria.hpp"
 #include "menu.hpp"
 #include "permisos.hpp"
 #include "politica.hpp"
@@ -10,6 +11,7 @@
 #include "renderizador.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -481,4 +483,63 @@ TEST(Menu, CadaEntradaTieneSuAccion) {
                 EXPECT_TRUE(e.accion.starts_with("app.")) << etiquetaDe(e);
                 EXPECT_TRUE(acciones.insert(std::string(e.accion)).second) << "acción repetida " << e.accion;
             }
+}
+
+// ---- the web process's memory --------------------------------------------------------
+
+TEST(Memoria, UmbralesDeSusVariables) {
+    struct Caso { const char *mb, *techo, *sondeo, *reposo; double suave, techoMb; unsigned sondeoMs, reposoMs; };
+    const Caso casos[] = {
+        {nullptr, nullptr, nullptr, nullptr, 200, 400, 30'000, 60'000},
+        {"400", nullptr, nullptr, nullptr, 400, 800, 30'000, 60'000},
+        {"1", "1000000", "300", "4000", 1, 1'000'000, 300, 4000},
+        // A ceiling below the size would renew past it without waiting for rest.
+        {"400", "100", nullptr, nullptr, 400, 400, 30'000, 60'000},
+        // What is not a sensible whole number leaves the default.
+        {"", "x", "10", "-5", 200, 400, 30'000, 60'000},
+        {"300MB", "6e2", "99999999999", "1.5", 200, 400, 30'000, 60'000},
+        {"0", nullptr, "0", "0", 200, 400, 30'000, 0},
+    };
+    for (const Caso& c : casos) {
+        const Umbrales u = umbralesDe(c.mb, c.techo, c.sondeo, c.reposo);
+        EXPECT_EQ(u.suaveMb, c.suave) << (c.mb ? c.mb : "-");
+        EXPECT_EQ(u.techoMb, c.techoMb) << (c.techo ? c.techo : "-");
+        EXPECT_EQ(u.sondeoMs, c.sondeoMs) << (c.sondeo ? c.sondeo : "-");
+        EXPECT_EQ(u.reposoMs, c.reposoMs) << (c.reposo ? c.reposo : "-");
+    }
+    const Umbrales u;
+    EXPECT_EQ(renovarSegun(199.9, u), Renovar::No);
+    EXPECT_EQ(renovarSegun(200, u), Renovar::EnReposo);
+    EXPECT_EQ(renovarSegun(400, u), Renovar::YaMismo);
+}
+
+TEST(Memoria, LaPropiaDeUnProcesoSaleDeSuResumen) {
+    const char* resumen =
+        "55d0c0000000-7ffd5a1f4000 ---p 00000000 00:00 0                          [rollup]\n"
+        "Rss:              204800 kB\nPss:              150000 kB\nShared_Clean:       30000 kB\n"
+        "Private_Clean:      12288 kB\nPrivate_Dirty:     90112 kB\nSwap:                   0 kB\n";
+    EXPECT_EQ(memoriaPropiaMb(resumen), 100.0);
+    EXPECT_EQ(memoriaPropiaMb(""), std::nullopt);
+    EXPECT_EQ(memoriaPropiaMb("Private_Dirty: mucho kB\n"), std::nullopt);
+}
+
+TEST(Memoria, ElProcesoWebSeBuscaEntreLosDescendientes) {
+    const fs::path proc = fs::temp_directory_path() / ("ostrel-proc-" + std::to_string(getpid()));
+    fs::remove_all(proc);
+    // 10 the shell; 11 its network process; 12 a sandbox helper whose child 13
+    // is the web process; 20 another program's web process.
+    const struct { int pid, padre; const char* nombre; } procesos[] = {
+        {10, 1, "ostrel-brin"}, {11, 10, "WebKitNetworkPr"}, {12, 10, "bwrap (sandbox)"},
+        {13, 12, "WebKitWebProces"}, {20, 1, "WebKitWebProces"},
+    };
+    for (const auto& p : procesos) {
+        fs::create_directories(proc / std::to_string(p.pid));
+        std::ofstream(proc / std::to_string(p.pid) / "stat") << p.pid << " (" << p.nombre << ") S " << p.padre << " 1 1 0\n";
+        std::ofstream(proc / std::to_string(p.pid) / "comm") << p.nombre << "\n";
+    }
+    fs::create_directories(proc / "self");
+    EXPECT_EQ(procesoBajo(proc.string(), 10, "WebKitWebProces"), 13);
+    EXPECT_EQ(procesoBajo(proc.string(), 11, "WebKitWebProces"), std::nullopt);
+    EXPECT_EQ(procesoBajo((proc / "no-hay").string(), 10, "WebKitWebProces"), std::nullopt);
+    fs::remove_all(proc);
 }

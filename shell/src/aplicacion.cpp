@@ -3,6 +3,7 @@
 #include "escritorio.hpp"
 #include "menu.hpp"
 #include "primer_clic.hpp"
+#include "renovacion.hpp"
 #include "vista.hpp"
 
 #include <iostream>
@@ -128,11 +129,14 @@ GtkWindow* crearVentana(Escritorio& e) {
     gtk_event_controller_set_propagation_phase(teclas, GTK_PHASE_CAPTURE);
     g_signal_connect(teclas, "key-pressed", G_CALLBACK(alTecla), &e);
     gtk_widget_add_controller(GTK_WIDGET(w), teclas);
-    gtk_window_set_child(w, GTK_WIDGET(e.vista));
+    e.capa = GTK_OVERLAY(gtk_overlay_new());
+    gtk_overlay_set_child(e.capa, GTK_WIDGET(e.vista));
+    gtk_window_set_child(w, GTK_WIDGET(e.capa));
     g_object_unref(e.vista);  // the window holds it now
     g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                          de(d).ventana = nullptr;
                          de(d).vista = nullptr;
+                         de(d).capa = nullptr;
                      }),
                      &e);
     cerrarConCuidado(e, w);
@@ -141,6 +145,7 @@ GtkWindow* crearVentana(Escritorio& e) {
 
 void cargarVista(Escritorio& e) {
     e.vista = WEBKIT_WEB_VIEW(g_object_ref_sink(crearVista(e)));
+    vigilarMemoria(e);
     webkit_web_view_load_uri(e.vista, std::string(config::PAGINA_INICIAL).c_str());
 }
 

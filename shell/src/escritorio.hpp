@@ -22,6 +22,7 @@ struct Escritorio {
     GtkApplication* app = nullptr;
     GtkWindow* ventana = nullptr;
     WebKitWebView* vista = nullptr;
+    GtkOverlay* capa = nullptr;  // the window's child: the view, and over it a picture while the page is renewed
 
     // The last button press on the page: where a window move starts from.
     struct Pulsacion {
