@@ -27,6 +27,8 @@ export function crearCliente({
   const alRed = new Set();
   const contarRed = () => { for (const cb of alRed) cb(); };
   let park = null; // the park being listened
+  // The batches on their way into the device's queue.
+  const encolando = new Set();
 
   const ctx = {
     raiz, pedir, json, sesion, cache, red, alRechazo, alCerrado,
@@ -137,12 +139,15 @@ export function crearCliente({
     // when it refused some of its documents (the others are kept).
     lote(uid, ops) {
       const p = parqueDe(uid);
+      // Queued even when the sync stopped meanwhile: a write asked for is
+      // never dropped, the next start of this park sends it.
+      const enCola = (async () => { await p.abierto; return cache.encolar(uid, ops); })();
+      encolando.add(enCola);
+      const fuera = () => encolando.delete(enCola);
+      enCola.then(fuera, fuera);
       return new Promise((bien, mal) => {
         (async () => {
-          await p.abierto;
-          // Queued even when the sync stopped meanwhile: a write asked for
-          // is never dropped, the next start of this park sends it.
-          const k = await cache.encolar(uid, ops);
+          const k = await enCola;
           if (p.cerrado) { bien(); return; }
           p.mias.set(k, ops);
           p.esperas.set(k, { bien, mal });
@@ -151,6 +156,9 @@ export function crearCliente({
         })().catch(mal);
       });
     },
+    // Resolves once every batch handed over so far is in the device's queue
+    // (not yet confirmed): all a page that is going has to wait for.
+    encolado: () => Promise.all([...encolando]).then(() => true, () => false),
     ...crearLlamadas(json),
     // For tests: stops everything of this client.
     cerrar() { cerrarParque(); },

@@ -309,10 +309,15 @@ function cierre(c, id, d) {
   return op;
 }
 
+// Resolves true once every write handed to the client so far is in the
+// device's queue, false when the queue could not keep one.
+const encolado = () => Promise.resolve(cliente?.encolado?.() ?? true).then((b) => b !== false, () => false);
+
 // Uploads what differs from what the cloud last told, for every loaded
-// collection. Returns at once; the commit runs in the background.
+// collection. The commit runs in the background; the promise says when what
+// it handed over is kept on the device (`encolado`).
 export function subir() {
-  if (!idParque || !cols) return;
+  if (!idParque || !cols) return encolado();
   const lotes = [[]];
   let n = 0;
   const poner = (op) => {
@@ -373,7 +378,7 @@ export function subir() {
   }
   marcas.clear();
   revisiones.programar();
-  if (n === 0) return;
+  if (n === 0) return encolado();
   const mia = vuelta;
   const parque = idParque;
   subiendo++;
@@ -396,6 +401,7 @@ export function subir() {
     return err;
   }));
   Promise.all(fallos).then(terminar);
+  return encolado();
 }
 
 // Sales whose `t` lies between the two instants, read once.

@@ -60,10 +60,11 @@ const REHUSA = {
 };
 
 // Hooks of the parts that come later: the cloud sync (`subir` uploads what
-// changed, `dejar` stops it and forgets its state), the frame's entry into the
+// changed and says when that is kept on the device, `dejar` stops it and
+// forgets its state), the frame's entry into the
 // program, and who shows the storage's state (`alAlmacen(estado)`).
 export const ganchos = {
-  subir() {},
+  subir() { return true; },
   dejar() {},
   entrarApp() {},
   alAlmacen() {},
@@ -249,11 +250,13 @@ export function guardarYa() {
   if (modo === 'nube') {
     // The cloud's upload follows its own marks.
     olvidarMarcas();
-    try { ganchos.subir(); } catch { /* the sync reports its own failures */ }
+    let subido = true;
+    try { subido = ganchos.subir(); } catch { /* the sync reports its own failures */ }
     let texto;
-    try { texto = JSON.stringify(E.ticket); } catch { return Promise.resolve(true); }
-    escribir(TICKET, texto);
-    return Promise.resolve(true);
+    try { texto = JSON.stringify(E.ticket); } catch { texto = null; }
+    if (texto !== null) escribir(TICKET, texto);
+    // On the disk once the sync's queue on this device holds it.
+    return Promise.resolve(subido).then((b) => b !== false, () => false);
   }
   // Without IndexedDB the demo start has already told that nothing is kept.
   if (modo !== 'ejemplo' || !escribe() || !hayTienda()) return Promise.resolve(false);
