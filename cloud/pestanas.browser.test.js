@@ -142,3 +142,52 @@ test('una ventana que abrió el ejemplo como «otra ventana» y entra en la nube
   assert.deepEqual(errores, []);
   await ctx.close();
 });
+
+// What the desktop waits for before its window goes (or its page is
+// renewed): once the page says its writes are done, a sale made just before
+// is in the device's queue, even with the disk slow to take it, and a page
+// opened later sends it.
+test('una venta hecha justo antes de cerrar, con el disco lento, está en la cola cuando la página dice que ha terminado', async () => {
+  const correo = `cerrar.${Date.now()}@prueba.es`;
+  const cuenta = (await h.s.pedir('POST', '/cuentas/crear', { body: { correo, clave: 'secreta1', nombre: 'Ana' } })).json;
+  const parque = { id: 'parque', nombre: 'Saltos', ciudad: 'Sevilla', aforo: 40, slug: 'saltos', persona: 'Ana', ejemplo: false };
+  await h.s.escribir(cuenta.uid, cuenta.token, [{ op: 'set', col: 'config', id: 'parque', d: JSON.stringify(parque), t: 0 }]);
+  const ctx = await h.browser.newContext({ locale: 'es-ES', timezoneId: 'Europe/Madrid', viewport: { width: 1440, height: 900 } });
+  await ctx.addInitScript(() => { try { localStorage.setItem('ostrel-brin:guia', 'no'); } catch { /* the tour then shows */ } });
+
+  const a = await ctx.newPage();
+  await a.goto(h.s.url + '/prueba.html');
+  await a.waitForSelector('#entrada:not([hidden]) #f-entrar', { timeout: ESPERA });
+  await a.fill('#f-entrar [name="correo"]', correo);
+  await a.fill('#f-entrar [name="clave"]', 'secreta1');
+  await a.click('#f-entrar [type="submit"]');
+  await sincronizada(a);
+  // Only the queue on this device can keep the sale: nothing reaches the backend from this page.
+  await a.route('**/lote', (r) => r.abort());
+
+  const dijo = await a.evaluate(async () => {
+    // A long write on the queue's store (a busy disk): the sale's batch waits behind it.
+    const db = await new Promise((ok, no) => { const p = indexedDB.open('ostrel-brin-nube'); p.onsuccess = () => ok(p.result); p.onerror = () => no(p.error); });
+    const tx = db.transaction('cola', 'readwrite');
+    const fin = performance.now() + 600;
+    let ocupado = true;
+    const seguir = () => { if (performance.now() < fin) tx.objectStore('cola').count().onsuccess = seguir; };
+    seguir();
+    tx.oncomplete = () => { ocupado = false; db.close(); };
+    const v = window.prueba.ventas.nuevaVenta({ total: 700, metodo: 'efectivo', modulo: 'Entradas', quien: 'Antes de cerrar' });
+    window.prueba.almacen.guardar();
+    const bien = await window.terminarEscrituras();
+    return { id: v.id, bien, ocupado };
+  });
+  assert.deepEqual({ bien: dijo.bien, ocupado: dijo.ocupado }, { bien: true, ocupado: false }, 'it said done while the sale waited for the disk');
+  await a.close();
+
+  const b = await ctx.newPage();
+  await b.goto(h.s.url + '/prueba.html');
+  await sincronizada(b);
+  const limite = Date.now() + ESPERA;
+  const enServidor = async () => (await h.s.pedir('GET', `/parques/${cuenta.uid}/docs/ventas`, { token: cuenta.token })).json.docs.map((d) => d.id);
+  while (!(await enServidor()).includes(dijo.id) && Date.now() < limite) await new Promise((r) => setTimeout(r, 100));
+  assert.ok((await enServidor()).includes(dijo.id), 'the sale made before closing reached the backend');
+  await ctx.close();
+});
