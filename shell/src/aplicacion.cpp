@@ -22,6 +22,8 @@ void editar(Escritorio& e, const char* orden) {
 
 // Every menu entry with a meaning on this desktop; hiding the other
 // applications and showing them all have none and stay greyed out.
+// One entry per line: the formatter would give each empty field a line.
+// clang-format off
 const GActionEntry ACCIONES[] = {
     {"acerca", [](GSimpleAction*, GVariant*, gpointer d) {
          const std::string nombre(config::NOMBRE), autores(config::AUTORES), derechos(config::DERECHOS);
@@ -65,6 +67,7 @@ const GActionEntry ACCIONES[] = {
          if (de(d).ventana) gtk_window_close(de(d).ventana);
      }, nullptr, nullptr, nullptr, {}},
 };
+// clang-format on
 
 // Only these keys are the application's; every other key, F1 to F10 among
 // them, goes to the page first.
