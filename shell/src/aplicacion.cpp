@@ -90,8 +90,7 @@ void alIniciar(GApplication* app, gpointer datos) {
     ponerAtajos(GTK_APPLICATION(app));
 
     g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
-    const std::string regla = "window.ostrel webview { background-color: " +
-                              std::string(config::FONDO) + "; }";
+    const std::string regla = "window.ostrel webview { background-color: " + std::string(config::FONDO) + "; }";
     gtk_css_provider_load_from_data(css, regla.c_str(), -1);
     gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
