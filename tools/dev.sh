@@ -45,6 +45,12 @@ instalar() {
       como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3
     fi
   fi
+  # The test command checks the C++ layout with it (tools/formato.sh).
+  if [ "$ORDEN" = test ] && ! command -v clang-format >/dev/null; then
+    echo "Instalando: clang-format"
+    como_root apt-get update -qq
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-format
+  fi
   # The backend's Fastify and better-sqlite3 need Node.js 20; Debian 12's own
   # package is 18, and with it the build would fail far from the cause.
   if [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 20 ]; then
@@ -89,6 +95,9 @@ case "${1:-}" in
     ;;
   test)
     instalar
+    # The layout first: a difference stops the run before its long part,
+    # with the file and the line.
+    bash tools/formato.sh --comprobar
     # Only ctest needs the executables: they build while the JavaScript tests
     # run (which need app/ alone). Not at a lower priority: on a machine busy
     # with other work that left the build waiting until the tests had ended.
