@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's one entry point for a fresh Debian 12 machine:
 #   tools/dev.sh start   install what is missing, build, start the desktop program
-#   tools/dev.sh test    install what is missing, build, run every test
+#   tools/dev.sh test    install what is missing, check names and C++ layout, build, run every test
 #   tools/dev.sh bench   install what is missing, build, run the benchmarks
 #   tools/dev.sh servidor  install what is missing, build the pages, start the backend on loopback
 set -euo pipefail
@@ -95,9 +95,10 @@ case "${1:-}" in
     ;;
   test)
     instalar
-    # The layout first: a difference stops the run before its long part,
+    # Names and layout first: a finding stops the run before its long part,
     # with the file and the line.
     bash tools/formato.sh --comprobar
+    npm run --silent lint
     # Only ctest needs the executables: they build while the JavaScript tests
     # run (which need app/ alone). Not at a lower priority: on a machine busy
     # with other work that left the build waiting until the tests had ended.
