@@ -4,9 +4,9 @@
 // to IndexedDB), and from the press until the first frame drawn with the
 // "Cobrado" panel (the write on the disk). Also a save after a drawing that
 // changed nothing. Goal: the charge's work p95 ≤ 8 ms.
-import { abrirParqueGrande, fila, vueltas, clicar } from './parque-grande.mjs';
+import { abrirParqueGrande, fila, vueltasHasta, clicar } from './parque-grande.mjs';
 
-const VUELTAS = vueltas(40);
+const VUELTAS = vueltasHasta(40);
 
 export default async function () {
   const { page, cerrar } = await abrirParqueGrande();

@@ -2,9 +2,9 @@
 // charging it at the bar, and drawing the till over 60 days of sales; each
 // from the action to the next painted frame. Goals: p95 within 1.5 times the
 // empty action's, script work p95 within 4 ms.
-import { abrirParqueGrande, filas as medidas, vueltas, clicConVacia, teclaConVacia } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, vueltasHasta, clicConVacia, teclaConVacia } from './parque-grande.mjs';
 
-const VUELTAS = vueltas(40);
+const VUELTAS = vueltasHasta(40);
 
 export default async function () {
   const { page, cerrar } = await abrirParqueGrande();

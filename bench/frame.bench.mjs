@@ -2,9 +2,9 @@
 // event to the first frame drawn with its effect, each round beside an empty
 // action of the same kind: section change from the menu, palette open and
 // search, payment block typing.
-import { abrirParqueGrande, filas as medidas, vueltas, clicConVacia, teclaConVacia } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, vueltasHasta, clicConVacia, teclaConVacia } from './parque-grande.mjs';
 
-const VUELTAS = vueltas(40);
+const VUELTAS = vueltasHasta(40);
 
 export default async function () {
   const { page, cerrar } = await abrirParqueGrande();
@@ -67,9 +67,9 @@ export default async function () {
       }
       return { abrir, buscar };
     };
-    const p = await paleta(Math.ceil(VUELTAS / 2));
-    filas.push(...medidas('abrir la paleta', p.abrir));
-    filas.push(...medidas('buscar en la paleta (por tecla)', p.buscar));
+    const enPaleta = await paleta(Math.ceil(VUELTAS / 2));
+    filas.push(...medidas('abrir la paleta', enPaleta.abrir));
+    filas.push(...medidas('buscar en la paleta (por tecla)', enPaleta.buscar));
 
     await page.evaluate(() => {
       const { pago: P, util } = window.prueba;

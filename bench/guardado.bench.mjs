@@ -4,9 +4,9 @@
 // so both should cost about the same. Rows: the save alone after the changes
 // a card charge makes (one family, one stay gone, one sale), and the whole
 // charge from the press, save included.
-import { parqueGrande, abrirParqueGrande, fila, vueltas } from './parque-grande.mjs';
+import { parqueGrande, abrirParqueGrande, fila, vueltasHasta } from './parque-grande.mjs';
 
-const VUELTAS = vueltas(60);
+const VUELTAS = vueltasHasta(60);
 
 async function medir(familias) {
   const { page, cerrar } = await abrirParqueGrande({ parque: parqueGrande({ familias }) });

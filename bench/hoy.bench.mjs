@@ -4,10 +4,10 @@
 // reused from the round before). Goals, script work only: the dashboard
 // within one 16 ms frame, the year's report within 100 ms and its summary
 // (`resumen`) within 60 ms.
-import { abrirParqueGrande, filas as medidas, vueltas } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, vueltasHasta } from './parque-grande.mjs';
 
-const VUELTAS_HOY = vueltas(40);
-const VUELTAS_INFORME = vueltas(20);
+const VUELTAS_HOY = vueltasHasta(40);
+const VUELTAS_INFORME = vueltasHasta(20);
 
 export default async function () {
   const { page, cerrar } = await abrirParqueGrande();
@@ -36,8 +36,8 @@ export default async function () {
       // 100,000 sales over the 365 days before today, seeded.
       let s = 20261217;
       const r = () => { s = (s * 16807) % 2147483647; return s / 2147483647; };
-      const hoy = new Date();
-      const dia = (d) => new Date(hoy.getFullYear(), hoy.getMonth(), hoy.getDate() - d);
+      const ahora = new Date();
+      const dia = (d) => new Date(ahora.getFullYear(), ahora.getMonth(), ahora.getDate() - d);
       const iso = (f) => `${f.getFullYear()}-${String(f.getMonth() + 1).padStart(2, '0')}-${String(f.getDate()).padStart(2, '0')}`;
       const cafe = ['Agua', 'Batido', 'Café', 'Gofre con chocolate', 'Sándwich mixto', 'Palomitas', 'Croissant', 'Menú infantil'];
       const ventas = [];

@@ -51,35 +51,35 @@ function libroFamilias(park) {
 
 export default async function () {
   const park = parqueGrande();
-  const bytes = libroFamilias(park);
-  const ctx = {
+  const xlsx = libroFamilias(park);
+  const contexto = {
     hoy: diaDe(), lote: 'imp1', salas: park.catalogo.salas, paquetes: park.catalogo.paquetes,
     existentes: { familias: park.familias, fiestas: park.fiestas, productos: park.productos },
   };
 
-  const vista = async () => {
-    const [cabecera, ...filas] = await leerXlsx(bytes);
+  const previa = async () => {
+    const [cabecera, ...filas] = await leerXlsx(xlsx);
     const { tipo, mapa } = detectar(cabecera);
-    return convertir(tipo, filas, mapa, ctx);
+    return convertir(tipo, filas, mapa, contexto);
   };
   const comprobar = (r) => {
     if (r.nuevos.length < 1000 || r.repetidos === 0) throw new Error(`resultado inesperado: ${r.nuevos.length} nuevas, ${r.repetidos} repetidas`);
   };
-  comprobar(await vista());
+  comprobar(await previa());
   const enNode = { leer: [], todo: [] };
   for (let i = 0; i < VUELTAS; i++) {
     const t0 = performance.now();
-    await leerXlsx(bytes);
+    await leerXlsx(xlsx);
     enNode.leer.push(performance.now() - t0);
     const t1 = performance.now();
-    comprobar(await vista());
+    comprobar(await previa());
     enNode.todo.push(performance.now() - t1);
   }
 
-  const n = await abrirNavegador();
+  const nav = await abrirNavegador();
   try {
-    const page = await n.pagina();
-    await page.goto(n.url + '/scripts/importar.js');
+    const page = await nav.pagina();
+    await page.goto(nav.url + '/scripts/importar.js');
     const enChromium = await page.evaluate(async ({ b64, ctx, vueltas }) => {
       const m = await import('/scripts/importar.js');
       const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
@@ -99,19 +99,19 @@ export default async function () {
         r.todo.push(performance.now() - t1);
       }
       return r;
-    }, { b64: Buffer.from(bytes).toString('base64'), ctx, vueltas: VUELTAS });
+    }, { b64: Buffer.from(xlsx).toString('base64'), ctx: contexto, vueltas: VUELTAS });
     if (page.errores.length) throw new Error(page.errores.join('\n'));
     if (enChromium.nuevas < 1000) throw new Error(`Chromium: ${enChromium.nuevas} nuevas`);
-    const kb = Math.round(bytes.length / 1024);
+    const kb = Math.round(xlsx.length / 1024);
     const gb = bomba(2 ** 30);
-    const bombas = [['tamaño declarado', 2 ** 30], ['tamaño falso (1.000 bytes)', 1000], ['tamaño en ZIP64', 0xffffffff]]
+    const bombas64 = [['tamaño declarado', 2 ** 30], ['tamaño falso (1.000 bytes)', 1000], ['tamaño en ZIP64', 0xffffffff]]
       .map(([nombre, real]) => [nombre, Buffer.from(zip([{ nombre: 'xl/worksheets/sheet1.xml', comprimido: gb, real }])).toString('base64')]);
-    const abiertas = Buffer.from(libro({ hojas: { 1: hoja('<row><c t="inlineStr"><is><t>x</t></is></c>'.repeat(FILAS)) } })).toString('base64');
+    const abiertas64 = Buffer.from(libro({ hojas: { 1: hoja('<row><c t="inlineStr"><is><t>x</t></is></c>'.repeat(FILAS)) } })).toString('base64');
     const anchas = (col, n) => libro({ hojas: { 1: hoja(Array.from({ length: n }, (_, i) => `<row r="${i + 1}"><c r="A${i + 1}" t="inlineStr"><is><t>Familia ${i}</t></is></c><c r="${col}${i + 1}"><v>${i}</v></c></row>`).join('')) } });
-    const enXfd = anchas('XFD', 20000);
-    const enIv = anchas('IV', 15000);
-    const kbXfd = Math.round(enXfd.length / 1024);
-    const kbIv = Math.round(enIv.length / 1024);
+    const libroXfd = anchas('XFD', 20000);
+    const libroIv = anchas('IV', 15000);
+    const kbXfd = Math.round(libroXfd.length / 1024);
+    const kbIv = Math.round(libroIv.length / 1024);
     const duros = await page.evaluate(async ({ bombas, abiertas, filas, xfd, iv }) => {
       const m = await import('/scripts/importar.js');
       const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
@@ -143,7 +143,7 @@ export default async function () {
       }
       return fuera;
     }, {
-      bombas, abiertas, filas: FILAS, xfd: Buffer.from(enXfd).toString('base64'), iv: Buffer.from(enIv).toString('base64'),
+      bombas: bombas64, abiertas: abiertas64, filas: FILAS, xfd: Buffer.from(libroXfd).toString('base64'), iv: Buffer.from(libroIv).toString('base64'),
     });
     if (duros.filasComilla !== 1 || duros.filasCsv !== 508755 || duros.filasSinCerrar !== 0) throw new Error(JSON.stringify(duros));
     if (duros.respuestaAncha !== DEMASIADO_GRANDE || duros.filasIv !== 15000 || duros.anchoIv !== 256) {
@@ -163,6 +163,6 @@ export default async function () {
       fila(`Chromium: .xlsx de ${kbIv} KB, 15.000 filas con una celda en IV`, duros.hastaIv),
     ];
   } finally {
-    await n.cerrar();
+    await nav.cerrar();
   }
 }

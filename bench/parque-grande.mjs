@@ -89,7 +89,7 @@ export async function cargarParque(page, parque = parqueGrande()) {
 
 // Rounds per row; OB_VUELTAS lowers them for a quick run while working on a
 // benchmark (its figures are then no figures).
-export const vueltas = (n) => Math.max(2, Math.min(n, Number(process.env.OB_VUELTAS) || n));
+export const vueltasHasta = (n) => Math.max(2, Math.min(n, Number(process.env.OB_VUELTAS) || n));
 
 export function percentil(ms, p) {
   const o = [...ms].sort((a, b) => a - b);

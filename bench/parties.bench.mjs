@@ -4,9 +4,9 @@
 // choosing a day of the strip, opening a party panel, moving by weeks and
 // typing the children in the party form; and the day view's markup alone, since
 // every drawing also saves the whole park. Goal: p95 within 16 ms.
-import { abrirParqueGrande, filas as medidas, vueltas, clicConVacia, teclaConVacia } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, vueltasHasta, clicConVacia, teclaConVacia } from './parque-grande.mjs';
 
-const VUELTAS = vueltas(40);
+const VUELTAS = vueltasHasta(40);
 
 // In the page: five parties a day, in the catalogue's rooms and packages.
 function sumarFiestas() {

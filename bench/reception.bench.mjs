@@ -4,9 +4,9 @@
 // charging it by card; and the one-second clock over the entries screen's
 // 150 cards. Each round measures the empty action of the same kind right
 // before. Goals: p95 within 1.5 times the empty action's.
-import { abrirParqueGrande, filas as medidas, fila, vueltas, clicar, clicConVacia, teclaConVacia, contarEstilo } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, fila, vueltasHasta, clicar, clicConVacia, teclaConVacia, contarEstilo } from './parque-grande.mjs';
 
-const VUELTAS = vueltas(40);
+const VUELTAS = vueltasHasta(40);
 const DENTRO = 150;
 
 export default async function () {

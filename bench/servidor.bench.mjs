@@ -189,7 +189,7 @@ async function motor(nombre, servidores, abrirSolo) {
     if (perdidos > 0) {
       throw new Error(`${nombre}: ${perdidos} escrituras no llegaron al otro dispositivo en ${PERDIDA_MS / 1000} s (y ${tarde} llegaron tarde, a más de ${TARDE_MS} ms)`);
     }
-    const http = await sostenidas(urls, parques);
+    const porSegundo = await sostenidas(urls, parques);
     const datos = await publicas(urls, parques[0]);
     const solo = await almacenSolo(await abrirSolo());
     const donde = `${nombre}, ${urls.length === 1 ? 'un proceso' : `${urls.length} procesos`}`;
@@ -197,7 +197,7 @@ async function motor(nombre, servidores, abrirSolo) {
       fila(`${donde} · feed: escritura → otro dispositivo (${PARQUES} parques × 2, 1 venta/s cada uno)`, ms),
       { accion: `${donde} · feed: llegadas tarde, a más de ${TARDE_MS} ms (de ${ms.length})`, n: tarde, p50: null, p95: null },
       { accion: `${donde} · feed: perdidas, sin llegar en ${PERDIDA_MS / 1000} s`, n: perdidos, p50: null, p95: null },
-      { accion: `${donde} · escrituras sostenidas por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(http * SEGUNDOS_ESCRITURA), p50: http, p95: null },
+      { accion: `${donde} · escrituras sostenidas por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(porSegundo * SEGUNDOS_ESCRITURA), p50: porSegundo, p95: null },
       { accion: `${donde} · webDatos por HTTP, ${ESCRITORES} a la vez (por segundo)`, n: Math.round(datos * SEGUNDOS_ESCRITURA), p50: datos, p95: null },
       { accion: `${nombre} · escrituras sostenidas en el almacén, sin HTTP (por segundo)`, n: Math.round(solo * SEGUNDOS_ESCRITURA), p50: solo, p95: null },
     ];

@@ -3,11 +3,11 @@
 // being prepared or ready. Each from the input to the next painted frame, and
 // the script's own work, each round beside an empty action of the same
 // kind. Goal: p95 of the work within one 16 ms frame.
-import { abrirParqueGrande, filas as medidas, vueltas, teclaConVacia } from './parque-grande.mjs';
+import { abrirParqueGrande, filas as medidas, vueltasHasta, teclaConVacia } from './parque-grande.mjs';
 
 const PRODUCTOS = 300;
 const COMANDAS = 40;
-const VUELTAS = vueltas(40);
+const VUELTAS = vueltasHasta(40);
 
 // Waits in the page until `si` holds, through plain evaluations: on the
 // harness page waitForFunction never resolved, not even for `() => true`.

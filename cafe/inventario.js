@@ -80,13 +80,13 @@ export function buscarInventario(el) {
 
 export function vProveedores() {
   const celda = (v, i, campo, etiqueta) => `<td><input class="celda" data-prov="${campo}" data-i="${i}" data-id="${esc(v.id)}" value="${esc(v[campo] ?? '')}" size="${anchoCelda(v[campo])}" autocomplete="off" aria-label="${etiqueta}"></td>`;
-  const filas = (CAT.proveedores ?? []).map((v, i) => '<tr>'
+  const lineas = (CAT.proveedores ?? []).map((v, i) => '<tr>'
     + celda(v, i, 'nombre', 'Nombre') + celda(v, i, 'contacto', 'Persona') + celda(v, i, 'tel', 'Teléfono') + celda(v, i, 'email', 'Correo')
     + `<td class="derecha"><button type="button" class="boton boton-peligro mini" data-accion="prov-borrar" data-i="${i}" data-id="${esc(v.id)}" aria-label="Borrar">×</button></td></tr>`).join('');
   return '<div class="tarjeta"><div class="bloque-tit"><h2>Proveedores</h2>'
     + '<button type="button" class="boton boton-linea mini" data-accion="prov-nuevo">Proveedor</button></div>'
     + '<div class="envoltura-tabla"><table class="tabla"><thead><tr><th>Nombre</th><th>Persona</th><th>Teléfono</th><th>Correo</th><th></th></tr></thead>'
-    + `<tbody>${filas}</tbody></table></div></div>`;
+    + `<tbody>${lineas}</tbody></table></div></div>`;
 }
 
 export function vInventario() {

@@ -54,14 +54,14 @@ test('workbooks and code pages read the same in Chromium as in Node', async () =
 
   const page = await n.pagina();
   await page.goto(n.url + '/scripts/importar.js');
-  const enNavegador = await page.evaluate(async ({ libros, textos }) => {
+  const enNavegador = await page.evaluate(async ({ xlsx, csv }) => {
     const m = await import('/scripts/importar.js');
     const bytes = (l) => Uint8Array.from(l);
     return {
-      libros: await Promise.all(libros.map((b) => m.leerXlsx(bytes(b)).catch((e) => e.message))),
-      textos: textos.map((b) => m.leerCSV(m.textoDeBytes(bytes(b)))),
+      libros: await Promise.all(xlsx.map((b) => m.leerXlsx(bytes(b)).catch((e) => e.message))),
+      textos: csv.map((b) => m.leerCSV(m.textoDeBytes(bytes(b)))),
     };
-  }, { libros: libros.map((b) => [...b]), textos: textos.map((b) => [...b]) });
+  }, { xlsx: libros.map((b) => [...b]), csv: textos.map((b) => [...b]) });
   assert.deepEqual(enNavegador, enNode);
   assert.deepEqual(page.errores, []);
 });
@@ -76,10 +76,10 @@ test('a workbook that inflates to a gigabyte is refused in Chromium, as declared
   const libros = casos.map(([real]) => Buffer.from(zip([{ nombre: 'xl/worksheets/sheet1.xml', comprimido: gb, real }])).toString('base64'));
   const page = await n.pagina();
   await page.goto(n.url + '/scripts/importar.js');
-  const textos = await page.evaluate(async (libros) => {
+  const textos = await page.evaluate(async (en64) => {
     const m = await import('/scripts/importar.js');
     const fuera = [];
-    for (const b64 of libros) {
+    for (const b64 of en64) {
       const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
       fuera.push(await m.leerXlsx(bytes).then(() => 'leído', (e) => e.message));
     }

@@ -701,11 +701,11 @@ test('imported numbers: read as the screens read them, within the same bounds, o
     fiestas: [['Fecha', 'Cumpleañero'], ['2026-12-01', 'Leo']],
   };
   for (const [tipo, titulo, celda, esperado] of casos) {
-    const [cab, fila, otroTitulo, otraCelda] = base[tipo];
+    const [cab, valores, otroTitulo, otraCelda] = base[tipo];
     // The price is always there, so a product row fails only by its own cell.
     const extra = otroTitulo && otroTitulo !== titulo ? [[otroTitulo], [otraCelda]] : [[], []];
     const cabecera = [...cab, ...extra[0], titulo];
-    const r = convertir(tipo, [[...fila, ...extra[1], celda]], mapear(tipo, cabecera), ctx());
+    const r = convertir(tipo, [[...valores, ...extra[1], celda]], mapear(tipo, cabecera), ctx());
     const nombre = `${tipo} ${titulo} «${celda}»`;
     if (typeof esperado === 'string') {
       assert.deepEqual([r.nuevos.length, r.fallos], [0, [{ fila: 2, motivo: esperado }]], nombre);

@@ -60,7 +60,7 @@ async function previaYDeshacer(page) {
 test('a CSV dropped on the zone is previewed, imported and undone', async () => {
   const page = await abrir();
   // Dropping elsewhere on the page starts nothing.
-  const soltar = (sel) => page.evaluate(({ csv, sel }) => {
+  const soltar = (destino) => page.evaluate(({ csv, sel }) => {
     const dt = new DataTransfer();
     dt.items.add(new File([csv], 'productos.csv', { type: 'text/csv' }));
     const z = document.querySelector(sel);
@@ -68,7 +68,7 @@ test('a CSV dropped on the zone is previewed, imported and undone', async () => 
     const encima = z.classList.contains('encima');
     z.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
     return encima;
-  }, { csv: CSV, sel });
+  }, { csv: CSV, sel: destino });
   await soltar('#vista .cabeza h1');
   assert.equal(await page.locator('#panel [data-imp="tipo"]').count(), 0);
   assert.equal(await soltar('#panel .imp-zona'), true);

@@ -24,8 +24,6 @@ beforeEach(() => {
 });
 afterEach(() => mock.timers.reset());
 
-const FIESTAS = 'Fecha;Hora;Cumpleañero;Invitados\n20/12/2026;17:00;Lúa;12\n21/12/2026;18:00;Brais;8\n27/12/2026;17:30;Noa;15\n';
-
 test('the settings card opens the empty panel and the paste with a header alone is refused', () => {
   servicio('abrirImportar')();
   assert.ok(panelAbierto());

@@ -86,8 +86,8 @@ const NINGUN_DIA = [0];
 
 // An empty price is a free camp; empty places are answered by the camp's own
 // check. Anything else out of bounds is refused before the copy takes it.
-function cifraCamp(sel, campo) {
-  const r = leerCifra(leer(sel), campo, 0);
+function cifraCamp(sel, regla) {
+  const r = leerCifra(leer(sel), regla, 0);
   return r.error ? { error: r.error, foco: sel } : r;
 }
 

@@ -206,8 +206,8 @@ export function revisarFicha(F, fiestas, salas) {
   if (!salas.some((s) => s.id === F.sala)) return { error: 'Primero apunta una sala en Ajustes → Salas y paquetes', foco: '[data-ficha="sala"]' };
   // A typed "1e9" would price the party at millions.
   const leidos = {};
-  for (const [k, campo] of [['ninos', CAMPOS.ninos], ['semi', CAMPOS.semi], ['confirmados', CAMPOS.confirmados]]) {
-    const r = leerCifra(F[k], campo, k === 'ninos' ? undefined : 0);
+  for (const [k, regla] of [['ninos', CAMPOS.ninos], ['semi', CAMPOS.semi], ['confirmados', CAMPOS.confirmados]]) {
+    const r = leerCifra(F[k], regla, k === 'ninos' ? undefined : 0);
     if (r.vacio || (k === 'ninos' && r.valor === 0)) return { error: '¿Cuántos niños vienen?', foco: '[data-ficha="ninos"]' };
     if (r.error) return { error: r.error, foco: `[data-ficha="${k}"]` };
     leidos[k] = r.valor;

@@ -100,8 +100,8 @@ const leer = (sel) => String($(sel)?.value ?? '');
 
 // A typed count or amount that may be left empty (then `vacio`): { valor }
 // or the reader's refusal, with the focus on its field.
-function opcional(sel, campo, vacio) {
-  const r = leerCifra(leer(sel), campo, vacio);
+function opcional(sel, regla, vacio) {
+  const r = leerCifra(leer(sel), regla, vacio);
   return r.error ? { error: r.error, foco: sel } : r;
 }
 

@@ -1,6 +1,6 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { cargarCamps, camp, inscrito, dia, hoyISO, panel, vista, aviso, poner, textoPanel } from './camp.test-helper.js';
+import { cargarCamps, camp, inscrito, dia, hoyISO, panel, aviso, poner, textoPanel } from './camp.test-helper.js';
 
 const { E, V } = await cargarCamps();
 const { ACCIONES } = await import('../frame/acciones.js');

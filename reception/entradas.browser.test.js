@@ -36,10 +36,10 @@ const chapaEntradas = (page) => page.evaluate(() => [
 async function cobrarConTarjeta(page, num) {
   await page.click(`#vista .pulsera[data-pulsera="${num}"]`);
   await page.click('#panel [data-accion="metodo-pago"][data-m="tarjeta"]');
-  await page.evaluate((num) => {
+  await page.evaluate((pulsera) => {
     window.alPrimerCuadro = new Promise((resolve) => {
       addEventListener('click', () => requestAnimationFrame(() => {
-        const el = document.querySelector(`#vista .pulsera[data-pulsera="${num}"]`);
+        const el = document.querySelector(`#vista .pulsera[data-pulsera="${pulsera}"]`);
         resolve(!el || getComputedStyle(el).visibility === 'hidden');
       }), { capture: true, once: true });
     });
@@ -242,15 +242,15 @@ test('a checkout writes exactly the records it changed, and a reload reads them 
 
   await page.reload();
   await page.waitForFunction(() => window.prueba && document.querySelector('#vista .pulsera'));
-  const tras = await page.evaluate(({ fam, otra }) => {
+  const tras = await page.evaluate(({ cobrada, cambiada }) => {
     const { E, D } = window.prueba.estado;
     return {
       dentro: E.dentro.some((p) => p.pulsera === 27),
-      puntos: D.familias.find((f) => f.id === fam).puntos,
+      puntos: D.familias.find((f) => f.id === cobrada).puntos,
       venta: E.ventas.some((v) => v.quien === E.ventas.at(-1).quien && v.metodo === 'tarjeta'),
-      alergia: D.familias.find((f) => f.id === otra).ninos[0].alergia,
+      alergia: D.familias.find((f) => f.id === cambiada).ninos[0].alergia,
     };
-  }, { fam, otra: otra.id });
+  }, { cobrada: fam, cambiada: otra.id });
   assert.equal(tras.dentro, false);
   assert.ok(tras.puntos > puntos, `${tras.puntos} > ${puntos}`);
   assert.equal(tras.venta, true);
@@ -266,14 +266,14 @@ test('an overdue card\'s ring lights and fades out every 1.8 s, and stays dark o
   await page.locator('#vista .pulsera.estado-mal').first().waitFor();
   // Screenshot mode holds every motion still; the staff's page does not.
   await page.evaluate(() => document.documentElement.classList.remove('captura'));
-  const muestras = (ms) => page.evaluate(async (ms) => {
-    const vistas = [];
-    for (const fin = performance.now() + ms; performance.now() < fin;) {
+  const muestras = (ms) => page.evaluate(async (durante) => {
+    const opacidades = [];
+    for (const fin = performance.now() + durante; performance.now() < fin;) {
       const el = document.querySelector('#vista .pulsera.estado-mal');
-      vistas.push(el ? Number(getComputedStyle(el, '::after').opacity) : 0);
+      opacidades.push(el ? Number(getComputedStyle(el, '::after').opacity) : 0);
       await new Promise((r) => setTimeout(r, 40));
     }
-    return vistas;
+    return opacidades;
   }, ms);
   const vistas = await muestras(3700);
   assert.equal(Math.max(...vistas), 1, 'lit');
@@ -291,12 +291,12 @@ test('an overdue card\'s ring lights and fades out every 1.8 s, and stays dark o
   });
   await page.waitForFunction(() => !document.querySelector('#vista .pulsera.estado-mal') && !document.documentElement.dataset.alarma);
   assert.deepEqual([...new Set(await page.evaluate(async () => {
-    const vistas = [];
+    const alarmas = [];
     for (let i = 0; i < 50; i++) {
-      vistas.push(document.documentElement.dataset.alarma ?? '');
+      alarmas.push(document.documentElement.dataset.alarma ?? '');
       await new Promise((r) => setTimeout(r, 40));
     }
-    return vistas;
+    return alarmas;
   }))], ['']);
   assert.deepEqual(page.errores, []);
 });

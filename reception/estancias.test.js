@@ -85,7 +85,7 @@ test('children inside by entry time, earliest first, those who came together in 
     [[[1, 10], [2, 30], [3, 30], [4, 20]], [1, 4, 2, 3]],
   ];
   for (const [dentro, orden] of CASOS) {
-    const lista = dentro.map(([pulsera, entrada]) => ({ pulsera, entrada }));
+    const lista = dentro.map(([num, entrada]) => ({ pulsera: num, entrada }));
     const copia = [...lista];
     assert.deepEqual(porEntrada(lista).map((p) => p.pulsera), orden, JSON.stringify(dentro));
     assert.deepEqual(lista, copia, 'the list itself is left as it was');

@@ -1,6 +1,6 @@
 // The families screen: coming birthdays, the search and the table; the family
 // panel with its rewards, and the family form.
-import { E, D, CAT, V } from '../data/estado.js';
+import { D, CAT, V } from '../data/estado.js';
 import { textoBonos } from '../rules/bonos.js';
 import { nombreTurno } from '../data/turno.js';
 import { $, $$, esc, avisar, abrirPanel, cabPanel, whatsapp, hoyISO, I } from '../frame/util.js';

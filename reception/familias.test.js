@@ -1,6 +1,6 @@
 import { test, describe, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { E, D, CAT, V } from '../data/estado.js';
+import { D, CAT, V } from '../data/estado.js';
 import { ACCIONES } from '../frame/acciones.js';
 import { vFamilias, abrirFamilia, editarFamilia, FILAS_PRIMERAS } from './familias.js';
 import { cargar, AHORA, HOSTIL, texto, panelFalso } from './fixtura.test-helper.js';

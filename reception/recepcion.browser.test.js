@@ -79,7 +79,7 @@ test('entry by phone, prices follow the clock, checkout in cash with change', as
   assert.match(await panel.locator('.ticket').innerText(), /Estancia Irene[\s\S]*Estancia Bruno[\s\S]*Cambio/);
   // Their cards are off the screen at once (the others close the gap in the
   // next drawing, which this paused clock holds back).
-  for (const n of [1, 2]) assert.ok(await page.locator(`.pulsera[data-pulsera="${n}"]`).isHidden(), `#${n} is off the screen`);
+  for (const num of [1, 2]) assert.ok(await page.locator(`.pulsera[data-pulsera="${num}"]`).isHidden(), `#${num} is off the screen`);
 
   // Raquel Moll had 90 points and 4 visits: 23 points and one visit more.
   // The demo chosen earlier on this device: no login overlay.

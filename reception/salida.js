@@ -4,7 +4,7 @@ import { E } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { tieneBono, textoBonos } from '../rules/bonos.js';
 import { puedeCobrar } from '../data/turno.js';
-import { esc, avisar, abrirPanel, cabPanel, duracion, hoyISO } from '../frame/util.js';
+import { esc, abrirPanel, cabPanel, duracion, hoyISO } from '../frame/util.js';
 import { registrar } from '../frame/registro.js';
 import { htmlPago, nuevoPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
 import { mostrarCobrado } from '../frame/cobrado.js';

@@ -81,7 +81,7 @@ test('una reserva web pagada llega al dispositivo del parque con su pago, un avi
   const web = await p.waitForFunction(() => {
     const w = window.prueba.estado.E.fiestas.find((x) => x.origen === 'web');
     return w?.estadoWeb === 'pagada' && w;
-  }, null, { timeout: ESPERA }).then((h) => h.jsonValue());
+  }, null, { timeout: ESPERA }).then((manija) => manija.jsonValue());
   assert.deepEqual([web.numero, web.cumple, web.dia, web.inicio, web.nueva, web.pagado], [numero, 'Lucía', dia, '11:00', true, 5000]);
   assert.deepEqual(web.pagos.map((x) => [x.metodo, x.importe]), [['online', 5000]]);
   assert.ok(await p.evaluate(() => window.prueba.estado.E.fiestas.some((x) => x.id === 'f1')), 'the park\'s own party is still there');
@@ -93,7 +93,7 @@ test('una reserva web pagada llega al dispositivo del parque con su pago, un avi
   assert.equal(pitidos, 1);
 
   // The deposit reached the park's sales too, once.
-  const ventas = await p.waitForFunction(() => window.prueba.estado.E.ventas.filter((v) => v.total === 5000).length, null, { timeout: ESPERA }).then((h) => h.jsonValue());
+  const ventas = await p.waitForFunction(() => window.prueba.estado.E.ventas.filter((v) => v.total === 5000).length, null, { timeout: ESPERA }).then((manija) => manija.jsonValue());
   assert.equal(ventas, 1);
   assert.deepEqual([...p.errores, ...f.errores], []);
   await familia.ctx.close();

@@ -388,13 +388,13 @@ raiz.addEventListener('click', (e) => {
 
 raiz.addEventListener('input', (e) => {
   const el = e.target;
-  const campo = el?.dataset?.campo;
-  if (!campo) return;
-  if (campo === 'nombre' || campo === 'edad') {
+  const cual = el?.dataset?.campo;
+  if (!cual) return;
+  if (cual === 'nombre' || cual === 'edad') {
     const fila = S.ninosNombres[Number(el.dataset.i)];
-    if (fila) fila[campo] = el.value;
-  } else if (['tutor', 'tel', 'email', 'alergias', 'notas'].includes(campo)) {
-    S[campo] = el.value;
+    if (fila) fila[cual] = el.value;
+  } else if (['tutor', 'tel', 'email', 'alergias', 'notas'].includes(cual)) {
+    S[cual] = el.value;
   }
   const boton = raiz.querySelector('.reservar');
   if (boton) boton.disabled = !puedeReservar();

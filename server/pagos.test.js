@@ -141,7 +141,7 @@ describe('adaptador stripe: eventos firmados', () => {
 
   it('la clave de un cobro va al proveedor como clave de idempotencia, en la cuenta del parque', async () => {
     const pedidos = [];
-    const falso = { checkout: { sessions: { create: async (cuerpo, opciones) => { pedidos.push(opciones); return { id: 'cs_1', url: 'https://checkout.stripe.com/c/cs_1' }; } } } };
+    const falso = { checkout: { sessions: { create: async (_sesion, opciones) => { pedidos.push(opciones); return { id: 'cs_1', url: 'https://checkout.stripe.com/c/cs_1' }; } } } };
     const conFalso = pagosStripe({ secretoWebhook: secreto, cliente: falso });
     const datos = { cuenta: 'acct_1', parque: 'p1', fiesta: 'w1', importe: 5000, concepto: 'Señal', exito: 'x', cancelado: 'y' };
     await conFalso.crearCobro({ ...datos, clave: 'reserva-w1-1' });

@@ -9,7 +9,7 @@ const { ACCIONES, servicio } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { huellaPin, comprobarPin } = await import('../rules/negocio.js');
 const {
-  rechazoNuevo, rechazoQuitar, idNuevo, equipoNuevo, equipoBorrar, teclaPin, teclaTurno, elegirTurno, estadoPin, tarjetaEquipo,
+  rechazoNuevo, rechazoQuitar, idNuevo, equipoBorrar, teclaTurno, elegirTurno, estadoPin, tarjetaEquipo,
 } = await import('./equipo.js');
 
 // This device's storage, as the page has it.
@@ -145,9 +145,9 @@ test('a scripted PIN flow: wrong, a correction, right; the kitchen goes to its s
 
   assert.equal(E.turno, 'e3');
   // The fingerprint of the first form was written again in today's.
-  const luis = E.equipo.find((m) => m.id === 'e3');
-  assert.match(luis.pin, /^pbkdf2-sha256\$/);
-  assert.equal((await comprobarPin('5678', 'e3', luis.pin)).ok, true);
+  const luisGuardado = E.equipo.find((m) => m.id === 'e3');
+  assert.match(luisGuardado.pin, /^pbkdf2-sha256\$/);
+  assert.equal((await comprobarPin('5678', 'e3', luisGuardado.pin)).ok, true);
   assert.equal(guardado.has('ostrel-brin:pin-fallos'), false, 'an accepted PIN clears the wrong ones');
   assert.equal(guardado.get(CLAVE), 'e3');
   assert.equal(capa.hidden, true);

@@ -88,9 +88,9 @@ const QUIETAS = new Set(['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', '
 // What a key does while the tour shows: 'cerrar', 'siguiente', 'atras',
 // 'tragar' (kept from the program underneath) or null (the program gets it).
 // `enCampo`: an input field has the focus (a text area does not count).
-export function teclaGuia(key, paso, enCampo) {
+export function teclaGuia(key, actual, enCampo) {
   if (key === 'Escape') return 'cerrar';
-  if (key === 'ArrowRight') return paso < ULTIMO ? 'siguiente' : null;
+  if (key === 'ArrowRight') return actual < ULTIMO ? 'siguiente' : null;
   if (key === 'ArrowLeft') return 'atras';
   if (QUIETAS.has(key) && !enCampo) return 'tragar';
   return null;

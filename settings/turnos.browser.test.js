@@ -27,11 +27,11 @@ const EQUIPO = [
 async function abrir(ruta, { pausado = false, turno = null, equipo = EQUIPO } = {}) {
   // The change of section's transition plays, as on a till with default settings.
   const page = await n.pagina({ reducedMotion: 'no-preference' });
-  await page.addInitScript(([dia, equipo, turnoGuardado]) => {
+  await page.addInitScript(([dia, miembros, turnoGuardado]) => {
     if (sessionStorage.getItem('sembrado')) return;
     sessionStorage.setItem('sembrado', '1');
     localStorage.setItem('ostrel-brin:modo', 'ejemplo');
-    localStorage.setItem('ostrel-brin:datos:v1', JSON.stringify({ dia, equipo }));
+    localStorage.setItem('ostrel-brin:datos:v1', JSON.stringify({ dia, equipo: miembros }));
     if (turnoGuardado) localStorage.setItem('ostrel-brin:turno:ejemplo', turnoGuardado);
   }, [DIA, equipo, turno]);
   // Paused, the clock is put well before the pause, so that however long the
@@ -165,7 +165,7 @@ test('five wrong PINs are free; the sixth waits 30 s, over a reload too, and eac
   await aviso2(page, 'PIN incorrecto');
   for (let i = 1; i < 5; i++) {
     for (const k of '0000') await page.keyboard.press(k);
-    await page.waitForFunction((n) => JSON.parse(localStorage.getItem('ostrel-brin:pin-fallos') ?? '{}').e2?.n === n, i + 1);
+    await page.waitForFunction((fallos) => JSON.parse(localStorage.getItem('ostrel-brin:pin-fallos') ?? '{}').e2?.n === fallos, i + 1);
   }
   await aviso2(page, 'Demasiados intentos. Vuelve a probar en 0:30');
   assert.equal(await page.locator('#turno [data-accion="pin"][data-k="5"]').isDisabled(), true);

@@ -72,12 +72,12 @@ test('a day closed with its Z report printed, after a mixed café sale', async (
   const [z] = await page.evaluate(() => window.__impresos);
   assert.equal(z.imprimiendo, true);
   const hoja = await page.evaluate((html) => {
-    const d = document.createElement('div');
-    d.style.cssText = 'position:absolute;left:-9999px;width:320px';
-    d.innerHTML = html;
-    document.body.append(d);
-    const t = d.innerText;
-    d.remove();
+    const papel = document.createElement('div');
+    papel.style.cssText = 'position:absolute;left:-9999px;width:320px';
+    papel.innerHTML = html;
+    document.body.append(papel);
+    const t = papel.innerText;
+    papel.remove();
     return t;
   }, z.html);
   assert.match(hoja, /RORA VADORA/);

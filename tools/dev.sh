@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's one entry point for a fresh Debian 12 machine:
 #   tools/dev.sh start   install what is missing, build, start the desktop program
-#   tools/dev.sh test    install what is missing, build, run every test
+#   tools/dev.sh test    install what is missing, check names and C++ layout, build, run every test
 #   tools/dev.sh bench   install what is missing, build, run the benchmarks
 #   tools/dev.sh servidor  install what is missing, build the pages, start the backend on loopback
 set -euo pipefail
@@ -44,6 +44,12 @@ instalar() {
       como_root apt-get update -qq
       como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3
     fi
+  fi
+  # The test command checks the C++ layout with it (tools/formato.sh).
+  if [ "$ORDEN" = test ] && ! command -v clang-format >/dev/null; then
+    echo "Instalando: clang-format"
+    como_root apt-get update -qq
+    como_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-format
   fi
   # The backend's Fastify and better-sqlite3 need Node.js 20; Debian 12's own
   # package is 18, and with it the build would fail far from the cause.
@@ -89,6 +95,10 @@ case "${1:-}" in
     ;;
   test)
     instalar
+    # Names and layout first: a finding stops the run before its long part,
+    # with the file and the line.
+    bash tools/formato.sh --comprobar
+    npm run --silent lint
     # Only ctest needs the executables: they build while the JavaScript tests
     # run (which need app/ alone). Not at a lower priority: on a machine busy
     # with other work that left the build waiting until the tests had ended.

@@ -31,7 +31,7 @@ export const NAVEGADOR_COMPARTIDO = 'OB_PRUEBAS_NAVEGADOR';
 const COMPLETO = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const LIGERO = process.env.CHROMIUM_LIGERO ?? '/usr/lib/chromium/chromium-headless-shell';
 const enPruebas = Boolean(process.env.NODE_TEST_CONTEXT);
-const opciones = (ligero) => ({ executablePath: ligero && existsSync(LIGERO) ? LIGERO : COMPLETO, headless: true, args: BANDERAS });
+const deLanzar = (ligero) => ({ executablePath: ligero && existsSync(LIGERO) ? LIGERO : COMPLETO, headless: true, args: BANDERAS });
 
 // Debian's Chromium, headless, with the flags this closed network needs. Under
 // the runner it is a connection to one of the run's browsers: closing it
@@ -56,7 +56,7 @@ export async function lanzarChromium({ completo = false } = {}) {
       }
     }
   }
-  return chromium.launch(opciones(enPruebas && !completo));
+  return chromium.launch(deLanzar(enPruebas && !completo));
 }
 
 // The run's browsers, for the runner: { reservas, env, cerrar }, env being
@@ -66,7 +66,7 @@ export async function navegadoresCompartidos(cuantos) {
   const reservas = mkdtempSync(path.join(os.tmpdir(), 'ostrel-navegadores-'));
   let cerrando = false;
   const servidores = await Promise.all(Array.from({ length: cuantos }, async () => {
-    const servidor = await chromium.launchServer({ ...opciones(true), host: '127.0.0.1' });
+    const servidor = await chromium.launchServer({ ...deLanzar(true), host: '127.0.0.1' });
     servidor.process().on('exit', (codigo, senal) => {
       if (!cerrando) process.stderr.write(`un navegador compartido ha terminado (código ${codigo}, señal ${senal})\n`);
     });

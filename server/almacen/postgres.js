@@ -478,7 +478,7 @@ export async function abrirPostgres(url, { conexiones = 10, reintentoMs = 500 } 
       return (await pool.query(`SELECT COUNT(*) AS n FROM registros WHERE ${donde}`, args)).rows[0].n;
     },
 
-    async contarLimite(clave, ventana, ahora) { return (await pool.query(LIMITE([clave, ahora, ventana]))).rows[0]; },
+    async contarLimite(contador, ventana, ahora) { return (await pool.query(LIMITE([contador, ahora, ventana]))).rows[0]; },
     async borrarLimitesCaducados(ahora) { return (await pool.query('DELETE FROM limites WHERE hasta <= $1', [ahora])).rowCount; },
 
     async cerrar() {

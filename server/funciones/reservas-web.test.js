@@ -42,12 +42,12 @@ async function parque(s, { ajustes = AJUSTES, cobros = true } = {}) {
 // next `fallos` checkouts fail as a provider that cannot be reached would.
 const cobrosPedidos = [];
 let fallos = 0;
-const pagosApuntados = ({ almacen, ajustes, ahora: reloj }) => {
-  const local = pagosLocal({ almacen, base: ajustes.base, secreto: ajustes.firmaLocal, ahora: reloj });
+const pagosApuntados = ({ almacen, ajustes, ahora: horaServidor }) => {
+  const local = pagosLocal({ almacen, base: ajustes.base, secreto: ajustes.firmaLocal, ahora: horaServidor });
   return {
     ...local,
     async crearCobro(datos) {
-      cobrosPedidos.push({ importe: datos.importe, abierto: datos.caduca - reloj() });
+      cobrosPedidos.push({ importe: datos.importe, abierto: datos.caduca - horaServidor() });
       if (fallos > 0) { fallos -= 1; throw new Error('el proveedor no contesta'); }
       return local.crearCobro(datos);
     },

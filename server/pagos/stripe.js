@@ -5,8 +5,8 @@
 import Stripe from 'stripe';
 import { fallo } from '../fallo.js';
 
-export function pagosStripe({ clave, secretoWebhook, cliente }) {
-  const stripe = cliente ?? new Stripe(clave, { maxNetworkRetries: 2, timeout: 20_000 });
+export function pagosStripe({ clave: claveSecreta, secretoWebhook, cliente }) {
+  const stripe = cliente ?? new Stripe(claveSecreta, { maxNetworkRetries: 2, timeout: 20_000 });
 
   const linea = (importe, concepto) => ({
     price_data: { currency: 'eur', unit_amount: importe, product_data: { name: String(concepto || 'Pago').slice(0, 250) } },

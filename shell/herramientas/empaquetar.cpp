@@ -87,13 +87,13 @@ int recursos(const fs::path& carpeta, const fs::path& salida, const std::string&
         crudo += datos.size();
         guardado += flujo.size();
         cpp << "const unsigned char d" << i << "[] =\n    " << literal(flujo) << ";\n";
-        tabla << "    {" << literal(ficheros[i].first) << ", d" << i << ", " << flujo.size() << "u, "
-              << datos.size() << "u},\n";
+        tabla << "    {" << literal(ficheros[i].first) << ", d" << i << ", " << flujo.size() << "u, " << datos.size()
+              << "u},\n";
     }
     cpp << "const ostrel::Recurso TABLA[] = {\n" << tabla.str();
     if (ficheros.empty()) cpp << "    {\"\", nullptr, 0u, 0u},\n";
-    cpp << "};\n}  // namespace\n\nnamespace ostrel {\nTabla " << funcion << "() { return {TABLA, "
-        << ficheros.size() << "u}; }\n}  // namespace ostrel\n";
+    cpp << "};\n}  // namespace\n\nnamespace ostrel {\nTabla " << funcion << "() { return {TABLA, " << ficheros.size()
+        << "u}; }\n}  // namespace ostrel\n";
     escribir(salida, cpp.str());
     std::cout << "empaquetar: " << ficheros.size() << " ficheros, " << crudo << " bytes servidos, " << guardado
               << " guardados\n";
@@ -113,8 +113,7 @@ int guiones(const fs::path& salida, const std::vector<std::string>& args) {
         << "namespace ostrel::guiones {\n";
     for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
         const std::string texto = leer(args[i + 1]);
-        hpp << "inline constexpr std::string_view " << nombreConstante(args[i + 1]) << " = " << literal(texto)
-            << ";\n";
+        hpp << "inline constexpr std::string_view " << nombreConstante(args[i + 1]) << " = " << literal(texto) << ";\n";
         if (args[i] == "--huella") huellas.push_back(ostrel::fuenteHash(texto));
         else if (args[i] != "--plantilla") throw std::runtime_error("opción desconocida " + args[i]);
     }

@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
         marca = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 512, 512);
         gdk_pixbuf_fill(marca, 0x050506ff);
     }
-    struct Tamano { const char* nombre; int lado; };
+    struct Tamano {
+        const char* nombre;
+        int lado;
+    };
     for (Tamano t : {Tamano{"32x32.png", 32}, Tamano{"128x128.png", 128}, Tamano{"128x128@2x.png", 256}}) {
         GdkPixbuf* icono = gdk_pixbuf_scale_simple(marca, t.lado, t.lado, GDK_INTERP_HYPER);
         const std::string destino = std::string(argv[2]) + "/" + t.nombre;

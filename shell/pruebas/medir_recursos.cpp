@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace ostrel { Tabla tablaDePaginas(); }
+namespace ostrel {
+Tabla tablaDePaginas();
+}
 
 int main() {
     using namespace ostrel;
@@ -42,14 +44,16 @@ int main() {
         t = Reloj::now();
         for (const Recurso& r : tabla) {
             std::size_t escritos = buzon.size();
-            if (BrotliDecoderDecompress(r.comprimido, r.datos, &escritos, buzon.data()) != BROTLI_DECODER_RESULT_SUCCESS)
+            if (BrotliDecoderDecompress(r.comprimido, r.datos, &escritos, buzon.data()) !=
+                BROTLI_DECODER_RESULT_SUCCESS)
                 return 1;
             decodificados += escritos;
         }
         brotli += segundos(t);
         ++vueltas;
     }
-    std::printf("{\"ficheros\":%zu,\"servidos\":%zu,\"guardados\":%zu,\"vueltas\":%d,\"mb_s\":%.1f,\"brotli_mb_s\":%.1f}\n",
-                tabla.size(), porVuelta, comprimido, vueltas, servidos / 1e6 / servir, decodificados / 1e6 / brotli);
+    std::printf(
+        "{\"ficheros\":%zu,\"servidos\":%zu,\"guardados\":%zu,\"vueltas\":%d,\"mb_s\":%.1f,\"brotli_mb_s\":%.1f}\n",
+        tabla.size(), porVuelta, comprimido, vueltas, servidos / 1e6 / servir, decodificados / 1e6 / brotli);
     return 0;
 }

@@ -157,7 +157,7 @@ export async function arrancar(programa, casa, extra = {}) {
     // The web view reports a load as finished before the document's load
     // event (module scripts may still be running); this waits for both.
     async cargada(uri = 'ostrel://brin/index.html', desde = 0) {
-      const m = await this.evento((m) => m.evento === 'cargada' && m.uri === uri, desde);
+      const m = await this.evento((e) => e.evento === 'cargada' && e.uri === uri, desde);
       await this.js(`if (document.readyState !== 'complete') await new Promise((r) => addEventListener('load', r, { once: true }));`);
       return m;
     },

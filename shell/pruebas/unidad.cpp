@@ -30,7 +30,10 @@ namespace fs = std::filesystem;
 // ---- asset paths -------------------------------------------------------------------
 
 TEST(Rutas, CadaDireccionDaSuRecurso) {
-    struct Caso { const char* direccion; const char* ruta; };
+    struct Caso {
+        const char* direccion;
+        const char* ruta;
+    };
     const Caso casos[] = {
         {"ostrel://brin/", "/index.html"},
         {"ostrel://brin", "/index.html"},
@@ -45,11 +48,11 @@ TEST(Rutas, CadaDireccionDaSuRecurso) {
         {"ostrel://brin/scripts/app.js", "/scripts/app.js"},
         {"ostrel://brin/scripts/app.js/", "/scripts/app.js"},
         {"ostrel://brin/css/app.css?v=2", "/css/app.css"},
-        {"ostrel://brin/scripts/nada.js", "/index.html"},      // unknown script: the main page
-        {"ostrel://brin/Scripts/app.js", "/index.html"},       // case matters
+        {"ostrel://brin/scripts/nada.js", "/index.html"},  // unknown script: the main page
+        {"ostrel://brin/Scripts/app.js", "/index.html"},   // case matters
         {"ostrel://brin/scripts/APP.js", "/index.html"},
-        {"ostrel://brin/#/reservar", "/index.html"},           // the fragment is the page's
-        {"ostrel://brin/?/scripts/app.js", "/index.html"},     // so is the query
+        {"ostrel://brin/#/reservar", "/index.html"},        // the fragment is the page's
+        {"ostrel://brin/?/scripts/app.js", "/index.html"},  // so is the query
         {"ostrel://brin//vuelta.html", "/index.html"},
     };
     for (const Caso& c : casos) {
@@ -60,7 +63,10 @@ TEST(Rutas, CadaDireccionDaSuRecurso) {
 }
 
 TEST(Rutas, ReglasDeLaRuta) {
-    struct Caso { const char* direccion; const char* ruta; };
+    struct Caso {
+        const char* direccion;
+        const char* ruta;
+    };
     const Caso casos[] = {
         {"", "/index.html"},
         {"/", "/index.html"},
@@ -80,7 +86,11 @@ TEST(Rutas, SinPaginaPrincipalNoHayRespuesta) {
 }
 
 TEST(Rutas, TipoPorLaRutaHallada) {
-    struct Caso { const char* ruta; const char* tipo; bool pagina; };
+    struct Caso {
+        const char* ruta;
+        const char* tipo;
+        bool pagina;
+    };
     const Caso casos[] = {
         {"/index.html", "text/html", true},
         {"/reservar/index.html", "text/html", true},
@@ -282,7 +292,10 @@ TEST(Llamadas, SeComprueban) {
 }
 
 TEST(Llamadas, AlcanceDeLosEnlaces) {
-    struct Caso { const char* url; bool abre; };
+    struct Caso {
+        const char* url;
+        bool abre;
+    };
     const Caso casos[] = {
         {"http://ejemplo.es", true},
         {"https://wa.me/34600111222?text=Hola%20qu%C3%A9%20tal", true},
@@ -323,7 +336,10 @@ TEST(Llamadas, UnEnlaceSeLeeEnteroYConLargoSensato) {
 }
 
 TEST(Llamadas, LaVistaNoSaleDeSusPaginas) {
-    struct Caso { const char* direccion; bool principal, interior; };
+    struct Caso {
+        const char* direccion;
+        bool principal, interior;
+    };
     const Caso casos[] = {
         {"ostrel://brin/index.html", true, true},
         {"ostrel://brin/reservar/?p=ejemplo", true, true},
@@ -351,15 +367,19 @@ TEST(Llamadas, LaVistaNoSaleDeSusPaginas) {
 // ---- the click that activates the window -------------------------------------------
 
 TEST(Activacion, SoloSeDescartaLaPulsacionHechaAntesDeActivarse) {
-    struct Caso { std::optional<std::uint32_t> activadaEn; std::uint32_t tiempo; bool descartada; };
+    struct Caso {
+        std::optional<std::uint32_t> activadaEn;
+        std::uint32_t tiempo;
+        bool descartada;
+    };
     const Caso casos[] = {
-        {std::nullopt, 1000, false},     // never activated while running: nothing to tell
-        {1000, 995, true},               // the press that brought the window forward
+        {std::nullopt, 1000, false},  // never activated while running: nothing to tell
+        {1000, 995, true},            // the press that brought the window forward
         {1000, 1000, true},
-        {1000, 1001, false},             // any press after it is the page's
-        {1000, 0, false},                // unknown time: passed on
-        {5, 0xFFFFFFF0u, true},          // made just before the clock wrapped
-        {0xFFFFFFF0u, 5, false},         // made just after it
+        {1000, 1001, false},      // any press after it is the page's
+        {1000, 0, false},         // unknown time: passed on
+        {5, 0xFFFFFFF0u, true},   // made just before the clock wrapped
+        {0xFFFFFFF0u, 5, false},  // made just after it
     };
     for (const Caso& c : casos)
         EXPECT_EQ(pulsacionDeActivacion(c.activadaEn, c.tiempo), c.descartada)
@@ -370,20 +390,24 @@ TEST(Activacion, SoloSeDescartaLaPulsacionHechaAntesDeActivarse) {
 
 TEST(Renderizador, CairoSoloSinGpuYSiElUsuarioNoEligio) {
     using Gl = std::optional<std::string>;
-    struct Caso { const char* delUsuario; Gl gl; std::optional<std::string> elegido; };
+    struct Caso {
+        const char* delUsuario;
+        Gl gl;
+        std::optional<std::string> elegido;
+    };
     const Caso casos[] = {
         {nullptr, Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), "cairo"},
         {nullptr, Gl("softpipe"), "cairo"},
         {nullptr, Gl("Mesa OffScreen / SWRAST"), "cairo"},
         {nullptr, Gl("Software Rasterizer"), "cairo"},
-        {nullptr, std::nullopt, "cairo"},                         // no GL at all
+        {nullptr, std::nullopt, "cairo"},  // no GL at all
         {nullptr, Gl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), std::nullopt},
         {nullptr, Gl("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)"), std::nullopt},
         {nullptr, Gl("NVIDIA GeForce GTX 1650/PCIe/SSE2"), std::nullopt},
-        {nullptr, Gl(""), std::nullopt},                          // an unnamed driver is taken for a GPU
+        {nullptr, Gl(""), std::nullopt},                               // an unnamed driver is taken for a GPU
         {"gl", Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), std::nullopt},  // the user's choice stands
         {"ngl", std::nullopt, std::nullopt},
-        {"", Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), "cairo"},   // set but empty: no choice
+        {"", Gl("llvmpipe (LLVM 15.0.6, 256 bits)"), "cairo"},  // set but empty: no choice
     };
     for (const Caso& c : casos)
         EXPECT_EQ(renderizadorElegido(c.delUsuario, c.gl), c.elegido)
@@ -422,7 +446,11 @@ TEST(Paquete, LosAutoresEnLaEntradaDeEscritorioYEnElPaquete) {
 // ---- downloads ------------------------------------------------------------------
 
 TEST(Descargas, NuncaPisanUnFichero) {
-    struct Caso { const char* sugerido; std::set<std::string> hay; const char* destino; };
+    struct Caso {
+        const char* sugerido;
+        std::set<std::string> hay;
+        const char* destino;
+    };
     const Caso casos[] = {
         {"caja.csv", {}, "/d/caja.csv"},
         {"caja.csv", {"/d/caja.csv"}, "/d/caja (2).csv"},

@@ -153,7 +153,7 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
     while (Date.now() < limite) {
       lineas = (await readFile(notados, 'utf8').catch(() => '')).split('\n').filter(Boolean).sort();
       if (lineas.length >= 2) break;
-      await new Promise((r) => setTimeout(r, 100));
+      await new Promise((listo) => setTimeout(listo, 100));
     }
     assert.deepEqual(lineas, esperado);
     assert.equal(await p.js('return location.href'), 'ostrel://brin/index.html');
@@ -214,7 +214,7 @@ describe('una ventana abierta', { skip: sinVentana }, () => {
       let donde = '';
       for (let i = 0; i < 100 && donde !== 'ostrel://brin/index.html#/caja'; i++) {
         donde = await p.js('return location.href').catch(() => '');
-        if (donde !== 'ostrel://brin/index.html#/caja') await new Promise((r) => setTimeout(r, 100));
+        if (donde !== 'ostrel://brin/index.html#/caja') await new Promise((listo) => setTimeout(listo, 100));
       }
       assert.equal(donde, 'ostrel://brin/index.html#/caja', blanca);
       await p.js(`history.replaceState(null, '', '/index.html'); return null`);

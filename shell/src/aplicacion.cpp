@@ -23,6 +23,8 @@ void editar(Escritorio& e, const char* orden) {
 
 // Every menu entry with a meaning on this desktop; hiding the other
 // applications and showing them all have none and stay greyed out.
+// One entry per line: the formatter would give each empty field a line.
+// clang-format off
 const GActionEntry ACCIONES[] = {
     {"acerca", [](GSimpleAction*, GVariant*, gpointer d) {
          const std::string nombre(config::NOMBRE), autores(config::AUTORES), derechos(config::DERECHOS);
@@ -66,6 +68,7 @@ const GActionEntry ACCIONES[] = {
          if (de(d).ventana) gtk_window_close(de(d).ventana);
      }, nullptr, nullptr, nullptr, {}},
 };
+// clang-format on
 
 // Only these keys are the application's; every other key, F1 to F10 among
 // them, goes to the page first.
@@ -88,8 +91,7 @@ void alIniciar(GApplication* app, gpointer datos) {
     ponerAtajos(GTK_APPLICATION(app));
 
     g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
-    const std::string regla = "window.ostrel webview { background-color: " +
-                              std::string(config::FONDO) + "; }";
+    const std::string regla = "window.ostrel webview { background-color: " + std::string(config::FONDO) + "; }";
     gtk_css_provider_load_from_data(css, regla.c_str(), -1);
     gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

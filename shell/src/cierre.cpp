@@ -77,10 +77,13 @@ void cerrarConCuidado(Escritorio& e, GtkWindow* ventana) {
 
 void atenderSenales(Escritorio& e) {
     for (int senal : {SIGTERM, SIGINT}) {
-        g_unix_signal_add(senal, [](gpointer d) -> gboolean {
-            pedirALaPagina(*static_cast<Escritorio*>(d), true);
-            return G_SOURCE_CONTINUE;
-        }, &e);
+        g_unix_signal_add(
+            senal,
+            [](gpointer d) -> gboolean {
+                pedirALaPagina(*static_cast<Escritorio*>(d), true);
+                return G_SOURCE_CONTINUE;
+            },
+            &e);
     }
 }
 

@@ -44,8 +44,7 @@ std::optional<std::string> nuevaClave(std::string& error) {
 bool mismaClave(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     unsigned char diferencia = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        diferencia |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (std::size_t i = 0; i < a.size(); ++i) diferencia |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diferencia == 0;
 }
 

@@ -6,6 +6,9 @@ namespace ostrel {
 
 namespace {
 
+// One entry a line, as in the menus below: the formatter would set these short
+// ones in columns and the separators ({}) would no longer show.
+// clang-format off
 constexpr Entrada PROGRAMA[] = {
     {"Acerca de ", true, "app.acerca", ""},
     {},
@@ -15,6 +18,7 @@ constexpr Entrada PROGRAMA[] = {
     {},
     {"Salir de ", true, "app.salir", "<Control>q"},
 };
+// clang-format on
 
 // The web view answers these keys itself; the menu only shows them.
 constexpr Entrada EDICION[] = {

@@ -19,12 +19,8 @@ struct Concedida {
 
 // Only what the pages call.
 constexpr Concedida CONCEDIDAS[] = {
-    {"version", Orden::Version},
-    {"minimizar", Orden::Minimizar},
-    {"alternarMaximizar", Orden::AlternarMaximizar},
-    {"cerrar", Orden::Cerrar},
-    {"arrastrar", Orden::Arrastrar},
-    {"abrirEnlace", Orden::AbrirEnlace},
+    {"version", Orden::Version},   {"minimizar", Orden::Minimizar}, {"alternarMaximizar", Orden::AlternarMaximizar},
+    {"cerrar", Orden::Cerrar},     {"arrastrar", Orden::Arrastrar}, {"abrirEnlace", Orden::AbrirEnlace},
     {"imprimir", Orden::Imprimir},
 };
 
@@ -43,15 +39,12 @@ bool sinControles(std::string_view texto) {
 }
 
 bool igualSinCaso(const char* a, std::string_view b) {
-    return a != nullptr && std::string_view(a).size() == b.size() &&
-           g_ascii_strncasecmp(a, b.data(), b.size()) == 0;
+    return a != nullptr && std::string_view(a).size() == b.size() && g_ascii_strncasecmp(a, b.data(), b.size()) == 0;
 }
 
 }  // namespace
 
-std::string rechazo(std::string_view motivo) {
-    return "Llamada rechazada por Ostrel Brincamo: " + std::string(motivo);
-}
+std::string rechazo(std::string_view motivo) { return "Llamada rechazada por Ostrel Brincamo: " + std::string(motivo); }
 
 std::optional<Orden> ordenDe(std::string_view nombre) {
     for (const Concedida& c : CONCEDIDAS)

@@ -8,10 +8,8 @@
 namespace ostrel {
 
 std::string fuenteHash(std::string_view guion) {
-    std::unique_ptr<GChecksum, decltype(&g_checksum_free)> suma(g_checksum_new(G_CHECKSUM_SHA256),
-                                                                 &g_checksum_free);
-    g_checksum_update(suma.get(), reinterpret_cast<const guchar*>(guion.data()),
-                      static_cast<gssize>(guion.size()));
+    std::unique_ptr<GChecksum, decltype(&g_checksum_free)> suma(g_checksum_new(G_CHECKSUM_SHA256), &g_checksum_free);
+    g_checksum_update(suma.get(), reinterpret_cast<const guchar*>(guion.data()), static_cast<gssize>(guion.size()));
     std::array<guint8, 32> digest{};
     gsize largo = digest.size();
     g_checksum_get_digest(suma.get(), digest.data(), &largo);
@@ -30,8 +28,7 @@ std::string politicaServida(std::string_view politica, std::span<const std::stri
         std::string_view nombre = directiva.substr(directiva.find_first_not_of(' ') == std::string_view::npos
                                                        ? directiva.size()
                                                        : directiva.find_first_not_of(' '));
-        if (nombre.starts_with("script-src") &&
-            (nombre.size() == 10 || nombre[10] == ' '))
+        if (nombre.starts_with("script-src") && (nombre.size() == 10 || nombre[10] == ' '))
             for (const std::string& f : fuentes) fuera += " " + f;
         if (fin == politica.size()) break;
         fuera += ';';

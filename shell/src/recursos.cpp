@@ -33,15 +33,12 @@ const Recurso* resolver(Tabla tabla, std::string_view direccion) {
 }
 
 std::string_view tipoDe(std::string_view ruta) {
-    struct Tipo { std::string_view extension, tipo; };
+    struct Tipo {
+        std::string_view extension, tipo;
+    };
     static constexpr Tipo TIPOS[] = {
-        {".html", "text/html"},
-        {".css", "text/css"},
-        {".js", "text/javascript"},
-        {".png", "image/png"},
-        {".woff2", "font/woff2"},
-        {".json", "application/json"},
-        {".svg", "image/svg+xml"},
+        {".html", "text/html"},   {".css", "text/css"},          {".js", "text/javascript"}, {".png", "image/png"},
+        {".woff2", "font/woff2"}, {".json", "application/json"}, {".svg", "image/svg+xml"},
     };
     for (const Tipo& t : TIPOS)
         if (ruta.ends_with(t.extension)) return t.tipo;
@@ -53,8 +50,8 @@ bool esPagina(std::string_view ruta) { return ruta.ends_with(".html"); }
 std::optional<std::string> descomprimir(const Recurso& r) {
     std::string fuera(r.tamano, '\0');
     std::size_t escritos = fuera.size();
-    auto resultado = BrotliDecoderDecompress(r.comprimido, r.datos, &escritos,
-                                             reinterpret_cast<uint8_t*>(fuera.data()));
+    auto resultado =
+        BrotliDecoderDecompress(r.comprimido, r.datos, &escritos, reinterpret_cast<uint8_t*>(fuera.data()));
     if (resultado != BROTLI_DECODER_RESULT_SUCCESS || escritos != r.tamano) return std::nullopt;
     return fuera;
 }

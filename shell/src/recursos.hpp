@@ -9,10 +9,10 @@
 namespace ostrel {
 
 struct Recurso {
-    std::string_view ruta;        // "/scripts/app.js": path below the pages' root
-    const unsigned char* datos;   // one Brotli stream
-    std::size_t comprimido;       // bytes of the stream
-    std::size_t tamano;           // bytes once decompressed
+    std::string_view ruta;       // "/scripts/app.js": path below the pages' root
+    const unsigned char* datos;  // one Brotli stream
+    std::size_t comprimido;      // bytes of the stream
+    std::size_t tamano;          // bytes once decompressed
 };
 
 using Tabla = std::span<const Recurso>;

@@ -30,7 +30,8 @@ std::optional<std::string> glDeLaPantalla() {
 
 bool elegirRenderizador() {
     const auto gl = glDeLaPantalla();
-    if (auto elegido = renderizadorElegido(g_getenv("GSK_RENDERER"), gl)) g_setenv("GSK_RENDERER", elegido->c_str(), TRUE);
+    if (auto elegido = renderizadorElegido(g_getenv("GSK_RENDERER"), gl))
+        g_setenv("GSK_RENDERER", elegido->c_str(), TRUE);
     return componerPagina(gl);
 }
 

@@ -30,7 +30,9 @@ std::string json(std::string_view s) {
     o << '"';
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') o << '\\' << c;
-        else if (c < 0x20) o << "\\u00" << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+        else if (c < 0x20)
+            o << "\\u00"
+              << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
         else o << c;
     }
     o << '"';
@@ -101,9 +103,9 @@ void atender(Escritorio& e, const std::string& linea) {
         const char* const* lista = gtk_about_dialog_get_authors(acerca);
         for (int i = 0; lista && lista[i]; ++i) autores += (i ? "," : "") + json(lista[i]);
         autores += "]";
-        decir("{\"id\":" + id + ",\"ok\":true,\"valor\":{\"nombre\":" +
-              texto(gtk_about_dialog_get_program_name(acerca)) + ",\"autores\":" + autores +
-              ",\"derechos\":" + texto(gtk_about_dialog_get_copyright(acerca)) + "}}");
+        decir("{\"id\":" + id +
+              ",\"ok\":true,\"valor\":{\"nombre\":" + texto(gtk_about_dialog_get_program_name(acerca)) +
+              ",\"autores\":" + autores + ",\"derechos\":" + texto(gtk_about_dialog_get_copyright(acerca)) + "}}");
         gtk_window_destroy(GTK_WINDOW(acerca));
     } else if (orden == "cerrar" && e.ventana) {
         cerrarComoGestor(e.ventana);
@@ -134,7 +136,8 @@ void instalarSonda(Escritorio& e) {
     // The page is already loading; none of it is served before the event loop turns.
     g_signal_connect(e.vista, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent ev, gpointer) {
                          if (ev == WEBKIT_LOAD_FINISHED)
-                             decir("{\"evento\":\"cargada\",\"uri\":" + json(webkit_web_view_get_uri(v) ? webkit_web_view_get_uri(v) : "") + "}");
+                             decir("{\"evento\":\"cargada\",\"uri\":" +
+                                   json(webkit_web_view_get_uri(v) ? webkit_web_view_get_uri(v) : "") + "}");
                      }),
                      nullptr);
     e.alCrearVentana = [](Escritorio& e) {
@@ -144,7 +147,8 @@ void instalarSonda(Escritorio& e) {
         g_signal_connect(superficie, "notify::state", G_CALLBACK(+[](GdkToplevel* t, GParamSpec*, gpointer) {
                              const GdkToplevelState s = gdk_toplevel_get_state(t);
                              auto si = [&](GdkToplevelState b) { return (s & b) ? "true" : "false"; };
-                             decir(std::string("{\"evento\":\"estado\",\"maximizada\":") + si(GDK_TOPLEVEL_STATE_MAXIMIZED) +
+                             decir(std::string("{\"evento\":\"estado\",\"maximizada\":") +
+                                   si(GDK_TOPLEVEL_STATE_MAXIMIZED) +
                                    ",\"minimizada\":" + si(GDK_TOPLEVEL_STATE_MINIMIZED) +
                                    ",\"completa\":" + si(GDK_TOPLEVEL_STATE_FULLSCREEN) + "}");
                          }),

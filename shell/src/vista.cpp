@@ -257,8 +257,7 @@ void alCargar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer) {
                 webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(vista));
             if (anterior && paginaPropia(webkit_back_forward_list_item_get_uri(anterior)))
                 webkit_web_view_go_back(vista);
-            else
-                webkit_web_view_load_uri(vista, cadena(config::PAGINA_INICIAL).c_str());
+            else webkit_web_view_load_uri(vista, cadena(config::PAGINA_INICIAL).c_str());
             g_object_unref(vista);
         },
         g_object_ref(vista));
@@ -325,9 +324,7 @@ void sinTransicionesDeVista(WebKitSettings* ajustes) {
     webkit_feature_list_unref(lista);
 }
 
-std::string carpetaDe(const char* base) {
-    return std::string(base) + "/" + cadena(config::IDENTIFICADOR);
-}
+std::string carpetaDe(const char* base) { return std::string(base) + "/" + cadena(config::IDENTIFICADOR); }
 
 }  // namespace
 
@@ -375,9 +372,9 @@ WebKitWebView* crearVista(Escritorio& e) {
     if (!e.componer)
         webkit_settings_set_hardware_acceleration_policy(ajustes, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
-    auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sesion,
-                                               "user-content-manager", contenido, "settings", ajustes,
-                                               "web-context", webkit_web_context_get_default(), nullptr));
+    auto* vista =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sesion, "user-content-manager", contenido,
+                                     "settings", ajustes, "web-context", webkit_web_context_get_default(), nullptr));
     GdkRGBA fondo;
     gdk_rgba_parse(&fondo, cadena(config::FONDO).c_str());
     webkit_web_view_set_background_color(vista, &fondo);
