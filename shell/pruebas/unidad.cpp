@@ -516,7 +516,11 @@ TEST(Menu, CadaEntradaTieneSuAccion) {
 // ---- the web process's memory --------------------------------------------------------
 
 TEST(Memoria, UmbralesDeSusVariables) {
-    struct Caso { const char *mb, *techo, *sondeo, *reposo; double suave, techoMb; unsigned sondeoMs, reposoMs; };
+    struct Caso {
+        const char *mb, *techo, *sondeo, *reposo;
+        double suave, techoMb;
+        unsigned sondeoMs, reposoMs;
+    };
     const Caso casos[] = {
         {nullptr, nullptr, nullptr, nullptr, 200, 400, 30'000, 60'000},
         {"400", nullptr, nullptr, nullptr, 400, 800, 30'000, 60'000},
@@ -556,13 +560,17 @@ TEST(Memoria, ElProcesoWebSeBuscaEntreLosDescendientes) {
     fs::remove_all(proc);
     // 10 the shell; 11 its network process; 12 a sandbox helper whose child 13
     // is the web process; 20 another program's web process.
-    const struct { int pid, padre; const char* nombre; } procesos[] = {
-        {10, 1, "ostrel-brin"}, {11, 10, "WebKitNetworkPr"}, {12, 10, "bwrap (sandbox)"},
+    const struct {
+        int pid, padre;
+        const char* nombre;
+    } procesos[] = {
+        {10, 1, "ostrel-brin"},      {11, 10, "WebKitNetworkPr"}, {12, 10, "bwrap (sandbox)"},
         {13, 12, "WebKitWebProces"}, {20, 1, "WebKitWebProces"},
     };
     for (const auto& p : procesos) {
         fs::create_directories(proc / std::to_string(p.pid));
-        std::ofstream(proc / std::to_string(p.pid) / "stat") << p.pid << " (" << p.nombre << ") S " << p.padre << " 1 1 0\n";
+        std::ofstream(proc / std::to_string(p.pid) / "stat")
+            << p.pid << " (" << p.nombre << ") S " << p.padre << " 1 1 0\n";
         std::ofstream(proc / std::to_string(p.pid) / "comm") << p.nombre << "\n";
     }
     fs::create_directories(proc / "self");

@@ -17,8 +17,8 @@ struct Umbrales {
     // The process starts at 60 to 110 MB: past 200, about a hundred of them
     // kept from drawings, it is renewed at the next rest, some hours into a
     // day; past the ceiling even at a short one.
-    double suaveMb = 200;     // past it: renewed when the page is at rest
-    double techoMb = 400;     // past it: renewed as soon as nothing is being written
+    double suaveMb = 200;        // past it: renewed when the page is at rest
+    double techoMb = 400;        // past it: renewed as soon as nothing is being written
     unsigned sondeoMs = 30'000;  // how often the process is measured
     unsigned reposoMs = 60'000;  // how long without input makes the page at rest
 };

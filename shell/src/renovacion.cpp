@@ -29,12 +29,12 @@ constexpr unsigned REPOSO_FUERTE_MS = 3'000;
 
 struct Renovacion {
     Umbrales u;
-    bool enCurso = false;   // from the first question to the new page drawn
-    bool propia = false;    // the next end of the web process is the shell's own
+    bool enCurso = false;  // from the first question to the new page drawn
+    bool propia = false;   // the next end of the web process is the shell's own
     GtkWidget* foto = nullptr;
-    gint64 desde = 0;       // when the new page began loading
+    gint64 desde = 0;  // when the new page began loading
     double mb = 0;
-    int caidas = 0;         // ends not asked for, one after another
+    int caidas = 0;  // ends not asked for, one after another
     gint64 ultimaCaida = 0;
     std::string direccion;  // the page's last address
 } r;
@@ -96,25 +96,28 @@ void preguntar(Escritorio& e, bool fuerte, void (*siguiente)(Escritorio&, bool, 
 }
 
 void esperarPintada(Escritorio& e) {
-    g_timeout_add(100, [](gpointer d) -> gboolean {
-        auto& e = *static_cast<Escritorio*>(d);
-        if (!r.enCurso || !e.vista) return G_SOURCE_REMOVE;
-        if (g_get_monotonic_time() - r.desde > PLAZO_PINTADA_MS * 1000) {
-            std::cerr << "ostrel-brin: la página renovada no dijo que estaba dibujada; se muestra como está\n";
-            descongelar(e);
-            return G_SOURCE_REMOVE;
-        }
-        webkit_web_view_call_async_javascript_function(
-            e.vista, PINTADA, -1, nullptr, nullptr, nullptr, nullptr,
-            [](GObject* vista, GAsyncResult* resultado, gpointer d) {
-                auto& e = *static_cast<Escritorio*>(d);
-                g_autoptr(JSCValue) v =
-                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), resultado, nullptr);
-                if (r.enCurso && r.foto && v && jsc_value_to_boolean(v)) descongelar(e);
-            },
-            &e);
-        return r.enCurso ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-    }, &e);
+    g_timeout_add(
+        100,
+        [](gpointer d) -> gboolean {
+            auto& e = *static_cast<Escritorio*>(d);
+            if (!r.enCurso || !e.vista) return G_SOURCE_REMOVE;
+            if (g_get_monotonic_time() - r.desde > PLAZO_PINTADA_MS * 1000) {
+                std::cerr << "ostrel-brin: la página renovada no dijo que estaba dibujada; se muestra como está\n";
+                descongelar(e);
+                return G_SOURCE_REMOVE;
+            }
+            webkit_web_view_call_async_javascript_function(
+                e.vista, PINTADA, -1, nullptr, nullptr, nullptr, nullptr,
+                [](GObject* vista, GAsyncResult* resultado, gpointer d) {
+                    auto& e = *static_cast<Escritorio*>(d);
+                    g_autoptr(JSCValue) v = webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(vista), resultado, nullptr);
+                    if (r.enCurso && r.foto && v && jsc_value_to_boolean(v)) descongelar(e);
+                },
+                &e);
+            return r.enCurso ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &e);
 }
 
 // The page confirmed with the picture up: nothing can reach it any more.
@@ -144,7 +147,8 @@ void congelar(Escritorio& e, bool fuerte, bool si) {
         [](GObject* vista, GAsyncResult* resultado, gpointer d) {
             std::unique_ptr<Foto> f(static_cast<Foto*>(d));
             auto& e = *f->e;
-            g_autoptr(GdkTexture) textura = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(vista), resultado, nullptr);
+            g_autoptr(GdkTexture) textura =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(vista), resultado, nullptr);
             if (!textura || !e.capa || !e.vista) {
                 r.enCurso = false;
                 return;
@@ -188,10 +192,13 @@ void alTerminar(WebKitWebView* vista, WebKitWebProcessTerminationReason motivo, 
               << "); se vuelve a cargar\n";
     if (r.enCurso) descongelar(e);
     const guint espera = r.caidas == 0 ? 0 : std::min(30'000u, 1000u << std::min(r.caidas - 1, 5));
-    g_timeout_add_once(espera, [](gpointer v) {
-        cargarDeNuevo(WEBKIT_WEB_VIEW(v));
-        g_object_unref(v);
-    }, g_object_ref(vista));
+    g_timeout_add_once(
+        espera,
+        [](gpointer v) {
+            cargarDeNuevo(WEBKIT_WEB_VIEW(v));
+            g_object_unref(v);
+        },
+        g_object_ref(vista));
 }
 
 }  // namespace
