@@ -131,6 +131,42 @@ void renovar(Escritorio& e, bool, bool si) {
     esperarPintada(e);
 }
 
+// The page is asked again once the picture is on the screen: before that the
+// window could show, for a frame, a view whose process has gone. A window
+// that is not shown goes on at once; one that draws no frame (minimised),
+// after a moment.
+void trasDibujarla(Escritorio& e, bool fuerte) {
+    GdkFrameClock* reloj = e.ventana && gtk_widget_get_mapped(GTK_WIDGET(e.ventana))
+                               ? gtk_widget_get_frame_clock(GTK_WIDGET(e.ventana))
+                               : nullptr;
+    if (!reloj) return preguntar(e, fuerte, renovar);
+    struct Espera {
+        Escritorio* e;
+        bool fuerte;
+        GdkFrameClock* reloj;
+        gulong senal = 0;
+        guint plazo = 0;
+        static void seguir(Espera* w) {
+            g_signal_handler_disconnect(w->reloj, w->senal);
+            if (w->plazo) g_source_remove(w->plazo);
+            preguntar(*w->e, w->fuerte, renovar);
+            delete w;
+        }
+    };
+    auto* w = new Espera{&e, fuerte, reloj};
+    w->senal = g_signal_connect_swapped(reloj, "after-paint", G_CALLBACK(+[](Espera* w) { Espera::seguir(w); }), w);
+    // A frame that never comes does not hold the renewal for good.
+    w->plazo = g_timeout_add_once(
+        500,
+        [](gpointer d) {
+            auto* w = static_cast<Espera*>(d);
+            w->plazo = 0;
+            Espera::seguir(w);
+        },
+        w);
+    gtk_widget_queue_draw(GTK_WIDGET(e.capa));
+}
+
 // The last picture of the page over it, and the page out of reach; then the
 // page is asked once more, as an input may have reached it in between.
 void congelar(Escritorio& e, bool fuerte, bool si) {
@@ -157,7 +193,7 @@ void congelar(Escritorio& e, bool fuerte, bool si) {
             gtk_picture_set_content_fit(GTK_PICTURE(r.foto), GTK_CONTENT_FIT_FILL);
             gtk_overlay_add_overlay(e.capa, r.foto);
             gtk_widget_set_sensitive(GTK_WIDGET(e.vista), FALSE);
-            preguntar(e, f->fuerte, renovar);
+            trasDibujarla(e, f->fuerte);
         },
         new Foto{&e, fuerte});
 }
