@@ -3,7 +3,8 @@
 // park once, and the redraws that the sync asks for.
 import { D, E, clon, estadoInicial, modo, ponerModo, ponerUsuario, usuario, reemplazar, ponerCatalogo, CATALOGO_NUEVO } from '../data/estado.js';
 import { EJEMPLO } from '../data/datos.js';
-import { MODO, TICKET, aplicar, borrar, cobroSegunModo, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
+import { ponerConjunto, cobroSegunModo, ganchos, iniciarEjemplo } from '../data/almacen.js';
+import { MODO, TICKET, borrar, leer } from '../data/local.js';
 import { $, alCerrarPanel, sinAcentos } from '../frame/util.js';
 import { repintar } from '../frame/rutas.js';
 import * as nube from './nube.js';
@@ -115,8 +116,8 @@ export function iniciarNube(u) {
   cobroSegunModo();
   borrar(MODO);
   const demo = clon(EJEMPLO);
-  aplicar({
-    dentro: [], fiestas: [], familias: [], ventas: [], campamentos: [], cuentas: [], comandas: [], cierres: [], equipo: [],
+  // Without lists: every list of the park starts empty until the cloud's.
+  ponerConjunto({
     tarifas: demo.tarifas,
     catalogo: clon(CATALOGO_NUEVO),
     productos: demo.productos.map((p) => ({ ...p, stock: null, minimo: 0 })),
