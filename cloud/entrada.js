@@ -156,7 +156,7 @@ registrar({
     },
     salir: () => cerrarSesion(mostrarEntrada),
   },
-  servicios: { enviarEntrada },
+  ganchos: { enviarEntrada },
 });
 
 

@@ -11,10 +11,10 @@ import * as nube from './nube.js';
 import { crearCliente } from './backend.js';
 import { LOCAL, origenServido } from '../rules/instalacion.js';
 import { cacheAdelantada, cacheIndexada, cacheMemoria } from './cache.js';
-import { crearCols } from './colecciones.js';
+import { crearCols } from './tablanube.js';
 import { ponerEstadoNube } from './insignia.js';
 import { anotarError } from './errores.js';
-import { servicio } from '../frame/registro.js';
+import { gancho } from '../frame/registro.js';
 
 // ---- the client --------------------------------------------------------------
 
@@ -48,7 +48,7 @@ export function prepararCliente() {
     cache: cacheDelNavegador(),
     emulador,
     alRechazo: (op, motivo) => anotarError('La nube no ha aceptado un documento', 'nube', `${op.col}/${op.id} ${motivo}`),
-    alCerrado: (op) => servicio('cobroRepetido')?.(op),
+    alCerrado: (op) => gancho('cobroRepetido')?.(op),
   }));
   nube.avisos.fallo = anotarError;
 }
@@ -88,8 +88,9 @@ const PARQUE_RELLENO = (u) => ({ nombre: 'Tu parque', ciudad: '', aforo: 50, slu
 
 export const slugDe = (nombre) => sinAcentos(nombre).replace(/[^a-z0-9]+/g, '-').replace(/^-+|-+$/g, '');
 
-const hooks = { pintarParque: () => {} };
-export const ponerPintarParque = (f) => { hooks.pintarParque = f; };
+// Hooks: how the frame draws the park (set by the start-up).
+const ganchosInicio = { pintarParque: () => {} };
+export const ponerPintarParque = (f) => { ganchosInicio.pintarParque = f; };
 
 // One report comes per collection, several in the same task (the cache
 // opening, the backend's first answer): the page is drawn once after them,
@@ -102,7 +103,7 @@ function alCambiar({ remoto, cambio = true }) {
     queueMicrotask(() => {
       const { remoto: alguno } = dibujo;
       dibujo = null;
-      hooks.pintarParque();
+      ganchosInicio.pintarParque();
       if (alguno && modo === 'nube') redibujar();
     });
   }
