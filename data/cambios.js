@@ -125,19 +125,19 @@ export function tomarCambios(pendientes) {
     pendientes.set(k, t);
   };
   // Writes out a value that differs from what was last saved of it (the copy
-  // `id` of `cop`), at the store key `clave(id)`, and keeps the new copy.
-  const comparar = (v, cop, id, clave) => {
+  // `id` of `cop`), and keeps the new copy. Its store key is `id` itself for
+  // a member kept whole, or made only now for a record of list `col`.
+  const comparar = (v, cop, id, col) => {
     const t = textoSiCambia(v, cop.leido(id));
     if (t === undefined) return;
-    const k = clave(id);
+    const k = col ? claveRegistro(col, id) : id;
     if (hechos.get(k) !== t) cambia(k, t);
     cop.poner(id, hechos.get(k));
   };
-  const mismaClave = (k) => k;
   if (hechos.get('dia') !== diaPagina) cambia('dia', diaPagina);
   const nt = String(numTicket);
   if (hechos.get('numTicket') !== nt) cambia('numTicket', nt);
-  for (const col of ENTERAS) comparar(col.leer(), copias, miembro(col), mismaClave);
+  for (const col of ENTERAS) comparar(col.leer(), copias, miembro(col), null);
   for (const col of PARTIDAS) {
     const lista = col.leer();
     if (!esLista(lista)) continue;
@@ -151,14 +151,10 @@ export function tomarCambios(pendientes) {
       while (mismos < hasta && lista[mismos] === previos[mismos]) mismos++;
     }
     const mias = copiasLista(col);
-    // A record that may change, at key `c`: written when it differs from what
-    // was last saved of it.
-    const clave = (c) => claveRegistro(col, c);
-    const registro = (vivo, c) => comparar(vivo, mias, c, clave);
     // Every record where it was: only those that marked a change, and those
     // that cannot mark one, are compared. The cost follows the action.
     if (!col.nube.soloAnadir && fotos.has(col.nombre) && mismos === lista.length && mismos === antes.length) {
-      for (const i of aComparar(fotos.get(col.nombre), marcas)) registro(lista[i], antes[i]);
+      for (const i of aComparar(fotos.get(col.nombre), marcas)) comparar(lista[i], mias, antes[i], col);
       continue;
     }
     // A list only ever added to, with every record it had still in place:
@@ -202,7 +198,7 @@ export function tomarCambios(pendientes) {
       // A record in its place that marks its changes and has none is as saved.
       else if (i < mismos && !marcas.has(r)) continue;
       else if (previa?.get(r) === c && !marcas.has(r)) continue;
-      registro(r, c);
+      comparar(r, mias, c, col);
     }
     if (crece) for (let i = mismos; i < lista.length; i++) previos.push(lista[i]);
     const ahora = crece ? previos : lista.slice();
