@@ -1,6 +1,6 @@
 // The login overlay: sign in, create the park's account, reset the password,
 // write to support without an account, or try the demo.
-import { modo, ponerModo } from '../data/estado.js';
+import { ponerModo } from '../data/estado.js';
 import { iniciarEjemplo } from '../data/almacen.js';
 import { MODO, borrar } from '../data/local.js';
 import { $, cerrarPanel, conRaton, enfocarLuego, esc } from '../frame/util.js';

@@ -313,17 +313,17 @@ export function subir() {
     const cop = copias.get(c.nombre);
     const suyos = dados.get(c.nombre);
     const malos = ilegibles.get(c.nombre);
-    const uno = (id, vivo) => {
+    const uno = (id, r) => {
       const antes = cop.leido(id);
-      const d = textoSiCambia(vivo, antes);
+      const d = textoSiCambia(r, antes);
       if (d === undefined) return;
       if (ult.get(id) !== d) {
-        poner(escritura(c, id, d, numero(c.orden(vivo)), antes ?? null));
+        poner(escritura(c, id, d, numero(c.orden(r)), antes ?? null));
         ult.set(id, d);
       }
       cop.poner(id, ult.get(id));
       // The echo of this upload then keeps the record as it is.
-      if (c.porRegistro) suyos?.set(id, [d, vivo]);
+      if (c.porRegistro) suyos?.set(id, [d, r]);
     };
     const lista = c.leer();
     const visto = c.porRegistro ? vistos.get(c.nombre) : undefined;
