@@ -49,11 +49,11 @@ function htmlConsulta(c) {
     const suyo = m?.de === 'ostrel';
     return `<div class="msj${suyo ? ' ostrel' : ''}">${esc(m?.texto)}<small>${suyo ? 'Ostrel Studio' : 'Tú'} · ${esc(fecha(m?.en))}</small></div>`;
   }).join('');
-  const responder = c.estado === 'cerrado' ? ''
+  const respuesta = c.estado === 'cerrado' ? ''
     : `<label class="campo"><textarea id="sop-r-${esc(c.id)}" data-respuesta="${esc(c.id)}" rows="2" maxlength="4000" placeholder="Responder…"></textarea></label>`
       + `<button type="button" class="boton" data-accion="soporte-responder" data-id="${esc(c.id)}">Enviar</button>`;
   return `<div class="consulta"><div class="fila-h"><b>${esc(c.asunto)}</b> <span class="pill">${esc(estado)}</span></div>`
-    + `<div class="hilo">${mensajes}</div>${responder}</div>`;
+    + `<div class="hilo">${mensajes}</div>${respuesta}</div>`;
 }
 
 export function htmlAyuda() {

@@ -3,6 +3,7 @@
 // one park's documents never touch another's, a write logged but not yet
 // folded into its collection's record is never lost, and a cache of the
 // earlier form (one entry per document) is read and converted whole.
+/* global m, doc, ver, c */ // set on the page by `paginaSinPrograma` and the tests
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -18,6 +19,7 @@ async function paginaSinPrograma(contexto) {
   page.errores ??= [];
   page.on('pageerror', (e) => page.errores.push(String(e)));
   await page.goto(h.n.url + '/css/app.css');
+  // The page's own names from here: `m` (the cache module), `doc` and `ver`.
   await page.evaluate(async (src) => {
     window.m = await import(URL.createObjectURL(new Blob([src], { type: 'text/javascript' })));
     window.doc = (col, id, extra = {}) => ({ col, id, d: JSON.stringify({ id, ...extra }), t: extra.t ?? 0, actualizado: 1 });

@@ -1,7 +1,8 @@
 // The login overlay: sign in, create the park's account, reset the password,
 // write to support without an account, or try the demo.
-import { modo, ponerModo } from '../data/estado.js';
-import { MODO, borrar, iniciarEjemplo } from '../data/almacen.js';
+import { ponerModo } from '../data/estado.js';
+import { iniciarEjemplo } from '../data/almacen.js';
+import { MODO, borrar } from '../data/local.js';
 import { $, cerrarPanel, conRaton, enfocarLuego, esc } from '../frame/util.js';
 import { cerrarPaleta } from '../frame/paleta.js';
 import { cubrir } from '../frame/capas.js';
@@ -155,7 +156,7 @@ registrar({
     },
     salir: () => cerrarSesion(mostrarEntrada),
   },
-  servicios: { enviarEntrada },
+  ganchos: { enviarEntrada },
 });
 
 

@@ -115,8 +115,8 @@ async function inscribir(page, camp, nino) {
   await page.locator('#panel [data-accion="cerrar-panel"]').first().click();
 }
 
-const leerFam = (page, id) => page.evaluate((id) => {
-  const f = window.prueba.estado.D.familias.find((x) => x.id === id);
+const leerFam = (page, id) => page.evaluate((cual) => {
+  const f = window.prueba.estado.D.familias.find((x) => x.id === cual);
   return f ? JSON.parse(JSON.stringify(f)) : null;
 }, id);
 
@@ -140,16 +140,16 @@ for (const [motor, entorno] of [['SQLite', async () => ({})], ['PostgreSQL', asy
 
       for (const [r, primero, segundo] of [[1, a, b], [2, b, a]]) {
         const fx = fixtura(r, premio);
-        await a.page.evaluate((fx) => {
+        await a.page.evaluate((datos) => {
           const { D, E } = window.prueba.estado;
-          D.familias.push(...fx.familias);
-          E.dentro.push(...fx.dentro);
-          E.campamentos.push(fx.camp);
+          D.familias.push(...datos.familias);
+          E.dentro.push(...datos.dentro);
+          E.campamentos.push(datos.camp);
           window.prueba.almacen.guardar();
         }, fx);
-        await b.page.waitForFunction((r) => window.prueba.estado.E.campamentos.some((c) => c.id === `camp${r}`)
-          && window.prueba.estado.E.dentro.filter((p) => Math.floor(p.pulsera / 100) === r).length === 5
-          && window.prueba.estado.D.familias.some((f) => f.id === `premio${r}`), r, { timeout: ESPERA });
+        await b.page.waitForFunction((ronda) => window.prueba.estado.E.campamentos.some((c) => c.id === `camp${ronda}`)
+          && window.prueba.estado.E.dentro.filter((p) => Math.floor(p.pulsera / 100) === ronda).length === 5
+          && window.prueba.estado.D.familias.some((f) => f.id === `premio${ronda}`), r, { timeout: ESPERA });
         await Promise.all([sincronizado(a), sincronizado(b)]);
 
         for (const d of [a, b]) await d.contexto.setOffline(true);
@@ -161,10 +161,10 @@ for (const [motor, entorno] of [['SQLite', async () => ({})], ['PostgreSQL', asy
           await salida(d.page, 100 * r + pc);
           await salida(d.page, 100 * r + 5);
           await inscribir(d.page, `camp${r}`, `${nino}${r}`);
-          await d.page.evaluate(([id, cambio, premio]) => {
+          await d.page.evaluate(([id, cambio, canje]) => {
             const f = window.prueba.estado.D.familias.find((x) => x.id === id);
             Object.assign(f, cambio);
-            window.prueba.acciones.ejecutar('canjear', { f: `premio${id.slice(5)}`, n: String(premio.puntos), t: premio.nombre });
+            window.prueba.acciones.ejecutar('canjear', { f: `premio${id.slice(5)}`, n: String(canje.puntos), t: canje.nombre });
             window.prueba.almacen.guardar();
           }, [`ficha${r}`, tel, premio]);
           await d.page.locator('#panel', { hasText: 'Canjeado' }).waitFor({ timeout: ESPERA });
@@ -214,17 +214,17 @@ for (const [motor, entorno] of [['SQLite', async () => ({})], ['PostgreSQL', asy
         assert.deepEqual(enCamp.map((i) => i.pagado), [10000, 10000], 'both payments stay on their enrolees');
         // A and B, once the feed has brought the last write to each.
         for (const [quien, d] of [['A', a], ['B', b]]) {
-          await d.page.waitForFunction((r) => {
+          await d.page.waitForFunction((ronda) => {
             const { E } = window.prueba.estado;
-            return E.campamentos.find((c) => c.id === `camp${r}`)?.inscritos.length === 3
-              && E.ventas.some((v) => v.repetidos?.includes(`Elsa${r}`));
+            return E.campamentos.find((c) => c.id === `camp${ronda}`)?.inscritos.length === 3
+              && E.ventas.some((v) => v.repetidos?.includes(`Elsa${ronda}`));
           }, r, { timeout: ESPERA });
-          const enPagina = await d.page.evaluate((r) => {
+          const enPagina = await d.page.evaluate((ronda) => {
             const { D, E } = window.prueba.estado;
-            const f = (k) => JSON.parse(JSON.stringify(D.familias.find((x) => x.id === `${k}${r}`)));
+            const f = (k) => JSON.parse(JSON.stringify(D.familias.find((x) => x.id === `${k}${ronda}`)));
             return {
               fams: { vales: f('vales'), puntos: f('puntos'), ficha: f('ficha'), premio: f('premio') },
-              camp: JSON.parse(JSON.stringify(E.campamentos.find((c) => c.id === `camp${r}`))),
+              camp: JSON.parse(JSON.stringify(E.campamentos.find((c) => c.id === `camp${ronda}`))),
               dentro: JSON.parse(JSON.stringify(E.dentro)),
               ventas: JSON.parse(JSON.stringify(E.ventas)),
             };
@@ -255,7 +255,7 @@ for (const [motor, entorno] of [['SQLite', async () => ({})], ['PostgreSQL', asy
         await aviso.waitFor({ timeout: ESPERA });
         await aviso.locator('[data-accion="repetido-devuelto"]').click();
         await aviso.waitFor({ state: 'detached', timeout: ESPERA });
-        await primero.page.waitForFunction((r) => window.prueba.estado.E.ventas.some((v) => v.repetidos?.includes(`Elsa${r}`) && v.devuelto), r, { timeout: ESPERA });
+        await primero.page.waitForFunction((ronda) => window.prueba.estado.E.ventas.some((v) => v.repetidos?.includes(`Elsa${ronda}`) && v.devuelto), r, { timeout: ESPERA });
         assert.notEqual(await estado(primero.page), 'mal');
       }
       assert.deepEqual([...a.page.errores, ...b.page.errores], []);

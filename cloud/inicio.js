@@ -3,17 +3,18 @@
 // park once, and the redraws that the sync asks for.
 import { D, E, clon, estadoInicial, modo, ponerModo, ponerUsuario, usuario, reemplazar, ponerCatalogo, CATALOGO_NUEVO } from '../data/estado.js';
 import { EJEMPLO } from '../data/datos.js';
-import { MODO, TICKET, aplicar, borrar, cobroSegunModo, ganchos, iniciarEjemplo, leer } from '../data/almacen.js';
+import { ponerConjunto, cobroSegunModo, ganchos, iniciarEjemplo } from '../data/almacen.js';
+import { MODO, TICKET, borrar, leer } from '../data/local.js';
 import { $, alCerrarPanel, sinAcentos } from '../frame/util.js';
 import { repintar } from '../frame/rutas.js';
 import * as nube from './nube.js';
 import { crearCliente } from './backend.js';
 import { LOCAL, origenServido } from '../rules/instalacion.js';
 import { cacheAdelantada, cacheIndexada, cacheMemoria } from './cache.js';
-import { crearCols } from './colecciones.js';
+import { crearCols } from './tablanube.js';
 import { ponerEstadoNube } from './insignia.js';
 import { anotarError } from './errores.js';
-import { servicio } from '../frame/registro.js';
+import { gancho } from '../frame/registro.js';
 
 // ---- the client --------------------------------------------------------------
 
@@ -47,7 +48,7 @@ export function prepararCliente() {
     cache: cacheDelNavegador(),
     emulador,
     alRechazo: (op, motivo) => anotarError('La nube no ha aceptado un documento', 'nube', `${op.col}/${op.id} ${motivo}`),
-    alCerrado: (op) => servicio('cobroRepetido')?.(op),
+    alCerrado: (op) => gancho('cobroRepetido')?.(op),
   }));
   nube.avisos.fallo = anotarError;
 }
@@ -87,8 +88,9 @@ const PARQUE_RELLENO = (u) => ({ nombre: 'Tu parque', ciudad: '', aforo: 50, slu
 
 export const slugDe = (nombre) => sinAcentos(nombre).replace(/[^a-z0-9]+/g, '-').replace(/^-+|-+$/g, '');
 
-const hooks = { pintarParque: () => {} };
-export const ponerPintarParque = (f) => { hooks.pintarParque = f; };
+// Hooks: how the frame draws the park (set by the start-up).
+const ganchosInicio = { pintarParque: () => {} };
+export const ponerPintarParque = (f) => { ganchosInicio.pintarParque = f; };
 
 // One report comes per collection, several in the same task (the cache
 // opening, the backend's first answer): the page is drawn once after them,
@@ -101,7 +103,7 @@ function alCambiar({ remoto, cambio = true }) {
     queueMicrotask(() => {
       const { remoto: alguno } = dibujo;
       dibujo = null;
-      hooks.pintarParque();
+      ganchosInicio.pintarParque();
       if (alguno && modo === 'nube') redibujar();
     });
   }
@@ -115,8 +117,8 @@ export function iniciarNube(u) {
   cobroSegunModo();
   borrar(MODO);
   const demo = clon(EJEMPLO);
-  aplicar({
-    dentro: [], fiestas: [], familias: [], ventas: [], campamentos: [], cuentas: [], comandas: [], cierres: [], equipo: [],
+  // Without lists: every list of the park starts empty until the cloud's.
+  ponerConjunto({
     tarifas: demo.tarifas,
     catalogo: clon(CATALOGO_NUEVO),
     productos: demo.productos.map((p) => ({ ...p, stock: null, minimo: 0 })),

@@ -175,7 +175,7 @@ test('la chapa de ayuda: el aviso solo cuando sube la cuenta de respuestas sin l
     // falls early in them (a slow start on a loaded machine), which cut the
     // poll before its answer came.
     await a.page.clock.fastForward(300_000);
-    await a.page.waitForFunction((n) => window.chapasPintadas > n, antes, { timeout: ESPERA });
+    await a.page.waitForFunction((cuantas) => window.chapasPintadas > cuantas, antes, { timeout: ESPERA });
     return a.page.evaluate(() => [window.avisosVistos.join(' | '), document.querySelector('[data-accion="ayuda"] > .chapa')?.textContent ?? '']);
   };
   await contestar(hilos[0].id);

@@ -4,8 +4,10 @@
 // they come from the cache and whether they still hold this device's
 // unconfirmed writes, batched writes, one-time queries on `t`, and callable
 // functions with a time-out. It never touches the page.
-import { igualJSON } from '../rules/igualdad.js';
-import { seguir, olvidar, marcado, revision, sinEnvolver, SIN_MARCA } from '../data/marcas.js';
+import { seguir, olvidar, revision, SIN_MARCA } from '../data/marcas.js';
+import {
+  copiasDe, textoSiCambia, difiere, foto, mismaLista, aComparar,
+} from '../data/seguimiento.js';
 import { cambiosDe, sumaAlgo, CIERRE_UNICO } from '../rules/fusion.js';
 import { cuentasDe, NO_SE_HA_PODIDO } from './cuentas.js';
 
@@ -26,11 +28,11 @@ let idParque = null;
 let cols = null;
 // Per collection: document id → the text `d` last received from or sent to the cloud.
 let ultimo = new Map();
-// Per collection: document id → [d, value] the value that text `d` was read
-// back into, kept apart from the state: a record equal to it holds what the
-// cloud has, found without writing the record out (valid while `ultimo`
-// still holds that same text).
+// Per collection: the values the texts of `ultimo` were read back into
+// (data/seguimiento.js), kept apart from the state: a record equal to its
+// copy holds what the cloud has, found without writing the record out.
 let copias = new Map();
+const copiasCol = (nombre) => copiasDe((id) => ultimo.get(nombre)?.get(id));
 // Per collection: document id → [d, record] the record of the state that
 // stands for text `d`: a report bringing the same text keeps it as it is.
 // Absent until the collection's first report.
@@ -54,9 +56,9 @@ let vivo = false;
 // Without an account there is no feed to wait for.
 const enVivo = () => vivo || !idParque;
 // The records that marked a change since the last upload (data/marcas.js),
-// and per collection the records as of that upload: while a list holds the
-// same records in the same places, only those marked and those that cannot
-// mark are compared.
+// and per collection how the list stood at that upload (data/seguimiento.js
+// `foto`): while it holds the same records in the same places, only those
+// marked and those that cannot mark are compared.
 let marcas = new Set();
 let vistos = new Map();
 // Behind the marks, in idle time after each upload: a record changed without
@@ -67,26 +69,13 @@ const revisiones = revision({
   sigue: () => idParque !== null,
   distinto(c, r) {
     const id = idDe(c, r);
-    const antes = ultimo.get(c.nombre)?.get(id);
-    const copia = antes === undefined ? null : leidoDe(copias.get(c.nombre), id, antes);
-    if (!copia) return null;
-    return igualJSON(sinEnvolver(r), copia) ? null : `${c.nombre}/${id}`;
+    return difiere(r, copias.get(c.nombre)?.leido(id)) ? `${c.nombre}/${id}` : null;
   },
   hallados(cuales) {
     console.error('nube: ' + SIN_MARCA, cuales);
     subir();
   },
 });
-// The value the text `antes` of document `id` was read back into, kept in
-// `cop` while that text stands; null when it does not parse.
-function leidoDe(cop, id, antes) {
-  let copia = cop?.get(id);
-  if (copia?.[0] !== antes) {
-    try { copia = [antes, JSON.parse(antes)]; } catch { copia = null; }
-    if (copia) cop?.set(id, copia); else cop?.delete(id);
-  }
-  return copia ? copia[1] : null;
-}
 
 // The whole check at once (tests): the ids of what it found and uploaded.
 export const revisar = () => revisiones.ya();
@@ -255,7 +244,7 @@ export function escuchar(parque, tabla, alCambiar, alEstado) {
   const mia = vuelta;
   for (const c of tabla) {
     ultimo.set(c.nombre, new Map());
-    copias.set(c.nombre, new Map());
+    copias.set(c.nombre, copiasCol(c.nombre));
     ilegibles.set(c.nombre, new Set());
     previos.set(c.nombre, new Set(c.porRegistro ? c.leer().map((r) => idDe(c, r)) : []));
     const desde = c.desde ? c.desde() : null;
@@ -273,9 +262,7 @@ export function escuchar(parque, tabla, alCambiar, alEstado) {
 // holds the same records in the same places, an upload compares only those
 // marked since and those that cannot mark.
 function seguirLista(c, lista = c.leer()) {
-  const crudos = [];
-  lista.forEach((r, i) => { if (!marcado(r)) crudos.push(i); });
-  vistos.set(c.nombre, { lista: lista.slice(), crudos, pos: null });
+  vistos.set(c.nombre, foto(lista.slice()));
 }
 
 // A write's own mark: the backend applies a marked write once, however
@@ -331,35 +318,22 @@ export function subir() {
     const cop = copias.get(c.nombre);
     const suyos = dados.get(c.nombre);
     const malos = ilegibles.get(c.nombre);
-    const uno = (id, vivo) => {
-      // Read bare: through its proxy every member read would pass the trap.
-      const r = sinEnvolver(vivo);
-      const antes = ult.get(id);
-      if (antes !== undefined) {
-        const copia = leidoDe(cop, id, antes);
-        if (copia && igualJSON(r, copia)) return;
-      }
-      let d;
-      try { d = JSON.stringify(r); } catch { return; }
-      if (antes !== d) {
-        poner(escritura(c, id, d, numero(c.orden(r)), antes === undefined ? null : leidoDe(cop, id, antes)));
+    const uno = (id, r) => {
+      const antes = cop.leido(id);
+      const d = textoSiCambia(r, antes);
+      if (d === undefined) return;
+      if (ult.get(id) !== d) {
+        poner(escritura(c, id, d, numero(c.orden(r)), antes ?? null));
         ult.set(id, d);
       }
-      if (typeof d !== 'string') return;
-      cop.set(id, [d, JSON.parse(d)]);
+      cop.poner(id, ult.get(id));
       // The echo of this upload then keeps the record as it is.
-      if (c.porRegistro) suyos?.set(id, [d, vivo]);
+      if (c.porRegistro) suyos?.set(id, [d, r]);
     };
     const lista = c.leer();
     const visto = c.porRegistro ? vistos.get(c.nombre) : undefined;
-    if (visto && visto.lista.length === lista.length && lista.every((r, i) => r === visto.lista[i])) {
-      visto.pos ??= new Map(lista.map((r, i) => [r, i]));
-      const ver = new Set(visto.crudos);
-      for (const r of marcas) {
-        const i = visto.pos.get(r);
-        if (i !== undefined) ver.add(i);
-      }
-      for (const i of ver) uno(idDe(c, lista[i]), lista[i]);
+    if (mismaLista(visto, lista)) {
+      for (const i of aComparar(visto, marcas)) uno(idDe(c, lista[i]), lista[i]);
       continue;
     }
     const ahora = new Map();
@@ -369,7 +343,7 @@ export function subir() {
       if (ahora.has(id) || malos.has(id)) continue;
       poner(CIERRE_UNICO.has(c.nombre) ? cierre(c, id, ult.get(id)) : { op: 'delete', col: c.nombre, id });
       ult.delete(id);
-      cop.delete(id);
+      cop.quitar(id);
       suyos?.delete(id);
     }
     // Only a list without two records of one id is followed by its marks.

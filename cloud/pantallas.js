@@ -1,8 +1,9 @@
-// Cloud mode joined to the page: the sync behind the saves, the services the
-// screens call (`llamar`, `leerVentas`), the login overlay, help and the
-// error reports. Only the start-up imports this file.
+// Cloud mode joined to the page: the sync behind the saves, the hooks the
+// screens call (`llamar`; the reports' `leerVentas` through data/ventas.js),
+// the login overlay, help and the error reports. Only the start-up imports
+// this file.
 import { ganchos } from '../data/almacen.js';
-import { lecturaVentas } from '../data/ventas.js';
+import { ganchosVentas } from '../data/ventas.js';
 import { registrar } from '../frame/registro.js';
 import * as nube from './nube.js';
 import { prepararCliente, seguirCuenta, ponerPintarParque } from './inicio.js';
@@ -15,16 +16,15 @@ ganchos.subir = nube.subir;
 ganchos.dejar = nube.dejar;
 
 registrar({
-  servicios: {
+  ganchos: {
     llamar: (nombre, datos) => nube.llamar(nombre, datos),
-    leerVentas: (desde, hasta) => nube.leerVentas(desde, hasta),
     // Errors the screens report.
     anotarError,
   },
 });
 
 // The reports read a range of sales through data/; in cloud mode, from here.
-lecturaVentas.nube = (desde, hasta) => nube.leerVentas(desde, hasta);
+ganchosVentas.leerNube = (desde, hasta) => nube.leerVentas(desde, hasta);
 
 export { mostrarEntrada, abrirAyuda, cargarConsultas, pintarInsignia, informar, lugarDe, SONDEO_MS };
 

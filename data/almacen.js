@@ -18,7 +18,7 @@
 // written stays in memory and is written at the next chance.
 import { EJEMPLO } from './datos.js';
 import {
-  D, E, clon, ponerCatalogo, reemplazar, diaPagina, modo, ponerModo, ponerUsuario, propias, bloquearCobro,
+  D, E, clon, ponerCatalogo, diaPagina, modo, ponerModo, ponerUsuario, propias, bloquearCobro,
 } from './estado.js';
 import { numTicket, ponerNumTicket, nuevoId, TICKET_INICIAL, contadorValido } from './ventas.js';
 import { hayTienda, leerTodo, escribirLote, vaciarTodo, NO_ES_TUYO, SIN_DIA, avisos } from './tienda.js';
@@ -30,12 +30,8 @@ import {
   olvidarMarcas, revisionDe,
 } from './cambios.js';
 import { pedirEscritura, quiereTomar } from './cerrojo.js';
-import { envolverLista, SIN_MARCA } from './marcas.js';
-import { MARCADAS } from './colecciones.js';
-
-// Still read from here by cloud/inicio.js and cloud/entrada.js: they go once
-// those import them from data/local.js.
-export { MODO, TICKET, leer, borrar } from './local.js';
+import { SIN_MARCA } from './marcas.js';
+import { EN_COPIA } from './colecciones.js';
 
 export const NO_GUARDA = 'No se puede guardar en este equipo…';
 export const TEXTOS = {
@@ -146,8 +142,8 @@ let enCurso = null;
 
 // Writes everything pending, one transaction after another, until nothing is
 // left; resolves true when all of it is on the disk.
-function vaciarCola() {
-  if (enCurso) return enCurso.then(() => (pendientes.size ? vaciarCola() : estadoAlmacen === 'libre'));
+function escribirPendientes() {
+  if (enCurso) return enCurso.then(() => (pendientes.size ? escribirPendientes() : estadoAlmacen === 'libre'));
   enCurso = (async () => {
     while (pendientes.size) {
       if (!escribe() || sinLeer) {
@@ -262,7 +258,7 @@ export function guardarYa() {
   if (modo !== 'ejemplo' || !escribe() || !hayTienda()) return Promise.resolve(false);
   tomarCambios(pendientes);
   revisiones.programar();
-  return vaciarCola();
+  return escribirPendientes();
 }
 
 // Saves a charge that has just changed the state: resolves true once it is on
@@ -281,7 +277,7 @@ export function guardarCobro() {
     cobroEnTarea = true;
     queueMicrotask(() => { cobroEnTarea = false; });
   }
-  return vaciarCola().then((bien) => {
+  return escribirPendientes().then((bien) => {
     if (!bien) deshacer(cambios, pendientes);
     return bien;
   });
@@ -297,7 +293,7 @@ export function reintentar() {
   tomarCambios(pendientes);
   // Something is written even when nothing waits, to learn that writing works.
   if (!pendientes.size) pendientes.set('dia', diaPagina);
-  return vaciarCola();
+  return escribirPendientes();
 }
 
 // Everything asked so far, written: for a window that is closing.
@@ -414,27 +410,25 @@ async function cargarDia(n) {
   return true;
 }
 
+// The lists a data set holds (data/colecciones.js): those of the day's copy.
+// The open café ticket is this device's own, and starts empty.
+const LISTAS = EN_COPIA.filter((c) => c.tipo === 'lista' && c.nombre !== 'ticket');
+const TICKET_COL = EN_COPIA.find((c) => c.nombre === 'ticket');
+
 // Loads a whole data set when a mode starts. Settings, the shift, the online
-// payments and the screens' state are left as they are.
-export function aplicar(x) {
-  E.dentro = esLista(x.dentro) ? x.dentro : [];
-  E.fiestas = esLista(x.fiestas) ? x.fiestas : [];
-  E.ventas = esLista(x.ventas) ? x.ventas : [];
-  E.campamentos = esLista(x.campamentos) ? x.campamentos : [];
-  E.cuentas = esLista(x.cuentas) ? x.cuentas : [];
-  E.comandas = esLista(x.comandas) ? x.comandas : [];
-  E.cierres = esLista(x.cierres) ? x.cierres : [];
-  E.equipo = esLista(x.equipo) ? x.equipo : [];
-  E.ticket = [];
-  reemplazar(D.productos, clon(esLista(x.productos) ? x.productos : EJEMPLO.productos));
+// payments and the screens' state are left as they are. A list the set lacks
+// is empty: the demo families must not stay behind in a new cloud park, whose
+// first upload would store them. Only the products fall back on the demo's.
+export function ponerConjunto(x) {
+  for (const col of LISTAS) {
+    if (col.nombre === 'productos') col.poner(clon(esLista(x.productos) ? x.productos : EJEMPLO.productos));
+    else col.poner(esLista(x[col.nombre]) ? x[col.nombre] : []);
+  }
+  TICKET_COL.poner([]);
   ponerCatalogo(clon(x.catalogo ?? EJEMPLO.catalogo));
-  // A set without families has none: the demo families must not stay behind
-  // in a new cloud park, whose first upload would store them.
-  reemplazar(D.familias, esLista(x.familias) ? x.familias : []);
   if (esObjeto(x.tarifas)) Object.assign(D.tarifas, propias({}, x.tarifas));
   for (const k of Object.keys(D.parque)) delete D.parque[k];
   if (esObjeto(x.parque)) Object.assign(D.parque, propias({}, x.parque));
-  for (const col of MARCADAS) envolverLista(col.leer());
 }
 
 // Starts demo mode: the untouched demo park, then today's work over it, then
@@ -446,7 +440,7 @@ export async function iniciarEjemplo() {
   // Before the state holds the untouched demo park: from here no save writes.
   const n = empezarCarga();
   escribir(MODO, 'ejemplo');
-  aplicar(clon(EJEMPLO));
+  ponerConjunto(clon(EJEMPLO));
   if (!(await cargarDia(n))) {
     // Overtaken. A later demo start finishes its own load; another mode must
     // not be left with its sales refused as "loading".

@@ -183,7 +183,7 @@ test('saving: nothing without a mode; in cloud mode only the sync and the open t
   assert.deepEqual(JSON.parse(almacen.getItem(TICKET)), E.ticket);
 });
 
-test('aplicar loads a data set and leaves settings, shift and screen state alone', async () => {
+test('ponerConjunto loads a data set and leaves settings, shift and screen state alone', async () => {
   await A.iniciarEjemplo();
   E.web.senal = 1234;
   E.pedidos = [{ id: 'pd1' }];
@@ -192,7 +192,7 @@ test('aplicar loads a data set and leaves settings, shift and screen state alone
   Vista.filtro = 'dentro';
   E.ticket = [{ nombre: 'Agua' }];
   const familias = D.familias;
-  A.aplicar({ dentro: [], fiestas: [], familias: [], tarifas: { finde: clon(EJEMPLO.tarifas.finde) },
+  A.ponerConjunto({ dentro: [], fiestas: [], familias: [], tarifas: { finde: clon(EJEMPLO.tarifas.finde) },
     parque: { nombre: 'Parque nuevo', ciudad: '' } });
   assert.deepEqual(D.parque, { nombre: 'Parque nuevo', ciudad: '' });
   assert.equal(D.familias, familias);
@@ -210,9 +210,13 @@ test('a data set without families leaves none behind', async () => {
   await A.iniciarEjemplo();
   assert.ok(D.familias.length > 0);
   const familias = D.familias;
-  A.aplicar({ dentro: [], fiestas: [], tarifas: clon(EJEMPLO.tarifas), parque: { nombre: 'Parque nuevo' } });
+  A.ponerConjunto({ dentro: [], fiestas: [], tarifas: clon(EJEMPLO.tarifas), parque: { nombre: 'Parque nuevo' } });
   assert.equal(D.familias, familias, 'the same list');
   assert.deepEqual(D.familias, []);
+  // Nor any other list of the park.
+  for (const n of ['dentro', 'fiestas', 'ventas', 'campamentos', 'cuentas', 'comandas', 'cierres', 'equipo', 'ticket']) {
+    assert.deepEqual(E[n], [], n);
+  }
 });
 
 test('the demo reset drops the day and then writes nothing before the reload', async () => {

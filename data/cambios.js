@@ -3,13 +3,17 @@
 // under each key and the order of each list. `tomarCambios` compares the
 // state with that and hands the differences to the pending writes; `deshacer`
 // puts back in memory what a refused charge had replaced; `revisionDe` is the
-// check in idle time for a record changed behind its mark. Nothing here
-// writes to the disk: the store's writer owns the pending writes it is given.
+// check in idle time for a record changed behind its mark. How a record is
+// compared, and a list walked by its marks, is data/seguimiento.js (the
+// cloud's upload uses the same). Nothing here writes to the disk: the store's
+// writer owns the pending writes it is given.
 import { diaPagina } from './estado.js';
 import { numTicket, ponerNumTicket, nuevoId, contadorValido } from './ventas.js';
-import { igualJSON } from '../rules/igualdad.js';
 import { PARTIDAS, ENTERAS, claveRegistro, ordenDe, miembro } from './lectura.js';
-import { seguir, envolver, marcado, revision, sinEnvolver } from './marcas.js';
+import { seguir, envolver, marcado, revision } from './marcas.js';
+import {
+  copiasDe, textoSiCambia, difiere, foto, posiciones, aComparar,
+} from './seguimiento.js';
 import { MARCADAS } from './colecciones.js';
 
 const esLista = Array.isArray;
@@ -27,25 +31,21 @@ let ordenes = new Map();
 let registros = new Map();
 // The keys of each list's order as a set, kept while the list only grows.
 let conjuntos = new Map();
-// The value each key's text was read back into, for records that may change:
-// comparing a record with it is much cheaper than writing the record out, and
-// only a record that differs is written out as text.
-let copias = new Map();
-// The same for the records of each list, by the record's key within the list:
-// an unchanged record is found without making its store key.
+// The values the texts were read back into (data/seguimiento.js): of the
+// members kept whole, by store key; of the records of each list, by the
+// record's key within the list.
+const copias = copiasDe((k) => hechos.get(k));
 let copiasListas = new Map();
-const copiasDe = (col) => {
+const copiasLista = (col) => {
   let m = copiasListas.get(col.nombre);
-  if (!m) copiasListas.set(col.nombre, m = new Map());
+  if (!m) copiasListas.set(col.nombre, m = copiasDe((c) => hechos.get(claveRegistro(col, c))));
   return m;
 };
 // The records changed since the last save, as they marked themselves.
 const marcas = seguir();
-// For a list whose records stayed where they were since the last save: the
-// place of each record (worked out when first needed), and the places of those
-// that cannot mark their changes.
-let posiciones = new Map();
-let crudos = new Map();
+// For a list whose records stayed where they were since the last save, how
+// it stood then (data/seguimiento.js `foto`).
+let fotos = new Map();
 
 // Forgets what was handed to the store: the next comparison finds the whole
 // state changed, and writes it all.
@@ -55,9 +55,8 @@ export function olvidarLoEscrito() {
   registros = new Map();
   conjuntos = new Map();
   copiasListas = new Map();
-  posiciones = new Map();
-  crudos = new Map();
-  copias = new Map();
+  fotos = new Map();
+  copias.olvidar();
 }
 
 // A load of the day starts from nothing known: no keys, nothing written.
@@ -114,19 +113,6 @@ function claveDe(col, r, usadas) {
   return nueva;
 }
 
-// What was last saved of record `c` of a list, read back from its text (and
-// kept for the next comparison): comparing a record with it is much cheaper
-// than writing the record out. Undefined when nothing was saved under `c`.
-function copiaGuardada(col, c, mias = copiasDe(col)) {
-  let copia = mias.get(c);
-  if (copia !== undefined) return copia;
-  const t = hechos.get(claveRegistro(col, c));
-  if (t === undefined) return undefined;
-  try { copia = JSON.parse(t); } catch { return undefined; }
-  mias.set(c, copia);
-  return copia;
-}
-
 // Compares the state with what was last handed to the store; adds the
 // differences to `pendientes` (key → text, or null to delete) and returns them
 // with what each key held before, so a refused charge can be undone.
@@ -136,34 +122,22 @@ export function tomarCambios(pendientes) {
   const cambia = (k, t) => {
     if (!previo.has(k)) previo.set(k, hechos.get(k));
     if (t === null) hechos.delete(k); else hechos.set(k, t);
-    copias.delete(k);
     pendientes.set(k, t);
   };
-  // Writes out a value that differs from its kept copy, and keeps the new copy.
-  const comparar = (k, v) => {
-    if (copias.has(k) && igualJSON(v, copias.get(k))) return;
-    let t;
-    try { t = JSON.stringify(v) ?? 'null'; } catch { return; }
+  // Writes out a value that differs from what was last saved of it (the copy
+  // `id` of `cop`), and keeps the new copy. Its store key is `id` itself for
+  // a member kept whole, or made only now for a record of list `col`.
+  const comparar = (v, cop, id, col) => {
+    const t = textoSiCambia(v, cop.leido(id));
+    if (t === undefined) return;
+    const k = col ? claveRegistro(col, id) : id;
     if (hechos.get(k) !== t) cambia(k, t);
-    copias.set(k, JSON.parse(t));
+    cop.poner(id, hechos.get(k));
   };
   if (hechos.get('dia') !== diaPagina) cambia('dia', diaPagina);
   const nt = String(numTicket);
   if (hechos.get('numTicket') !== nt) cambia('numTicket', nt);
-  for (const col of ENTERAS) comparar(miembro(col), col.leer());
-  // A record that may change, at key `c`: written when it differs from what
-  // was last saved of it.
-  const registro = (col, vivo, c, mias) => {
-    // Read bare: through its proxy every member read would pass the trap.
-    const r = sinEnvolver(vivo);
-    const copia = copiaGuardada(col, c, mias);
-    if (copia !== undefined && igualJSON(r, copia)) return;
-    const k = claveRegistro(col, c);
-    let t;
-    try { t = JSON.stringify(r) ?? 'null'; } catch { return; }
-    if (hechos.get(k) !== t) cambia(k, t);
-    mias.set(c, JSON.parse(t));
-  };
+  for (const col of ENTERAS) comparar(col.leer(), copias, miembro(col), null);
   for (const col of PARTIDAS) {
     const lista = col.leer();
     if (!esLista(lista)) continue;
@@ -176,18 +150,11 @@ export function tomarCambios(pendientes) {
       const hasta = Math.min(lista.length, previos.length);
       while (mismos < hasta && lista[mismos] === previos[mismos]) mismos++;
     }
-    const mias = copiasDe(col);
+    const mias = copiasLista(col);
     // Every record where it was: only those that marked a change, and those
     // that cannot mark one, are compared. The cost follows the action.
-    if (!col.nube.soloAnadir && registros.has(col.nombre) && mismos === lista.length && mismos === antes.length) {
-      let pos = posiciones.get(col.nombre);
-      if (!pos) posiciones.set(col.nombre, pos = new Map(lista.map((r, i) => [r, i])));
-      const ver = new Set(crudos.get(col.nombre));
-      for (const r of marcas) {
-        const i = pos.get(r);
-        if (i !== undefined) ver.add(i);
-      }
-      for (const i of ver) registro(col, lista[i], antes[i], mias);
+    if (!col.nube.soloAnadir && fotos.has(col.nombre) && mismos === lista.length && mismos === antes.length) {
+      for (const i of aComparar(fotos.get(col.nombre), marcas)) comparar(lista[i], mias, antes[i], col);
       continue;
     }
     // A list only ever added to, with every record it had still in place:
@@ -231,16 +198,16 @@ export function tomarCambios(pendientes) {
       // A record in its place that marks its changes and has none is as saved.
       else if (i < mismos && !marcas.has(r)) continue;
       else if (previa?.get(r) === c && !marcas.has(r)) continue;
-      registro(col, r, c, mias);
+      comparar(r, mias, c, col);
     }
     if (crece) for (let i = mismos; i < lista.length; i++) previos.push(lista[i]);
-    registros.set(col.nombre, crece ? previos : lista.slice());
+    const ahora = crece ? previos : lista.slice();
+    registros.set(col.nombre, ahora);
     // Where each record stands, for the next saves that find the list as it
     // is: made here, where the whole list is walked already, and not at the
     // first press after the day loads (8,000 families, several milliseconds).
-    if (col.nube.soloAnadir) posiciones.delete(col.nombre);
-    else posiciones.set(col.nombre, new Map(lista.map((r, i) => [r, i])));
-    crudos.set(col.nombre, sinMarcas);
+    if (col.nube.soloAnadir) fotos.delete(col.nombre);
+    else fotos.set(col.nombre, foto(ahora, sinMarcas, posiciones(ahora)));
     if (usadas) conjuntos.set(col.nombre, usadas);
     if (igual) continue;
     // What it held before, for an undo: the same array may grow in place.
@@ -248,7 +215,7 @@ export function tomarCambios(pendientes) {
     if (!crece) for (const c of antes) {
       if (usadas.has(c)) continue;
       cambia(claveRegistro(col, c), null);
-      mias.delete(c);
+      mias.quitar(c);
     }
     ordenes.set(col.nombre, orden);
     // The store's key order is the order of a list only ever added to.
@@ -272,9 +239,8 @@ export function revisionDe({ sigue, hallados }) {
     sigue,
     distinto(col, r) {
       const c = claves.get(r);
-      const copia = c === undefined ? undefined : copiaGuardada(col, c);
-      if (copia === undefined) return null;
-      return igualJSON(sinEnvolver(r), copia) ? null : `${col.nombre}/${c}`;
+      if (c === undefined) return null;
+      return difiere(r, copiasLista(col).leido(c)) ? `${col.nombre}/${c}` : null;
     },
     hallados,
   });
@@ -325,13 +291,11 @@ export function deshacer({ previo, ordenesPrevias }, pendientes) {
   // written again (a no-op where the store already has them).
   for (const [k, t] of previo) {
     if (t === undefined) hechos.delete(k); else hechos.set(k, t);
-    copias.delete(k);
     pendientes.set(k, t === undefined ? null : t);
   }
   // The lists were put back as new lists: the next save works their keys out.
   registros = new Map();
   conjuntos = new Map();
   copiasListas = new Map();
-  posiciones = new Map();
-  crudos = new Map();
+  fotos = new Map();
 }

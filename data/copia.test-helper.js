@@ -50,10 +50,10 @@ async function copiaGuardada(page) {
 // be reloaded afterwards.
 export async function cambiarCopia(page, cambiar, arg) {
   const copia = await copiaGuardada(page);
-  await page.evaluate(async ([texto, clave, f, arg]) => {
+  await page.evaluate(async ([texto, clave, f, extra]) => {
     const c = JSON.parse(texto);
     // eslint-disable-next-line no-new-func
-    new Function('c', 'arg', f)(c, arg);
+    new Function('c', 'arg', f)(c, extra);
     localStorage.setItem(clave, JSON.stringify(c));
     const db = await new Promise((ok, no) => {
       const p = indexedDB.open('ostrel-brin');

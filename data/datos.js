@@ -278,9 +278,9 @@ function aleatorio(semilla) {
 }
 
 // A generated sale of one line, with the VAT entry of that line.
-function ventaDeUnaLinea(hora, metodo, modulo, quien, linea) {
-  const { total, desglose } = totalTicket([{ precio: linea.t, cantidad: 1, iva: linea.iva }]);
-  return { hora, total, metodo, modulo, quien, iva: desglose, lineas: [linea] };
+function ventaDeUnaLinea(hora, metodo, modulo, quien, unica) {
+  const { total, desglose } = totalTicket([{ precio: unica.t, cantidad: 1, iva: unica.iva }]);
+  return { hora, total, metodo, modulo, quien, iva: desglose, lineas: [unica] };
 }
 
 // One invented sale of a day: its time, its method, then an entry or a café
@@ -298,9 +298,9 @@ function ventaInventada(azar, medianoche, finde, cafe) {
   if (cafe.length === 0) return null;
   const p = cafe[Math.floor(rp * cafe.length)];
   const c = 1 + Math.floor(2 * rc);
-  const linea = { n: p.nombre, c, t: p.precio * c, iva: p.iva || 10 };
-  if (p.cat) linea.cat = p.cat;
-  return ventaDeUnaLinea(hora, metodo, 'Cafetería', 'Barra', linea);
+  const vendida = { n: p.nombre, c, t: p.precio * c, iva: p.iva || 10 };
+  if (p.cat) vendida.cat = p.cat;
+  return ventaDeUnaLinea(hora, metodo, 'Cafetería', 'Barra', vendida);
 }
 
 // One month of invented sales, those with `hora` in [desde, hasta]. The same

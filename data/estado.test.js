@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { D, CAT, E, CATALOGO_NUEVO, clon, ponerCatalogo, estadoInicial, vistaInicial, modo, usuario, ponerModo, ponerUsuario, V } from './estado.js';
+import { D, CAT, CATALOGO_NUEVO, clon, ponerCatalogo, estadoInicial, vistaInicial, modo, usuario, ponerModo, ponerUsuario, V } from './estado.js';
 import * as datos from './datos.js';
 
 function copiaCatalogo() {

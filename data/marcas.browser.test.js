@@ -108,8 +108,8 @@ test('a change through the bare object escapes the save, and the idle check save
     return f.id;
   });
   // The idle check runs after that save by itself.
-  await page.waitForFunction((id) => window.prueba.almacen.revisar().length === 0
-    && document.readyState === 'complete', id);
+  await page.waitForFunction(() => window.prueba.almacen.revisar().length === 0
+    && document.readyState === 'complete');
   await page.evaluate(() => window.prueba.almacen.terminarEscrituras());
   assert.equal((await familias(page)).get(id).puntos, 98765);
   const avisos = page.consola.filter((t) => t.startsWith(SIN_MARCA));

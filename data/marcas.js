@@ -130,12 +130,12 @@ export function revision({ marcas, listas, distinto, hallados, sigue = () => tru
     ? requestIdleCallback(f, { timeout: 10000 })
     : setTimeout(() => f({ timeRemaining: () => 4 }), 250));
   const empezar = () => ({ cols: listas(), c: 0, i: 0, fuera: [] });
-  function andar(p, seguir) {
+  function andar(p, sigueAndando) {
     for (; p.c < p.cols.length; p.c++, p.i = 0) {
       const [col, lista] = p.cols[p.c];
       if (!Array.isArray(lista)) continue;
       for (; p.i < lista.length; p.i++) {
-        if ((p.i & 63) === 0 && !seguir()) return false;
+        if ((p.i & 63) === 0 && !sigueAndando()) return false;
         const r = lista[p.i];
         if (!raices.has(r) || marcas.has(r)) continue;
         const c = distinto(col, r);

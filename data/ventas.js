@@ -66,16 +66,16 @@ export function ventasHoy() {
   return hoy.slice();
 }
 
-// Where cloud mode reads the sales of any range: the cloud start plugs its
-// one-time query of the database in here.
-export const lecturaVentas = { nube: null };
+// Hooks: where cloud mode reads the sales of any range (the cloud plugs its
+// one-time query of the database in here).
+export const ganchosVentas = { leerNube: null };
 
 // The sales whose `hora` lies between `desde` and `hasta` (milliseconds, both
 // included). Always a promise, so that the reports read a range the same way
 // whether it comes from this device or from the cloud. In demo mode the
 // generated month comes first, then the sales recorded here.
 export async function leerVentas(desde, hasta) {
-  if (modo === 'nube' && lecturaVentas.nube) return lecturaVentas.nube(desde, hasta);
+  if (modo === 'nube' && ganchosVentas.leerNube) return ganchosVentas.leerNube(desde, hasta);
   const propias = E.ventas.filter((v) => v && v.hora >= desde && v.hora <= hasta);
   return conEjemplo(modo) ? [...historialVentas(desde, hasta), ...propias] : propias;
 }

@@ -149,7 +149,7 @@ test('the ticket counter starts so that the first ticket is T-2382', () => {
 });
 
 test('leerVentas: the demo month then this device\'s sales in demo mode; the cloud\'s query in cloud mode', async () => {
-  const { leerVentas, lecturaVentas } = await import('./ventas.js');
+  const { leerVentas, ganchosVentas } = await import('./ventas.js');
   const { ponerModo } = await import('./estado.js');
   const { historialVentas } = await import('./datos.js');
   const desde = local(2026, 10, 20);
@@ -165,7 +165,7 @@ test('leerVentas: the demo month then this device\'s sales in demo mode; the clo
   try {
     for (const [modo, nube, esperado] of casos) {
       ponerModo(modo);
-      lecturaVentas.nube = nube;
+      ganchosVentas.leerNube = nube;
       const p = leerVentas(desde, hasta);
       assert.ok(p instanceof Promise, `${modo}: always a promise`);
       assert.deepEqual((await p).map((v) => v.total), esperado, `${modo} ${nube ? 'with' : 'without'} the cloud's query`);
@@ -173,6 +173,6 @@ test('leerVentas: the demo month then this device\'s sales in demo mode; the clo
     assert.ok(historialVentas(desde, hasta).length > 0, 'the demo month covers the range');
   } finally {
     ponerModo(null);
-    lecturaVentas.nube = null;
+    ganchosVentas.leerNube = null;
   }
 });

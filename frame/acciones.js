@@ -10,7 +10,7 @@ import { $, avisar, cerrarPanel } from './util.js';
 import { escribirPago, metodoPago } from './pago.js';
 import { abrirCajon, imprimirTicket, ticketWa } from './cobrado.js';
 import {
-  ACCIONES, AL_CAMBIAR, AL_ESCRIBIR, SECCIONES_ACCION, TECLAS, registrar, errores, servicio,
+  ACCIONES, AL_CAMBIAR, AL_ESCRIBIR, SECCIONES_ACCION, TECLAS, registrar, errores, gancho,
 } from './registro.js';
 import { SECCIONES, rutaVisible } from './rutas.js';
 import { capaAbierta, vigilarCapas } from './capas.js';
@@ -160,7 +160,7 @@ export function lectorCodigo() {
     return true;
   }
   if (location.hash !== '#/entradas' && rutaVisible() !== 'mostrador') location.hash = '#/entradas';
-  setTimeout(() => correrYGuardar(() => servicio('lector')?.(n), 'lector'), 60);
+  setTimeout(() => correrYGuardar(() => gancho('lector')?.(n), 'lector'), 60);
   return true;
 }
 
@@ -211,7 +211,7 @@ function alPulsar(e) {
   // else goes anywhere: no Tab, Enter or shortcut reaches the page behind.
   if (!oculto('#turno')) {
     e.preventDefault();
-    const f = servicio('teclaTurno');
+    const f = gancho('teclaTurno');
     if (f && !e.ctrlKey && !e.metaKey && !e.altKey) correrYGuardar(() => f(e.key), 'turno');
     return;
   }
@@ -264,7 +264,7 @@ export function instalarEscuchas() {
   vigilarCapas();
   $('.lat-turno')?.addEventListener('click', () => {
     if (capaAbierta()) return;
-    const f = servicio('cambiarTurno');
+    const f = gancho('cambiarTurno');
     if (f) correrYGuardar(f, 'turno');
   });
   $('#paleta-res')?.addEventListener('click', (e) => {
@@ -276,7 +276,7 @@ export function instalarEscuchas() {
   document.addEventListener('submit', (e) => {
     if (e.target instanceof Element && e.target.closest('#entrada')) {
       e.preventDefault();
-      const f = servicio('enviarEntrada');
+      const f = gancho('enviarEntrada');
       if (f) correrYGuardar(() => f(e.target), 'entrada');
     }
   });
@@ -297,7 +297,7 @@ export function instalarEscuchas() {
     e.preventDefault();
     z.classList.remove('encima');
     const f = e.dataTransfer?.files?.[0];
-    const soltar = servicio('soltarArchivo');
+    const soltar = gancho('soltarArchivo');
     if (f && soltar) correrYGuardar(() => soltar(f), 'importar');
   });
 }

@@ -12,7 +12,7 @@ import { avisarCopiaDanada } from './guardado.js';
 import { navegar, pintar } from './rutas.js';
 import { tic } from './reloj.js';
 import { trasRenovar } from './reposo.js';
-import { errores, servicio } from './registro.js';
+import { errores, gancho } from './registro.js';
 import '../reception/pantallas.js';
 import '../parties/pantallas.js';
 import '../cafe/pantallas.js';
@@ -149,8 +149,8 @@ export const alEntrar = {
   traerSoporte: () => cargarConsultas(), // cloud mode: the support threads
   abrirAyuda, // with ?soporte, 600 ms after entering
   pintarNube: pintarInsignia, // the sync badge
-  pedirTurno: () => servicio('pedirTurno')?.(), // staff set up and nobody on shift
-  empezarGuia: () => servicio('empezarGuia')?.(), // the guided tour, unless the shift overlay is open
+  pedirTurno: () => gancho('pedirTurno')?.(), // staff set up and nobody on shift
+  empezarGuia: () => gancho('empezarGuia')?.(), // the guided tour, unless the shift overlay is open
 };
 
 export function entrarApp() {

@@ -32,9 +32,11 @@ export const PALETA = [];
 export const CHAPAS = new Map();
 // One-second passes over the drawn page: () => true when a stay changed state.
 export const RELOJ = [];
-// Single services that the frame calls: the barcode reader's wristband and
-// whatever later pieces hang on the start-up (login, shift, import drop …).
-export const SERVICIOS = new Map();
+// Hooks: single functions that one part calls and a later one hangs on (the
+// barcode reader's wristband, login, shift, import drop …). The program has
+// one word for the idea: the store's and the cloud start's hook tables are
+// `ganchos` too.
+export const GANCHOS = new Map();
 
 function unico(mapa, clave, valor, que) {
   if (mapa.has(clave)) throw new Error(`${que} «${clave}» ya registrado`);
@@ -52,11 +54,14 @@ const lista = (x) => (x == null ? [] : [x].flat().map(String));
 // { seccion: id or [ids], secciones: { nombre: [ids] },
 //   vistas: { id: fn }, acciones: { nombre: fn }, alEscribir: [[si, haz, secciones?]],
 //   alCambiar: [[si, haz, secciones?]], teclas: { ruta: fn }, paleta: [[orden, fn, seccion]],
-//   chapas: { id: fn }, reloj: [fn], servicios: { nombre: fn } }
+//   chapas: { id: fn }, reloj: [fn], ganchos: { nombre: fn } }
 // `seccion` names the sections whose screens offer the call's actions and
 // fields; `secciones` gives an action that more screens offer its own list,
 // and a rule's third item its own.
+const TABLAS = new Set(['seccion', 'secciones', 'vistas', 'acciones', 'alEscribir', 'alCambiar', 'teclas', 'paleta', 'chapas', 'reloj', 'ganchos']);
 export function registrar(area) {
+  // A table under another name would be dropped without a word.
+  for (const k of Object.keys(area)) if (!TABLAS.has(k)) throw new Error(`El registro no tiene «${k}»`);
   const comun = lista(area.seccion);
   const propias = area.secciones ?? {};
   for (const [n, f] of Object.entries(area.acciones ?? {})) {
@@ -75,11 +80,11 @@ export function registrar(area) {
   }
   for (const [id, f] of Object.entries(area.chapas ?? {})) unico(CHAPAS, id, funcion(f, 'chapa ' + id), 'La chapa de');
   for (const f of area.reloj ?? []) RELOJ.push(funcion(f, 'reloj'));
-  for (const [n, f] of Object.entries(area.servicios ?? {})) unico(SERVICIOS, n, funcion(f, 'servicio ' + n), 'El servicio');
+  for (const [n, f] of Object.entries(area.ganchos ?? {})) unico(GANCHOS, n, funcion(f, 'gancho ' + n), 'El gancho');
 }
 
-// A registered service, or nothing while no area offers it.
-export const servicio = (nombre) => SERVICIOS.get(nombre);
+// A registered hook, or nothing while no area offers it.
+export const gancho = (nombre) => GANCHOS.get(nombre);
 
 // The page's error reporting: errors of the page and of the staff's actions
 // go here; the cloud's error reports connect it.

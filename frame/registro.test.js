@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ACCIONES, VISTAS, TECLAS, SERVICIOS, AL_ESCRIBIR, registrar, servicio } from './registro.js';
+import { ACCIONES, VISTAS, TECLAS, GANCHOS, AL_ESCRIBIR, registrar, gancho } from './registro.js';
 
 test('an area registers what it brings; a name taken twice is refused at load', () => {
   const vista = () => 'v';
@@ -8,19 +8,20 @@ test('an area registers what it brings; a name taken twice is refused at load', 
     vistas: { 'prueba-vista': vista },
     acciones: { 'prueba-accion': () => {} },
     teclas: { 'prueba-ruta': () => true },
-    servicios: { 'prueba-servicio': () => 7 },
+    ganchos: { 'prueba-gancho': () => 7 },
     alEscribir: [[(el) => el.id === 'x', () => {}]],
   });
   assert.equal(VISTAS.get('prueba-vista'), vista);
-  assert.ok(ACCIONES.has('prueba-accion') && TECLAS.has('prueba-ruta') && SERVICIOS.has('prueba-servicio'));
-  assert.equal(servicio('prueba-servicio')(), 7);
+  assert.ok(ACCIONES.has('prueba-accion') && TECLAS.has('prueba-ruta') && GANCHOS.has('prueba-gancho'));
+  assert.equal(gancho('prueba-gancho')(), 7);
   assert.ok(AL_ESCRIBIR.length >= 1);
 
   const casos = [
     [{ vistas: { 'prueba-vista': () => '' } }, /vista «prueba-vista» ya registrad/i],
     [{ acciones: { 'prueba-accion': () => {} } }, /acción «prueba-accion» ya registrad/i],
     [{ teclas: { 'prueba-ruta': () => false } }, /prueba-ruta/],
-    [{ servicios: { 'prueba-servicio': () => 1 } }, /prueba-servicio/],
+    [{ ganchos: { 'prueba-gancho': () => 1 } }, /prueba-gancho/],
+    [{ servicios: { 'prueba-otro': () => 1 } }, /servicios/],
     [{ acciones: { 'prueba-texto': 'no soy una función' } }, /no es una función/],
   ];
   for (const [area, error] of casos) assert.throws(() => registrar(area), error);
@@ -41,6 +42,6 @@ test('names typed in markup never reach inherited members', () => {
   for (const n of ['constructor', '__proto__', 'toString', 'hasOwnProperty']) {
     assert.equal(ACCIONES.has(n), false, n);
     assert.equal(VISTAS.has(n), false, n);
-    assert.equal(servicio(n), undefined, n);
+    assert.equal(gancho(n), undefined, n);
   }
 });

@@ -5,13 +5,13 @@
 // text as a toast, and a report of connection failures.
 import { modo } from '../data/estado.js';
 import { avisar } from './util.js';
-import { errores, servicio } from './registro.js';
+import { errores, gancho } from './registro.js';
 
 export const SOLO_NUBE = 'Esto funciona con la cuenta del parque (no en el modo ejemplo)';
 const SIN_CONEXION = 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.';
 
 export async function llamar(nombre, datos = {}) {
-  const f = servicio('llamar');
+  const f = gancho('llamar');
   if (!f) throw new Error(SIN_CONEXION);
   return f(nombre, datos);
 }

@@ -5,7 +5,7 @@ import { HOSTIL } from '../rules/fixtura.test-helper.js';
 
 await import('../frame/areas.test-helper.js');
 const { D, E } = await import('../data/estado.js');
-const { ACCIONES, servicio } = await import('../frame/registro.js');
+const { ACCIONES, gancho } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { leerCSV, AVISO_ODS, DEMASIADO_GRANDE } = await import('./importar.js');
 const { libro, tabla, hoja, ods } = await import('./xlsx.test-helper.js');
@@ -25,7 +25,7 @@ beforeEach(() => {
 afterEach(() => mock.timers.reset());
 
 test('the settings card opens the empty panel and the paste with a header alone is refused', () => {
-  servicio('abrirImportar')();
+  gancho('abrirImportar')();
   assert.ok(panelAbierto());
   assert.match(textoPanel(), /Suelta aquí el archivo/);
   assert.match(panel(), /id="imp-archivo"[^>]*accept=".xlsx,.csv,.txt"/);
@@ -37,7 +37,7 @@ test('the settings card opens the empty panel and the paste with a header alone 
 test('a pasted sheet of 10,000 rows with an unclosed quote in its header answers that there is no data', () => {
   const filas = ['"Nombre;Teléfono;Niño'];
   for (let i = 0; i < 10000; i++) filas.push(`Familia ${i};6${String(i).padStart(8, '0')};Niño ${i}`);
-  servicio('abrirImportar')();
+  gancho('abrirImportar')();
   poner('#imp-texto', { value: filas.join('\n') });
   assert.deepEqual(accion('imp-pegado'), { error: SIN_DATOS });
   assert.equal(importEnCurso(), null);
@@ -84,7 +84,7 @@ test('parties go to the park\'s party list, are compared with it, and undo takes
   poner('#imp-texto', { value: texto });
   accion('imp-pegado');
   assert.match(textoPanel(), /0 fiestas nuevas 4 ya estaban/);
-  servicio('abrirImportar')();
+  gancho('abrirImportar')();
 
   // A later batch, which the undo must leave alone.
   prepararImportar(leerCSV('Fecha;Hora;Cumpleañero\n30/12/2026;11:00;Iria\n'));
@@ -244,12 +244,12 @@ test('a file: .xls and .ods refused with their text unread, unreadable bytes wit
   assert.match((await leerArchivoImportar(archivo('viejo.xls', [1, 2]))).error, /formato antiguo/);
   const antes = importEnCurso();
   assert.deepEqual(await leerArchivoImportar(sinLeer('Clientes.ods')), { error: AVISO_ODS });
-  assert.deepEqual(await servicio('soltarArchivo')(sinLeer('CLIENTES.ODS')), { error: AVISO_ODS });
+  assert.deepEqual(await gancho('soltarArchivo')(sinLeer('CLIENTES.ODS')), { error: AVISO_ODS });
   assert.equal(importEnCurso(), antes, 'the import under way stays');
   // Named .xlsx, an OpenDocument sheet is an archive without a worksheet: no data.
   assert.deepEqual(await leerArchivoImportar(archivo('clientes.xlsx', ods())), { error: SIN_DATOS });
   assert.deepEqual(await leerArchivoImportar(archivo('libro.xlsx', [1, 2, 3])), { error: 'No se pudo leer: No es un archivo de Excel (.xlsx)' });
-  const r = await servicio('soltarArchivo')(archivo('p.csv', [...Buffer.from('Artículo;Precio\nAgua;1\n')]));
+  const r = await gancho('soltarArchivo')(archivo('p.csv', [...Buffer.from('Artículo;Precio\nAgua;1\n')]));
   assert.equal(r.tipo, 'productos');
 });
 

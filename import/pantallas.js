@@ -18,7 +18,7 @@ registrar({
     [(el) => el.dataset?.imp === 'tipo', (el) => elegirTipo(el.value)],
     [(el) => el.dataset?.impCampo !== undefined, (el) => elegirColumna(el.dataset.impCampo, el.value)],
   ],
-  servicios: {
+  ganchos: {
     abrirImportar,
     soltarArchivo: (archivo) => leerArchivoImportar(archivo),
   },

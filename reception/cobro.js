@@ -30,10 +30,10 @@ export function calcularCobro(s, hoy) {
   return { t, ps, fam, detalle, lineas, total, desglose, bonos: r.bonos, puntos: Math.floor(total / 100) };
 }
 
-// What the cashier was shown: the amounts, what each stay is covered by, and
-// whether the family record was there. A charge whose amounts no longer match
-// is not taken.
-export function huellaCobro(c) {
+// What the cashier was shown, as one text to compare at the press: the
+// amounts, what each stay is covered by, and whether the family record was
+// there. A charge whose amounts no longer match is not taken.
+export function importesVistos(c) {
   return JSON.stringify([c.total, !!c.fam, c.lineas.map((l) => [l.nombre, l.precio, l.cantidad])]);
 }
 
@@ -74,7 +74,7 @@ export const CAMBIADO = 'El importe ha cambiado: revisa el total y vuelve a cobr
 export function cobrarCobro(s, mostrada, hoy, pago, ahora = new Date()) {
   const c = calcularCobro(s, hoy);
   if (!c.ps.length) return { error: '', motivo: 'nadie', c };
-  if (huellaCobro(c) !== mostrada) return { error: CAMBIADO, motivo: 'cambiado', c };
+  if (importesVistos(c) !== mostrada) return { error: CAMBIADO, motivo: 'cambiado', c };
   if (!pago.puede) return { error: '', motivo: 'turno', c };
   if (!pago.estado(c.total).ok) return { error: '', motivo: 'pago', c };
   const venta = nuevaVenta({

@@ -1,7 +1,7 @@
 import { test, describe, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { E, D } from '../data/estado.js';
-import { calcularCobro, huellaCobro, cobrarCobro, textoSalida } from './cobro.js';
+import { calcularCobro, importesVistos, cobrarCobro, textoSalida } from './cobro.js';
 import { diaCorto } from './fichas.js';
 import { cargar, AHORA, HOY, MIN } from './fixtura.test-helper.js';
 
@@ -12,7 +12,7 @@ const copia = (pulseras, familia, usarBono = true) => ({ principal: pulseras[0],
 const TARJETA = { puede: true, estado: () => ({ ok: true }), datos: () => ({ metodo: 'tarjeta' }) };
 
 function cobrar(s, pago = TARJETA) {
-  const mostrada = huellaCobro(calcularCobro(s, HOY));
+  const mostrada = importesVistos(calcularCobro(s, HOY));
   return cobrarCobro(s, mostrada, HOY, pago);
 }
 
@@ -159,11 +159,11 @@ describe('charging refuses without changing anything', () => {
     const dibujada = calcularCobro(s, HOY);
     assert.equal(dibujada.total, 550);
     mock.timers.tick(2 * MIN);
-    const r = sinCambios(() => cobrarCobro(s, huellaCobro(dibujada), HOY, TARJETA));
+    const r = sinCambios(() => cobrarCobro(s, importesVistos(dibujada), HOY, TARJETA));
     assert.equal(r.motivo, 'cambiado');
     assert.equal(r.c.total, 900);
     // The panel drawn again shows 9,00 €; the next press charges it.
-    const r2 = cobrarCobro(s, huellaCobro(r.c), HOY, TARJETA);
+    const r2 = cobrarCobro(s, importesVistos(r.c), HOY, TARJETA);
     assert.equal(r2.venta.total, 900);
   });
 
@@ -172,7 +172,7 @@ describe('charging refuses without changing anything', () => {
     const s = copia([1], 'f1');
     const dibujada = calcularCobro(s, HOY);
     mock.timers.tick(MIN);
-    const r = cobrarCobro(s, huellaCobro(dibujada), HOY, TARJETA);
+    const r = cobrarCobro(s, importesVistos(dibujada), HOY, TARJETA);
     assert.equal(r.venta.total, 550);
   });
 
@@ -194,7 +194,7 @@ describe('charging refuses without changing anything', () => {
     const s = copia([1], 'f1');
     const dibujada = calcularCobro(s, HOY);
     D.familias.splice(0, 1);
-    const r = sinCambios(() => cobrarCobro(s, huellaCobro(dibujada), HOY, TARJETA));
+    const r = sinCambios(() => cobrarCobro(s, importesVistos(dibujada), HOY, TARJETA));
     assert.equal(r.motivo, 'cambiado');
     assert.equal(r.c.fam, null);
   });
@@ -206,9 +206,9 @@ describe('charging refuses without changing anything', () => {
     // Pau is charged on another device and number 2 goes to Eva.
     E.dentro = E.dentro.filter((p) => p.pulsera !== 2);
     E.dentro.push({ pulsera: 2, familia: 'f3', nino: 'Eva', entrada: Date.now(), consumo: [], avisoWa: true });
-    const r = sinCambios(() => cobrarCobro(s, huellaCobro(dibujada), HOY, TARJETA));
+    const r = sinCambios(() => cobrarCobro(s, importesVistos(dibujada), HOY, TARJETA));
     assert.equal(r.motivo, 'cambiado');
-    const r2 = cobrarCobro(s, huellaCobro(r.c), HOY, TARJETA);
+    const r2 = cobrarCobro(s, importesVistos(r.c), HOY, TARJETA);
     assert.equal(r2.venta.quien, 'Martina');
     assert.deepEqual(E.dentro.map((p) => [p.pulsera, p.nino]), [[2, 'Eva']]);
   });

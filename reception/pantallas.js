@@ -77,5 +77,5 @@ registrar({
   paleta: [[0, accionEntrada, 'entradas'], [20, ninosDentro, 'entradas'], [30, familias, 'familias']],
   chapas: { entradas: fueraDeTiempo },
   reloj: [ticEstancias],
-  servicios: { lector: (n) => abrirSalida(n) },
+  ganchos: { lector: (n) => abrirSalida(n) },
 });

@@ -61,5 +61,5 @@ registrar({
       repintar();
     },
   },
-  servicios: { cobroRepetido },
+  ganchos: { cobroRepetido },
 });

@@ -10,7 +10,7 @@ import { htmlPago, nuevoPago, estadoPago, datosPago, ponerGanchosPago } from '..
 import { mostrarCobrado } from '../frame/cobrado.js';
 import { minutosDe } from './estancias.js';
 import { quitarTarjetas } from './entradas.js';
-import { calcularCobro, cobrarCobro, huellaCobro, textoSalida } from './cobro.js';
+import { calcularCobro, cobrarCobro, importesVistos, textoSalida } from './cobro.js';
 import { familia } from '../data/consultas.js';
 import { contar } from '../rules/cifras.js';
 
@@ -85,7 +85,7 @@ function interruptorBono(c) {
 function pintarSalida() {
   if (!salida) return;
   const c = calcularSalida();
-  mostrada = huellaCobro(c);
+  mostrada = importesVistos(c);
   const sub = c.fam ? `${esc(c.fam.tutor)} · ${esc(c.fam.tel)} · ${contar(Number(c.fam.puntos) || 0, 'punto', 'puntos')}` : 'Sin ficha de familia';
   abrirPanel(cabPanel(`Salida de ${esc(salida.nombre)}`, sub)
     + `<div class="panel-cuerpo salida">${hermanos()}${lineas(c)}${interruptorBono(c)}`
@@ -103,7 +103,7 @@ function pintarSalida() {
 export function cobrarSalida() {
   if (!salida) return;
   const r = cobrarCobro(salida, mostrada, hoyISO, { puede: puedeCobrar(), estado: estadoPago, datos: datosPago });
-  if (r.motivo === 'cambiado' || (r.motivo === 'nadie' && mostrada !== huellaCobro(r.c))) pintarSalida();
+  if (r.motivo === 'cambiado' || (r.motivo === 'nadie' && mostrada !== importesVistos(r.c))) pintarSalida();
   if (r.error !== undefined) return r;
   const { c, venta } = r;
   mostrarCobrado(c.lineas, c.total, c.desglose, venta, textoSalida(c.ps), c.fam?.tel ?? '');

@@ -11,5 +11,5 @@ registrar({
   vistas: { web: vWeb },
   alCambiar: [[esWeb, (el) => editarWeb(el)]],
   chapas: { fiestas: nuevasWeb },
-  servicios: { avisarReservas },
+  ganchos: { avisarReservas },
 });

@@ -5,7 +5,7 @@ import '../frame/areas.test-helper.js';
 import { reiniciarEstado } from '../data/estado.test-helper.js';
 
 const { E, ponerModo, ponerUsuario } = await import('../data/estado.js');
-const { ACCIONES, CHAPAS, SERVICIOS, VISTAS, AL_CAMBIAR } = await import('../frame/registro.js');
+const { ACCIONES, CHAPAS, GANCHOS, VISTAS, AL_CAMBIAR } = await import('../frame/registro.js');
 const { correr } = await import('../frame/acciones.js');
 const { editarWeb, nuevasWeb, urlReservas, codigoWeb } = await import('./web.js');
 
@@ -18,7 +18,7 @@ globalThis.AudioContext = class {
 };
 
 const web = (id, extra = {}) => ({ id, origen: 'web', nueva: true, cumple: `Niño ${id}`, dia: '2026-11-21', inicio: '17:00', ...extra });
-const avisarReservas = SERVICIOS.get('avisarReservas');
+const avisarReservas = GANCHOS.get('avisarReservas');
 const accion = (nombre, datos = {}) => ACCIONES.get(nombre)(datos);
 
 beforeEach(() => {

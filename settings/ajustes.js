@@ -9,14 +9,14 @@ import { code128Svg } from '../rules/negocio.js';
 import { TIPOS } from '../import/importar.js';
 import { I, anchoCelda, esc, avisar, abrirFuera, colores, escritorio, segundaVez } from '../frame/util.js';
 import { cabeza, pintar } from '../frame/rutas.js';
-import { registrar, servicio } from '../frame/registro.js';
+import { registrar, gancho } from '../frame/registro.js';
 import { imprimir, tituloTicket } from '../frame/cobrado.js';
 import { pintarParque } from '../frame/parque.js';
 import { importeCampo } from './tarifa.js';
 import { tarjetaTarifas, tarjetaSimulador } from './editortarifa.js';
 import { servidor } from '../frame/servidor.js';
 import { tarjetaEquipo } from './equipo.js';
-import { HOST_WEB, PANEL_STRIPE } from './instalacion.js';
+import { HOST_WEB, PANEL_STRIPE } from './direcciones.js';
 
 // ---- the notice and printing switches -------------------------------------
 
@@ -331,7 +331,7 @@ registrar({
     'stripe-panel': () => abrirFuera(PANEL_STRIPE),
     'imprimir-prueba': () => imprimir(paginaPrueba()),
     // The import panel is its own piece; the card only opens it.
-    importar: () => servicio('abrirImportar')?.(),
+    importar: () => gancho('abrirImportar')?.(),
     // A refusal (another window writes the day) is the dispatcher's to tell.
     reiniciar: (_d, el) => (modo === 'ejemplo' && segundaVez(el, 'Pulsa otra vez para borrarlo') ? borrarDia() : undefined),
   },

@@ -12,7 +12,7 @@ const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { vAjustes, editarAjuste, catNuevo, catBorrar } = await import('./ajustes.js');
 const { escribirTarifa, dejarTarifa, moverSimulador, PAUSA_TARIFA } = await import('./editortarifa.js');
 const { SOLO_NUBE } = await import('../frame/servidor.js');
-const { SERVICIOS } = await import('../frame/registro.js');
+const { GANCHOS } = await import('../frame/registro.js');
 const { colores } = await import('../frame/util.js');
 
 const celda = (edit, value) => ({ dataset: { edit }, value, type: 'text' });
@@ -221,13 +221,13 @@ test('the view: tariff chips, fields in euros, the cap placeholder, the park and
 test('the online payments card in each state, and its calls', async () => {
   const llamadas = [];
   const abiertos = [];
-  const antes = SERVICIOS.get('llamar');
+  const antes = GANCHOS.get('llamar');
   globalThis.window.open = (url) => { abiertos.push(url); };
   const informados = [];
   const informar = errores.informar;
   errores.informar = (err, donde) => informados.push([err.message, donde]);
   let respuesta = null;
-  SERVICIOS.set('llamar', async (nombre) => {
+  GANCHOS.set('llamar', async (nombre) => {
     llamadas.push(nombre);
     if (respuesta instanceof Error) throw respuesta;
     return respuesta;
@@ -280,7 +280,7 @@ test('the online payments card in each state, and its calls', async () => {
     assert.deepEqual(llamadas, ['conectarStripe', 'conectarStripe', 'conectarStripe', 'conectarStripe', 'conectarStripe',
       'estadoStripe', 'estadoStripe', 'estadoStripe', 'conectarStripe']);
   } finally {
-    if (antes) SERVICIOS.set('llamar', antes); else SERVICIOS.delete('llamar');
+    if (antes) GANCHOS.set('llamar', antes); else GANCHOS.delete('llamar');
     errores.informar = informar;
   }
 });

@@ -5,7 +5,7 @@ import { HOSTIL } from '../rules/fixtura.test-helper.js';
 
 await import('../frame/areas.test-helper.js'); // the areas registered, as the page has them
 const { D, E, ponerUsuario } = await import('../data/estado.js');
-const { ACCIONES, servicio } = await import('../frame/registro.js');
+const { ACCIONES, gancho } = await import('../frame/registro.js');
 const { reiniciarEstado } = await import('../data/estado.test-helper.js');
 const { huellaPin, comprobarPin } = await import('../rules/negocio.js');
 const {
@@ -206,7 +206,7 @@ test('wrong PINs: counted per member, cleared only by that member\'s PIN, the wa
       for (const k of (que === 'mal' ? MAL : PIN)[id]) await teclaTurno(k);
       if (que === 'bien') {
         assert.equal(E.turno, tomado ? id : null, `${nombre}: ${id}`);
-        if (tomado) servicio('cambiarTurno')();
+        if (tomado) gancho('cambiarTurno')();
       } else {
         assert.equal(estadoPin().pinAviso, 'PIN incorrecto', `${nombre}: tried`);
       }
@@ -231,18 +231,18 @@ test('the shift key is per account; the frame reaches the shift through its serv
   await anadir('Rosa', 'duena', '1111');
   assert.equal(guardado.get('ostrel-brin:turno:u7'), E.turno);
   assert.equal(guardado.has(CLAVE), false);
-  for (const n of ['teclaTurno', 'cambiarTurno', 'pedirTurno', 'empezarGuia']) assert.equal(typeof servicio(n), 'function', n);
-  servicio('cambiarTurno')();
+  for (const n of ['teclaTurno', 'cambiarTurno', 'pedirTurno', 'empezarGuia']) assert.equal(typeof gancho(n), 'function', n);
+  gancho('cambiarTurno')();
   assert.equal(guardado.has('ostrel-brin:turno:u7'), false);
   assert.equal(capa.hidden, false);
 });
 
 test('without staff the shift block sends the owner to the staff card', () => {
   location.hash = '#/hoy';
-  servicio('cambiarTurno')();
+  gancho('cambiarTurno')();
   assert.equal(location.hash, '#/ajustes');
   assert.equal(aviso(), 'Apunta a tu equipo en Ajustes → Equipo');
-  servicio('pedirTurno')();
+  gancho('pedirTurno')();
   assert.equal(capa.hidden, true);
 });
 
@@ -280,6 +280,6 @@ test('the staff card escapes names and shows the form and its notes', () => {
   elegirTurno('e1');
   D.parque.nombre = HOSTIL;
   E.turno = null;
-  servicio('pedirTurno')();
+  gancho('pedirTurno')();
   assert.doesNotMatch(capa.innerHTML, /<img src=x/);
 });

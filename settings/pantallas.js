@@ -24,7 +24,7 @@ registrar({
     'cambiar-turno': () => cambiarTurno(),
     guia: () => { cerrarPanel(); empezarGuia({ forzar: true, alNavegar }); },
   },
-  servicios: {
+  ganchos: {
     teclaTurno,
     cambiarTurno,
     pedirTurno,

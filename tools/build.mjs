@@ -18,6 +18,8 @@ export const MODULOS = {
   bonos: 'rules/bonos.js',
   datos: 'data/datos.js',
   marcas: 'data/marcas.js',
+  // The change tracker of the store and of the cloud's upload, one copy for both.
+  seguimiento: 'data/seguimiento.js',
   fiestas: 'parties/fiestas.js',
   campamentos: 'parties/campamentos.js',
   cafe: 'cafe/cafe.js',

@@ -3,7 +3,7 @@
 // the five configuration documents whose members the table places.
 import { D, E, CAT, propias, ponerCatalogo } from '../data/estado.js';
 import { COLECCIONES, POR_DOCUMENTO } from '../data/colecciones.js';
-import { servicio } from '../frame/registro.js';
+import { gancho } from '../frame/registro.js';
 
 const DIA_MS = 86_400_000;
 const esObjeto = (x) => x !== null && typeof x === 'object' && !Array.isArray(x);
@@ -120,7 +120,7 @@ export function crearCols(ahora = Date.now()) {
     const { orden, desde } = ORDEN[nombre];
     const campo = c.nube.id;
     const poner = nombre === 'fiestas'
-      ? (lista) => { servicio('avisarReservas')?.(lista); c.poner(lista); }
+      ? (lista) => { gancho('avisarReservas')?.(lista); c.poner(lista); }
       : (lista) => c.poner(lista);
     const col = { nombre, porRegistro: true, leer: () => c.leer(), poner, id: (r) => String(r?.[campo]), orden };
     if (desde) { const d = desde(ahora); col.desde = () => d; }
