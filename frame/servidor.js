@@ -6,9 +6,9 @@
 import { modo } from '../data/estado.js';
 import { avisar } from './util.js';
 import { errores, servicio } from './registro.js';
+import { SIN_CONEXION } from '../cloud/nube.js';
 
 export const SOLO_NUBE = 'Esto funciona con la cuenta del parque (no en el modo ejemplo)';
-const SIN_CONEXION = 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.';
 
 export async function llamar(nombre, datos = {}) {
   const f = servicio('llamar');
