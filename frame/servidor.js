@@ -4,9 +4,9 @@
 // staff needs: a refusal in demo mode before anything is sent, the answer's
 // text as a toast, and a report of connection failures.
 import { modo } from '../data/estado.js';
+import { SIN_CONEXION } from '../cloud/nube.js';
 import { avisar } from './util.js';
 import { errores, servicio } from './registro.js';
-import { SIN_CONEXION } from '../cloud/nube.js';
 
 export const SOLO_NUBE = 'Esto funciona con la cuenta del parque (no en el modo ejemplo)';
 
