@@ -143,6 +143,8 @@ export function cambioCelda(el) {
   const p = porId(el.dataset.id);
   if (!regla || !p) return undefined;
   const r = regla(p, String(el.value ?? '').trim());
+  // A field's change runs outside the actions: the rule saves what it stored.
+  if (!r?.error) guardar();
   pintar();
   return r ?? undefined;
 }

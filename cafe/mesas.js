@@ -8,7 +8,7 @@ import { esc, avisar, abrirPanel, cerrarPanel, cabPanel, hhmm } from '../frame/u
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { htmlPago, estadoPago, datosPago, nuevoPago, ponerGanchosPago, restablecerPago } from '../frame/pago.js';
-import { mostrarCobrado } from '../frame/cobrado.js';
+import { mostrarCobrado, papelCobrado, trasCobro } from '../frame/cobrado.js';
 import { cuentaMesa } from './ticket.js';
 
 export { cuentaMesa };
@@ -106,7 +106,8 @@ export function cobrarMesa() {
   E.cuentas.splice(E.cuentas.indexOf(c), 1);
   mostrado = null;
   restablecerPago();
-  mostrarCobrado(lineas, total, desglose, venta, `mesa ${n} libre`);
+  const papel = papelCobrado(lineas, total, desglose, venta, `mesa ${n} libre`);
+  trasCobro(() => mostrarCobrado(papel));
   pintar();
 }
 

@@ -1,5 +1,6 @@
-// The café till in the page: a bar sale by card, a booking to a wristband
-// charged at checkout, and hostile names that must stay text.
+// The café till in the page: a bar sale by card, one sale written once, a
+// booking to a wristband charged at checkout, and hostile names that must
+// stay text.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
@@ -56,6 +57,58 @@ test('a bar sale paid by card records the sale, moves stock and empties the tick
   await page.reload();
   await page.locator('#tpv-ticket .tpv-linea').first().waitFor();
   assert.match(await page.locator('#tpv-ticket').innerText(), /Café/);
+  assert.deepEqual(page.errores, []);
+});
+
+// Counts the page's writes to its store: each save is one read-write
+// transaction of IndexedDB, whatever it holds.
+const contarEscrituras = (page) => page.addInitScript(() => {
+  window.escrituras = 0;
+  const transaccion = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (almacenes, modo, ...resto) {
+    if (modo === 'readwrite') window.escrituras += 1;
+    return transaccion.call(this, almacenes, modo, ...resto);
+  };
+});
+// Until the page has drawn twice and its idle saves have run: a save asked
+// after an action waits for the drawing, and a second one would be seen.
+const calmarse = (page) => page.evaluate(() => new Promise((ok) => {
+  const cuadro = (f) => requestAnimationFrame(() => setTimeout(f, 0));
+  cuadro(() => cuadro(() => setTimeout(ok, 400)));
+}));
+
+test('one bar sale is one write of the store, made before «Cobrado» shows; a reload finds the sale, the stock and the till', async () => {
+  const page = await n.pagina();
+  await contarEscrituras(page);
+  await abrirCafe(page);
+  const antes = await foto(page);
+  const stock = antes.productos.find((p) => p.nombre === 'Refresco').stock;
+  await page.click('[data-accion="anadir"][data-n="Refresco"]');
+  await page.click('[data-accion="metodo-pago"][data-m="efectivo"]');
+  await page.fill('#pg-entregado', '5');
+  await calmarse(page);
+  await page.evaluate(() => { window.escrituras = 0; });
+
+  await page.click('[data-cobrar]');
+  await page.locator('#panel.abierto', { hasText: 'Cobrado' }).waitFor();
+  // Shown only once on disk: the sale is there when the panel is.
+  const alMostrar = await foto(page);
+  assert.equal(alMostrar.ventas.length, antes.ventas.length + 1);
+  assert.equal(alMostrar.numTicket, antes.numTicket + 1, 'the ticket\'s number went with the sale');
+  await calmarse(page);
+  assert.equal(await page.evaluate(() => window.escrituras), 1, 'one sale, one write');
+
+  await page.reload();
+  await page.locator('#vista [data-accion="anadir"][data-n="Refresco"]').waitFor();
+  assert.equal(await page.evaluate(() => location.hash), '#/cafeteria');
+  assert.match(await page.locator('#tpv-ticket').innerText(), /El ticket está vacío\./);
+  assert.match(await page.locator('[data-accion="anadir"][data-n="Refresco"]').innerText(), new RegExp(`Quedan ${stock - 1}`));
+  const s = await foto(page);
+  const venta = s.ventas.at(-1);
+  assert.deepEqual([venta.modulo, venta.total, venta.metodo, venta.lineas.map((l) => [l.n, l.c])],
+    ['Cafetería', 230, 'efectivo', [['Refresco', 1]]]);
+  assert.equal(s.productos.find((p) => p.nombre === 'Refresco').stock, stock - 1);
+  assert.deepEqual(s.ticket, []);
   assert.deepEqual(page.errores, []);
 });
 

@@ -7,10 +7,9 @@ import { necesitaElegir, partesPorDefecto, lineaDe, moverBoton } from './cafe.js
 import { $, esc, avisar, abrirPanel, cerrarPanel, cabPanel, alCerrarPanel } from '../frame/util.js';
 import { cabeza, pintar, pintarMenu } from '../frame/rutas.js';
 import { marcado, ponerPartes } from '../frame/partes.js';
-import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { partesPago, estadoPago, datosPago, nuevoPago } from '../frame/pago.js';
-import { mostrarCobrado } from '../frame/cobrado.js';
+import { mostrarCobrado, papelCobrado, trasCobro } from '../frame/cobrado.js';
 import {
   categorias, seVeEnTpv, productosVisibles, unirAlTicket, destinosTpv, destinoVigente, venderEnBarra,
   apuntarTicket, textoQuedaPoco, colorBoton, siguienteColor, bajoMinimo, esBajo,
@@ -64,7 +63,6 @@ export function pintarCafe() {
   }
   ponerPartes(vista, partesVender());
   pintarMenu();
-  guardar();
 }
 
 // ---- selling tab -------------------------------------------------------------
@@ -274,7 +272,9 @@ export function cobrarTpv() {
     const { total } = totalTicket(E.ticket);
     if (!puedeCobrar() || !estadoPago(total).ok) return;
     const r = venderEnBarra(datosPago(total));
-    mostrarCobrado(r.lineas, r.total, r.desglose, r.venta, '', '');
+    const papel = papelCobrado(r.lineas, r.total, r.desglose, r.venta);
+    // «Cobrado» only once the sale is on this device's disk.
+    trasCobro(() => mostrarCobrado(papel));
     nuevoPago();
     pintarCafe();
     avisarBajos(r.bajos);

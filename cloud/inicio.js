@@ -3,7 +3,7 @@
 // park once, and the redraws that the sync asks for.
 import { D, E, clon, estadoInicial, modo, ponerModo, ponerUsuario, usuario, reemplazar, ponerCatalogo, CATALOGO_NUEVO } from '../data/estado.js';
 import { EJEMPLO } from '../data/datos.js';
-import { ponerConjunto, cobroSegunModo, ganchos, iniciarEjemplo } from '../data/almacen.js';
+import { ponerConjunto, cobroSegunModo, ganchos, guardar, iniciarEjemplo } from '../data/almacen.js';
 import { MODO, TICKET, borrar, leer } from '../data/local.js';
 import { $, alCerrarPanel, sinAcentos } from '../frame/util.js';
 import { repintar } from '../frame/rutas.js';
@@ -57,7 +57,9 @@ export function prepararCliente() {
 
 // A remote change redraws the view, except while the staff are in the middle
 // of something a redraw would lose: an open side panel, or a field that the
-// redraw cannot give the focus back to. Then it waits for them to finish.
+// redraw cannot give the focus back to. Then it waits for them to finish. The
+// save after it uploads the records this device made before the park's first
+// answer, which the report kept (nube.js), as the save after an action would.
 let aplazado = false;
 function enUso() {
   if ($('#panel')?.classList.contains('abierto')) return true;
@@ -70,6 +72,7 @@ export function redibujar() {
   if (enUso()) { aplazado = true; return; }
   aplazado = false;
   repintar();
+  guardar();
 }
 function siAplazado() {
   if (!aplazado) return;

@@ -2,7 +2,8 @@
 // serves the pages (so the page's own origin is the backend): a park created
 // from the login overlay and seeded once, a second device that follows it,
 // a device that goes offline, keeps selling, restarts with its queue and
-// uploads on reconnect, and the help badge's toasts.
+// uploads on reconnect, a sale made before the park's first answer uploaded
+// when it comes, and the help badge's toasts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { arrancar } from '../server/ayuda-pruebas.js';
@@ -140,6 +141,44 @@ test('sin conexión sigue vendiendo, vuelve a arrancar con su cola y al volver l
   assert.equal(parque.nombre, 'Pequeños Saltos', 'no placeholder went up');
   await a.page.waitForFunction(() => document.querySelector('.bt-estado').dataset.estado === 'bien', null, { timeout: ESPERA });
   await a.contexto.close();
+});
+
+// The sale is saved by its action while the park's lists have not come yet:
+// nothing of them is uploaded then. The answer keeps it beside the park's
+// documents and the redraw it brings saves again, which uploads it: no other
+// action is needed.
+test('lo vendido antes de la primera respuesta del servidor se sube cuando llega, sin otra acción', async () => {
+  const a = await dispositivo();
+  const { correo, cuenta } = await crearParque(a.page, { ejemplo: false });
+  await a.page.waitForFunction(() => document.querySelector('.bt-estado').dataset.estado === 'bien', null, { timeout: ESPERA });
+  await a.contexto.close();
+
+  const b = await dispositivo();
+  // The guided tour would hold a panel open, which rightly puts redraws off.
+  await b.contexto.addInitScript(() => { try { localStorage.setItem('ostrel-brin:guia', 'no'); } catch { /* none */ } });
+  let soltar;
+  const suelta = new Promise((r) => { soltar = r; });
+  const retener = async (ruta) => { await suelta; await ruta.continue().catch(() => {}); };
+  await b.contexto.route(/\/parques\//, retener);
+  await entrar(b.page, correo);
+  await b.page.evaluate(() => {
+    window.prueba.ventas.nuevaVenta({ total: 350, metodo: 'efectivo', modulo: 'Entradas', quien: 'Antes de la respuesta' });
+    window.prueba.almacen.guardar();
+  });
+  assert.equal((await docs(cuenta, 'ventas')).length, 0);
+
+  soltar();
+  await b.contexto.unroute(/\/parques\//, retener);
+  const fin = Date.now() + ESPERA;
+  let ventas = [];
+  while (Date.now() < fin) {
+    ventas = (await docs(cuenta, 'ventas')).map((d) => JSON.parse(d.d).quien);
+    if (ventas.length) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(ventas, ['Antes de la respuesta']);
+  assert.deepEqual(b.page.errores, []);
+  await b.contexto.close();
 });
 
 test('la chapa de ayuda: el aviso solo cuando sube la cuenta de respuestas sin leer', async () => {

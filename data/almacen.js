@@ -203,9 +203,11 @@ export function reconocerFalta() {
   try { ganchos.alAlmacen(estadoAlmacen); } catch { /* the notice must not stop the save */ }
 }
 
-// Saves once the running task is done. An action and the drawing it ends with
-// each ask for a save; the asks of one task share one write. A microtask runs
-// before any other event, so nothing can happen in between.
+// Saves once the running task is done. The dispatcher asks after each step of
+// input, and so does what changes the state outside one (a field's rule, an
+// answer waited for); drawing never asks. The asks of one task share one
+// write. A microtask runs before any other event, so nothing can happen in
+// between.
 let programado = false;
 let cancelado = false;
 // A charge's save compared the whole state in this task: the save asked for

@@ -2,7 +2,7 @@
 // through the hidden print zone as an 80 mm page.
 import { D, E } from '../data/estado.js';
 import { siguienteTicket } from '../data/ventas.js';
-import { guardarCobro, NO_GUARDA } from '../data/almacen.js';
+import { guardar, guardarCobro, NO_GUARDA } from '../data/almacen.js';
 import { nombreTurno } from '../data/turno.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
@@ -38,8 +38,8 @@ function cambioDe(total, venta) {
   return r.error || r.cambio === null ? null : r;
 }
 
-export function ticketHTML(lineas, total, desglose, venta) {
-  const nombre = 'T-' + siguienteTicket();
+// `nombre`: the ticket's number as printed ("T-2382").
+export function ticketHTML(lineas, total, desglose, venta, nombre) {
   const p = D.parque;
   const datos = [p.razon, p.nif ? 'NIF ' + p.nif : '', p.ciudad].filter(Boolean).map(esc).join(' · ') || 'Parque infantil';
   let h = `<div class="ticket">${tituloTicket()}`;
@@ -71,10 +71,12 @@ export function textoTicket(lineas, total, venta) {
   return r.join('\n');
 }
 
-// What a charge shows runs only once the charge is on the device's disk.
-// When it cannot be written the charge has been undone in memory: the screen
-// is drawn again as it was and nothing is shown as charged. `fallido` runs
-// then (the caller's own refusal), after the redraw.
+// What a charge shows runs only once the charge is on the device's disk: a
+// charge path hands its showing to this. When it cannot be written the charge
+// has been undone in memory: the screen is drawn again as it was, the texts
+// it had replaced are asked to be written again (the store must hold what
+// memory holds) and nothing is shown as charged. `fallido` runs then (the
+// caller's own refusal), after the redraw.
 export function trasCobro(mostrar, fallido = () => {}) {
   const guardado = guardarCobro();
   if (guardado === true) {
@@ -83,6 +85,7 @@ export function trasCobro(mostrar, fallido = () => {}) {
   }
   return guardado.then((bien) => {
     if (bien) { mostrar(); return true; }
+    guardar();
     pintar();
     fallido();
     avisar(NO_GUARDA.replace('…', ': no se ha cobrado'));
@@ -90,17 +93,26 @@ export function trasCobro(mostrar, fallido = () => {}) {
   });
 }
 
-// Every text given here is escaped here: callers pass plain text, never markup.
-// The ticket is made now (the payment block's amounts are read at this
-// moment); the panel opens once the sale is stored.
-export function mostrarCobrado(lineas, total, desglose, venta, sub = '', tel = '') {
-  const html = ticketHTML(lineas, total, desglose, venta);
-  const texto = textoTicket(lineas, total, venta);
-  return trasCobro(() => abrirCobrado(html, texto, lineas, total, venta, sub, tel));
+// The paid ticket of a charge, made at the charge: it takes the day's next
+// ticket number and reads the payment block's amounts now, before the block
+// is reset. Every text given here is escaped here: callers pass plain text,
+// never markup.
+export function papelCobrado(lineas, total, desglose, venta, sub = '', tel = '') {
+  const nombre = 'T-' + siguienteTicket();
+  return {
+    html: ticketHTML(lineas, total, desglose, venta, nombre),
+    texto: textoTicket(lineas, total, venta),
+    total,
+    venta,
+    sub,
+    tel: tel ?? '',
+  };
 }
 
-function abrirCobrado(html, texto, lineas, total, venta, sub, tel) {
-  ultimoTicket = { html, texto, tel: tel ?? '' };
+// The «Cobrado» panel of a paper made by `papelCobrado`; it only draws (a
+// charge path shows it through `trasCobro`, once the sale is stored).
+export function mostrarCobrado({ html, texto, total, venta, sub, tel }) {
+  ultimoTicket = { html, texto, tel };
   const cab = `${euros(total)} · ${esc(textoMetodo(venta))}${sub ? ' · ' + esc(sub) : ''}`;
   abrirPanel(cabPanel('Cobrado', cab)
     + `<div class="panel-cuerpo">${html}</div>`

@@ -20,12 +20,12 @@ test('the rows of cash given and change on the ticket', () => {
   for (const [total, dado, esperado] of casos) {
     nuevoPago('efectivo');
     PAGO.entregado = dado;
-    const f = filas(ticketHTML([], total, [], { metodo: 'efectivo' }));
+    const f = filas(ticketHTML([], total, [], { metodo: 'efectivo' }, 'T-1'));
     const r = 'Entregado' in f || 'Cambio' in f ? [f.Entregado, f.Cambio] : null;
     assert.deepEqual(r, esperado, `${total} ${dado}`);
   }
   // Cash given but the sale went by card: no change rows.
   nuevoPago('efectivo');
   PAGO.entregado = '20';
-  assert.equal('Cambio' in filas(ticketHTML([], 1400, [], { metodo: 'tarjeta' })), false);
+  assert.equal('Cambio' in filas(ticketHTML([], 1400, [], { metodo: 'tarjeta' }, 'T-1')), false);
 });

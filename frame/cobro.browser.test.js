@@ -103,7 +103,8 @@ async function cobrar(page, metodo, entregado = '', sub = '', tel = '') {
     const { total, desglose } = tarifas.totalTicket(lineas);
     const v = ventas.nuevaVenta({ total, ...pago.datosPago(total), modulo: 'Entradas', quien: 'Lucía', lineas });
     // The panel opens once the sale is on the device's disk.
-    await cobrado.mostrarCobrado(lineas, total, desglose, v, sub, tel);
+    const papel = cobrado.papelCobrado(lineas, total, desglose, v, sub, tel);
+    await cobrado.trasCobro(() => cobrado.mostrarCobrado(papel));
     return document.querySelector('#panel').innerText;
   }, { lineas: LINEAS, metodo, entregado, sub, tel });
 }
@@ -262,7 +263,8 @@ test('a hostile name runs nothing anywhere the frame shows names', async () => {
     pago.nuevoPago('efectivo');
     pago.PAGO.entregado = malo;
     const v = ventas.nuevaVenta({ total, metodo: 'efectivo', modulo: 'Cafetería', quien: malo, lineas });
-    await cobrado.mostrarCobrado(lineas, total, desglose, v, malo, malo);
+    const papel = cobrado.papelCobrado(lineas, total, desglose, v, malo, malo);
+    await cobrado.trasCobro(() => cobrado.mostrarCobrado(papel));
     cobrado.abrirCajon();
     cobrado.imprimirTicket();
     cobrado.ticketWa();

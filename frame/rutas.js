@@ -1,7 +1,7 @@
 // Drawing the views: the route's registered view into the page, the menu and
-// the clock after it, and the change of section with its transition.
-import { guardar } from '../data/almacen.js';
-import { $, I, cerrarPanel, esc } from './util.js';
+// the clock after it, and the change of section with its transition. Drawing
+// only draws: what changes the state saves through the dispatcher.
+import { $, I, cerrarPanel, conFoco, esc } from './util.js';
 import { VISTAS } from './registro.js';
 import { SECCIONES, ruta, rutaVisible } from './secciones.js';
 import { pintarMenu } from './menu.js';
@@ -41,7 +41,6 @@ export function pintar(animar = false) {
   el.dataset.seccion = visible;
   pintarMenu();
   tic();
-  guardar();
 }
 
 // The section whose screen is in the page now, which during a change of
@@ -50,18 +49,7 @@ export const seccionDibujada = () => $('#vista')?.dataset?.seccion ?? null;
 
 // pintar() keeping the focused field (by its identifier) and its caret.
 export function repintar() {
-  const a = document.activeElement;
-  const id = a && a !== document.body ? a.id : '';
-  let caret = null;
-  try { caret = a?.selectionStart ?? null; } catch { caret = null; }
-  pintar();
-  if (!id) return;
-  const b = document.getElementById(id);
-  if (!b) return;
-  b.focus();
-  if (caret !== null) {
-    try { b.setSelectionRange(caret, caret); } catch { /* not a text field */ }
-  }
+  conFoco(() => pintar());
 }
 
 const reducido = () => matchMedia('(prefers-reduced-motion: reduce)').matches;

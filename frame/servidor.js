@@ -4,11 +4,11 @@
 // staff needs: a refusal in demo mode before anything is sent, the answer's
 // text as a toast, and a report of connection failures.
 import { modo } from '../data/estado.js';
+import { SIN_CONEXION } from '../cloud/nube.js';
 import { avisar } from './util.js';
 import { errores, gancho } from './registro.js';
 
 export const SOLO_NUBE = 'Esto funciona con la cuenta del parque (no en el modo ejemplo)';
-const SIN_CONEXION = 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.';
 
 export async function llamar(nombre, datos = {}) {
   const f = gancho('llamar');

@@ -52,6 +52,24 @@ export function enfocarLuego(buscar, ms) {
   }, ms);
 }
 
+// Runs `dibujar`, then gives the focus back to the field that had it (found
+// again by its identifier) with its caret, when the drawing replaced it. A
+// field the drawing kept is left as it is, its selection too.
+export function conFoco(dibujar) {
+  const a = document.activeElement;
+  const id = a && a !== document.body ? a.id : '';
+  let caret = null;
+  try { caret = a?.selectionStart ?? null; } catch { caret = null; }
+  dibujar();
+  if (!id || document.activeElement === a) return;
+  const b = document.getElementById(id);
+  if (!b) return;
+  b.focus();
+  if (caret !== null) {
+    try { b.setSelectionRange(caret, caret); } catch { /* not a text field */ }
+  }
+}
+
 // ---- icons ----------------------------------------------------------------
 
 export function svg(d, extra = '') {

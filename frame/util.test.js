@@ -1,7 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { D } from '../data/estado.js';
-import { esc, sinAcentos, iniciales, reloj, duracion, colorFamilia, colores, iso, enlaceAbrible, enlaceWhatsapp } from './util.js';
+import {
+  esc, sinAcentos, iniciales, reloj, duracion, colorFamilia, colores, iso, enlaceAbrible, enlaceWhatsapp, conFoco,
+} from './util.js';
 
 test('esc escapes the five characters, attributes included, and keeps 0', () => {
   const casos = [
@@ -69,4 +71,55 @@ test('only http, https, mailto and tel links go outside', () => {
 test('WhatsApp links carry the number and the text URL-encoded', () => {
   assert.equal(enlaceWhatsapp('612 345 678', 'Hola & adiós'), 'https://wa.me/34612345678?text=Hola%20%26%20adi%C3%B3s');
   assert.equal(enlaceWhatsapp('—', 'Hola'), 'https://wa.me/?text=Hola');
+});
+
+// A page of fields by identifier; `dibujar` replaces or keeps them as a
+// drawing would. Each field notes what it was given.
+function paginaDeCampos() {
+  const campos = new Map();
+  const doc = { body: { id: '' }, activeElement: null, getElementById: (id) => campos.get(id) ?? null };
+  const campo = (id, { texto = true } = {}) => {
+    const el = {
+      id,
+      dado: [],
+      focus() { doc.activeElement = el; el.dado.push('foco'); },
+      setSelectionRange(a, b) {
+        if (!texto) throw new Error('not a text field');
+        el.dado.push(`cursor ${a}-${b}`);
+      },
+    };
+    if (texto) el.selectionStart = 3;
+    else Object.defineProperty(el, 'selectionStart', { get() { throw new Error('not a text field'); } });
+    campos.set(id, el);
+    return el;
+  };
+  return { doc, campos, campo };
+}
+
+test('conFoco gives the focus and caret back to a field the drawing made again, and leaves one it kept alone', () => {
+  const casos = [
+    // [what, field has an id, a text field, what the drawing does, what the field there after gets]
+    ['made again', 'q', true, 'rehace', ['foco', 'cursor 3-3']],
+    ['kept, with its selection', 'q', true, 'conserva', []],
+    ['made again, not a text field', 'q', false, 'rehace', ['foco']],
+    ['gone from the page', 'q', true, 'quita', null],
+    ['without an identifier', '', true, 'rehace', []],
+  ];
+  const antes = globalThis.document;
+  try {
+    for (const [que, id, texto, dibujo, esperado] of casos) {
+      const { doc, campos, campo } = paginaDeCampos();
+      globalThis.document = doc;
+      doc.activeElement = campo(id, { texto });
+      conFoco(() => {
+        if (dibujo === 'conserva') return;
+        doc.activeElement = doc.body;
+        campos.delete(id);
+        if (dibujo === 'rehace') campo(id, { texto });
+      });
+      assert.deepEqual(campos.get(id)?.dado ?? null, esperado, que);
+    }
+  } finally {
+    globalThis.document = antes;
+  }
 });

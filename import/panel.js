@@ -3,7 +3,6 @@
 // it on the day. Reading and conversion are the module script's; this file
 // holds the import under way and the park's records.
 import { D, E, CAT, reemplazar } from '../data/estado.js';
-import { guardar } from '../data/almacen.js';
 import { diaLocal, euros } from '../rules/tarifas.js';
 import { cifra, contar, segun } from '../rules/cifras.js';
 import { fnv1a } from '../rules/huella.js';
@@ -224,7 +223,6 @@ export function guardarImportar() {
   if (!Array.isArray(E.importaciones)) E.importaciones = [];
   E.importaciones.push({ id: lote, tipo, n: res.nuevos.length, en: Date.now(), archivo: nombre, huellas });
   IMP = null;
-  guardar();
   cerrarPanel();
   pintar();
   avisar(`${contar(res.nuevos.length, ...PALABRA[tipo].importados)}. Si algo no cuadra, en Ajustes puedes deshacerlo hoy.`);
@@ -250,7 +248,6 @@ export function deshacerImportar(id) {
   });
   LISTAS[lote.tipo].poner(quedan);
   lote.deshecha = true;
-  guardar();
   pintar();
   avisar(guardados
     ? `${DESHECHA}. ${segun(guardados, 'Se queda', 'Se quedan')} ${cifra(guardados)} ${segun(guardados, 'que se cambió', 'que se cambiaron')} después`

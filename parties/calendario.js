@@ -3,6 +3,7 @@
 import { E, D, V } from '../data/estado.js';
 import { esc, abrirPanel, cabPanel, hoyISO, hhmm, iso, whatsapp, fechaLarga, I, colorHex } from '../frame/util.js';
 import { pintar, cabeza } from '../frame/rutas.js';
+import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { euros } from '../rules/tarifas.js';
 import { contar } from '../rules/cifras.js';
@@ -272,9 +273,12 @@ function avisoChoque(f) {
 export function abrirFiesta(id) {
   const f = buscarFiesta(id);
   if (!f) return;
+  // Seen now: saved here, for this also runs after a charge is stored and
+  // from the palette once its section is drawn, outside any action.
   if (f.nueva) {
     f.nueva = false;
-    pintar(); // saves too; the side menu's count of new web bookings drops
+    guardar();
+    pintar(); // the side menu's count of new web bookings drops
   }
   const total = totalFiesta(f);
   const falta = total - (Number(f.pagado) || 0);

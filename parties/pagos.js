@@ -7,7 +7,7 @@ import { nuevaVenta } from '../data/ventas.js';
 import { puedeCobrar } from '../data/turno.js';
 import { $, $$, esc, avisar, abrirPanel, cabPanel, conRaton, whatsapp } from '../frame/util.js';
 import { nuevoPago, htmlPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
-import { mostrarCobrado, trasCobro } from '../frame/cobrado.js';
+import { mostrarCobrado, papelCobrado, trasCobro } from '../frame/cobrado.js';
 import { pintar } from '../frame/rutas.js';
 import { registrar } from '../frame/registro.js';
 import { euros, totalTicket } from '../rules/tarifas.js';
@@ -139,8 +139,9 @@ export function cobrarFiesta() {
   const { desglose } = totalTicket(lineas);
   const v = nuevaVenta({ total: falta, ...datosPago(falta), modulo: 'Fiestas', quien: 'Fiesta ' + f.cumple, lineas });
   anotarPago(f, { en: v.hora, metodo: v.metodo, importe: falta, quien: v.cajero });
-  // mostrarCobrado escapes the subheading itself.
-  mostrarCobrado(lineas, falta, desglose, v, `fiesta de ${f.cumple} pagada`, contactoDe(f).tel);
+  // The paper escapes the subheading itself.
+  const papel = papelCobrado(lineas, falta, desglose, v, `fiesta de ${f.cumple} pagada`, contactoDe(f).tel);
+  trasCobro(() => mostrarCobrado(papel));
   pintar();
 }
 

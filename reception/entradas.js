@@ -5,10 +5,9 @@ import { E, D, V } from '../data/estado.js';
 import { euros } from '../rules/tarifas.js';
 import { code128Svg } from '../rules/negocio.js';
 import { textoBonos } from '../rules/bonos.js';
-import { $, esc, avisar, conRaton, enfocarLuego, trasCuadro, cerrarPanel, I } from '../frame/util.js';
+import { $, esc, avisar, conRaton, conFoco, enfocarLuego, trasCuadro, cerrarPanel, I } from '../frame/util.js';
 import { repintar, cabeza, pintarMenu, rutaVisible } from '../frame/rutas.js';
 import { marcado, ponerPartes, anotar } from '../frame/partes.js';
-import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { imprimir, pieTicket, tituloTicket } from '../frame/cobrado.js';
 import { tarjetaPulsera, avatar } from './pulseras.js';
@@ -127,29 +126,19 @@ export function redibujarEntradas() {
     repintar();
     return;
   }
-  const a = document.activeElement;
-  const id = a && a !== document.body ? a.id : '';
-  let caret = null;
-  try { caret = a?.selectionStart ?? null; } catch { caret = null; }
-  // As a whole drawing does: nothing drawn in place plays its entrance.
-  vista.classList.add('quieto');
-  ponerPartes(vista, partesEntradas(true));
-  // A card hidden for leaving whose child is still inside (a charge undone)
-  // keeps its element: it shows again.
-  if (habiaHueco) for (const el of vista.querySelectorAll('.pulsera.saliendo')) el.classList.remove('saliendo');
-  // Only a card made now has its clock still empty; the others were filled
-  // by the clock's last pass and a whole pass more would cost the action.
-  const vacios = document.querySelectorAll('#vista [data-reloj]:empty');
-  if (vacios.length) ticEstancias(new Set([...vacios].map((el) => el.getAttribute('data-reloj'))));
-  pintarMenu();
-  guardar();
-  if (!id || document.activeElement === a) return;
-  const b = document.getElementById(id);
-  if (!b) return;
-  b.focus();
-  if (caret !== null) {
-    try { b.setSelectionRange(caret, caret); } catch { /* not a text field */ }
-  }
+  conFoco(() => {
+    // As a whole drawing does: nothing drawn in place plays its entrance.
+    vista.classList.add('quieto');
+    ponerPartes(vista, partesEntradas(true));
+    // A card hidden for leaving whose child is still inside (a charge undone)
+    // keeps its element: it shows again.
+    if (habiaHueco) for (const el of vista.querySelectorAll('.pulsera.saliendo')) el.classList.remove('saliendo');
+    // Only a card made now has its clock still empty; the others were filled
+    // by the clock's last pass and a whole pass more would cost the action.
+    const vacios = document.querySelectorAll('#vista [data-reloj]:empty');
+    if (vacios.length) ticEstancias(new Set([...vacios].map((el) => el.getAttribute('data-reloj'))));
+    pintarMenu();
+  });
 }
 
 // The cards of children who have just left go at once, hidden where they

@@ -57,7 +57,6 @@ registrar({
       const v = E.ventas.find((x) => x?.id === d.id);
       if (!v) return;
       v.devuelto = true;
-      guardar();
       repintar();
     },
   },

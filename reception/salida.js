@@ -7,7 +7,7 @@ import { puedeCobrar } from '../data/turno.js';
 import { esc, abrirPanel, cabPanel, duracion, hoyISO } from '../frame/util.js';
 import { registrar } from '../frame/registro.js';
 import { htmlPago, nuevoPago, estadoPago, datosPago, ponerGanchosPago } from '../frame/pago.js';
-import { mostrarCobrado } from '../frame/cobrado.js';
+import { mostrarCobrado, papelCobrado, trasCobro } from '../frame/cobrado.js';
 import { minutosDe } from './estancias.js';
 import { quitarTarjetas } from './entradas.js';
 import { calcularCobro, cobrarCobro, importesVistos, textoSalida } from './cobro.js';
@@ -106,7 +106,8 @@ export function cobrarSalida() {
   if (r.motivo === 'cambiado' || (r.motivo === 'nadie' && mostrada !== importesVistos(r.c))) pintarSalida();
   if (r.error !== undefined) return r;
   const { c, venta } = r;
-  mostrarCobrado(c.lineas, c.total, c.desglose, venta, textoSalida(c.ps), c.fam?.tel ?? '');
+  const papel = papelCobrado(c.lineas, c.total, c.desglose, venta, textoSalida(c.ps), c.fam?.tel ?? '');
+  trasCobro(() => mostrarCobrado(papel));
   // On the entries screen only the cards of those leaving go; elsewhere the
   // view is drawn again.
   quitarTarjetas(c.ps.map((p) => p.pulsera));

@@ -111,6 +111,8 @@ export async function equipoNuevo() {
   if (!Array.isArray(E.equipo)) E.equipo = [];
   const id = idNuevo(E.equipo);
   E.equipo.push({ id, nombre, papel: rol, pin: huella });
+  // The action was saved when it began to wait: what it adds now saves itself.
+  guardar();
   // The first member is the one setting the program up: already on shift here.
   if (E.equipo.length === 1) {
     E.turno = id;

@@ -7,7 +7,6 @@ import { CAMPOS, leerCifra, cifraEn, contar } from '../rules/cifras.js';
 import { $, I, esc, avisar, descargar, hhmm, hoyISO } from '../frame/util.js';
 import { cabeza, pintar, pintarMenu, repintar, rutaVisible } from '../frame/rutas.js';
 import { marcado, ponerPartes } from '../frame/partes.js';
-import { guardar } from '../data/almacen.js';
 import { registrar } from '../frame/registro.js';
 import { textoMetodo } from '../frame/pago.js';
 import { imprimir, fechaCorta, fila, tituloTicket } from '../frame/cobrado.js';
@@ -47,7 +46,6 @@ export function pintarCaja() {
   }
   ponerPartes(vista, partesHoy('sitio'));
   pintarMenu();
-  guardar();
 }
 
 // Typing the counted cash: the figures of the cash-up follow in place (the
