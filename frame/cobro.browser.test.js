@@ -43,11 +43,11 @@ test('cash: change, short cash and an emptied field', async () => {
     ['99999999999999', 'Te da: escribe un importe entre 0,00 € y 100.000,00 €', 'mal', 'no'],
     ['', 'Escribe lo que te da y te digo el cambio', 'bien', 'si'],
   ];
-  for (const [texto, info, clase, cobrar] of casos) {
+  for (const [texto, info, clase, cobra] of casos) {
     await page.fill('#pg-entregado', '');
     if (texto) await page.keyboard.type(texto);
     else await page.dispatchEvent('#pg-entregado', 'input');
-    assert.deepEqual(await bloque(page), { info, clase, cobrar, foco: 'pg-entregado' }, texto);
+    assert.deepEqual(await bloque(page), { info, clase, cobrar: cobra, foco: 'pg-entregado' }, texto);
   }
   await page.fill('#pg-entregado', '30');
   await page.click('[data-cobrar]', { force: true });
@@ -95,15 +95,16 @@ const LINEAS = [
 ];
 
 async function cobrar(page, metodo, entregado = '', sub = '', tel = '') {
-  return page.evaluate(async ({ lineas, metodo, entregado, sub, tel }) => {
+  return page.evaluate(async (a) => {
+    const { lineas } = a;
     const { pago, ventas, tarifas, cobrado } = window.prueba;
     pago.nuevoPago();
-    pago.PAGO.metodo = metodo;
-    pago.PAGO.entregado = entregado;
+    pago.PAGO.metodo = a.metodo;
+    pago.PAGO.entregado = a.entregado;
     const { total, desglose } = tarifas.totalTicket(lineas);
     const v = ventas.nuevaVenta({ total, ...pago.datosPago(total), modulo: 'Entradas', quien: 'Lucía', lineas });
     // The panel opens once the sale is on the device's disk.
-    const papel = cobrado.papelCobrado(lineas, total, desglose, v, sub, tel);
+    const papel = cobrado.papelCobrado(lineas, total, desglose, v, a.sub, a.tel);
     await cobrado.trasCobro(() => cobrado.mostrarCobrado(papel));
     return document.querySelector('#panel').innerText;
   }, { lineas: LINEAS, metodo, entregado, sub, tel });

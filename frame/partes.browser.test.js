@@ -98,25 +98,25 @@ test('a list drawn again keeps its scroll, a null part keeps a field as typed', 
 test('keyed children: one leaving or coming in is the only one made or removed', async () => {
   const page = await pagina();
   const tarjeta = (k, texto = k) => `<li data-k="${k}">${texto}</li>`;
-  const lista = (...ks) => ({
+  const conClaves = (...ks) => ({
     abre: '<ul id="lista">', hijos: ks.map((k) => (Array.isArray(k) ? tarjeta(...k) : tarjeta(k))), cierra: '</ul>', claves: ks.map((k) => (Array.isArray(k) ? k[0] : k)),
   });
   // Drawn whole first, as a view drawn by its parts is.
   await page.evaluate((p) => {
     window.partes.dibujarPartes(document.getElementById('vista'), p);
     window.marcarViejos();
-  }, ['<h1>Dentro 4</h1>', lista('1', '2', '3', '4')]);
+  }, ['<h1>Dentro 4</h1>', conClaves('1', '2', '3', '4')]);
 
   const pasos = [
     // [parts, what the page shows: * marks an element made again, ~ one
     // whose contents alone were made again]
-    [['<h1>Dentro 3</h1>', lista('1', '3', '4')], ['Dentro 3~', ['1', '3', '4']]],
-    [['<h1>Dentro 4</h1>', lista('1', '3', '4', '9')], ['Dentro 4~', ['1', '3', '4', '9*']]],
-    [['<h1>Dentro 4</h1>', lista('9', '1', '4', '3')], ['Dentro 4', ['9', '1', '4', '3']]],
-    [['<h1>Dentro 4</h1>', lista('9', ['1', 'uno'], '4', '3')], ['Dentro 4', ['9', 'uno~', '4', '3']]],
-    [['<h1>Dentro 2</h1>', lista('2', '3')], ['Dentro 2~', ['2*', '3']]],
+    [['<h1>Dentro 3</h1>', conClaves('1', '3', '4')], ['Dentro 3~', ['1', '3', '4']]],
+    [['<h1>Dentro 4</h1>', conClaves('1', '3', '4', '9')], ['Dentro 4~', ['1', '3', '4', '9*']]],
+    [['<h1>Dentro 4</h1>', conClaves('9', '1', '4', '3')], ['Dentro 4', ['9', '1', '4', '3']]],
+    [['<h1>Dentro 4</h1>', conClaves('9', ['1', 'uno'], '4', '3')], ['Dentro 4', ['9', 'uno~', '4', '3']]],
+    [['<h1>Dentro 2</h1>', conClaves('2', '3')], ['Dentro 2~', ['2*', '3']]],
     // A key twice keeps one element and makes the other.
-    [['<h1>Dentro 2</h1>', lista('3', '3')], ['Dentro 2', ['3', '3*']]],
+    [['<h1>Dentro 2</h1>', conClaves('3', '3')], ['Dentro 2', ['3', '3*']]],
     [['<h1>Nadie</h1>', '<p>Vacío</p>'], ['Nadie~', 'Vacío*']],
   ];
   for (const [partes, esperado] of pasos) assert.deepEqual(await dibujar(page, partes), esperado);
@@ -125,13 +125,13 @@ test('keyed children: one leaving or coming in is the only one made or removed',
 
 test('keyed children drawn by innerHTML are matched by key and compared once by their markup', async () => {
   const page = await pagina();
-  const li = (k) => `<li data-k="${k}">${k}</li>`;
+  const conClave = (k) => `<li data-k="${k}">${k}</li>`;
   await page.evaluate((h) => {
     document.getElementById('vista').innerHTML = h;
     window.marcarViejos();
-  }, `<ul id="lista">${li('a')}${li('b')}<li>sin clave</li>${li('c')}</ul>`);
-  const lista = { abre: '<ul id="lista">', hijos: [li('a'), li('c'), li('d')], cierra: '</ul>', claves: ['a', 'c', 'd'] };
-  assert.deepEqual(await dibujar(page, [lista]), [['a', 'c', 'd*']]);
+  }, `<ul id="lista">${conClave('a')}${conClave('b')}<li>sin clave</li>${conClave('c')}</ul>`);
+  const ul = { abre: '<ul id="lista">', hijos: [conClave('a'), conClave('c'), conClave('d')], cierra: '</ul>', claves: ['a', 'c', 'd'] };
+  assert.deepEqual(await dibujar(page, [ul]), [['a', 'c', 'd*']]);
   assert.deepEqual(page.errores, []);
 });
 
@@ -140,8 +140,8 @@ test('keyed children drawn by innerHTML are matched by key and compared once by 
 // header must not take the header out and put another in.
 test('a part whose contents alone change is not taken out of its parent', async () => {
   const page = await pagina();
-  const cuadro = (n) => ['<header class="cabeza"><h1>Entradas</h1><p>' + n + ' niños dentro</p></header>',
-    { abre: '<div class="rejilla">', hijos: [`<div class="chips"><b>${n}</b></div>`, '<ul class="lista"><li>a</li></ul>'], cierra: '</div>' }];
+  const cuadro = (cuantos) => ['<header class="cabeza"><h1>Entradas</h1><p>' + cuantos + ' niños dentro</p></header>',
+    { abre: '<div class="rejilla">', hijos: [`<div class="chips"><b>${cuantos}</b></div>`, '<ul class="lista"><li>a</li></ul>'], cierra: '</div>' }];
   await page.evaluate((p) => window.partes.dibujarPartes(document.getElementById('vista'), p), cuadro(150));
   const movidos = await page.evaluate((p) => {
     const vista = document.getElementById('vista');

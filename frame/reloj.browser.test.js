@@ -10,7 +10,7 @@ test('a stay moving into the waiting state recolours its card and the badge, wit
   const page = await abrirPrueba(nav.n, '#/hoy', { reloj: true });
   await page.evaluate(() => {
     const { estado, rutas, registro } = window.prueba;
-    const { E, V } = estado;
+    const { E } = estado;
     E.dentro = [{ pulsera: 5, familia: 'nadie', nino: 'Ada', entrada: Date.now() - 53 * 60000, consumo: [] }];
     registro.VISTAS.set('hoy', () => '<div class="pulsera estado-bien" data-pulsera="5"><b data-reloj="5"></b>'
       + '<span data-precio="5"></span><i data-barra="5"></i></div><input id="a-medias">');

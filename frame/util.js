@@ -2,7 +2,7 @@
 // the side panel, the toast, icons, record lookups, times, outside links,
 // downloads and the beep. Nothing here touches the page at import time, so
 // Node tests can import it.
-import { D, diaPagina } from '../data/estado.js';
+import { diaPagina } from '../data/estado.js';
 import { sitioFamilia } from '../data/consultas.js';
 import { diaLocal } from '../rules/tarifas.js';
 import { telWa } from '../rules/negocio.js';

@@ -8,8 +8,8 @@ import { abrirPrueba, navegadorConArnes, pausarReloj } from './arnes.test-helper
 const nav = navegadorConArnes();
 
 function puente({ plataforma = null, imprimirFalla = false } = {}) {
-  return [({ plataforma, imprimirFalla }) => {
-    if (plataforma) Object.defineProperty(Navigator.prototype, 'platform', { get: () => plataforma });
+  return [(o) => {
+    if (o.plataforma) Object.defineProperty(Navigator.prototype, 'platform', { get: () => o.plataforma });
     window.llamadas = [];
     const anota = (nombre) => (...a) => { window.llamadas.push([nombre, ...a]); return Promise.resolve(); };
     window.escritorio = {
@@ -21,7 +21,7 @@ function puente({ plataforma = null, imprimirFalla = false } = {}) {
       abrirEnlace: anota('abrirEnlace'),
       invocar: (nombre) => {
         window.llamadas.push(['invocar', nombre]);
-        return imprimirFalla ? Promise.reject(new Error('no')) : Promise.resolve();
+        return o.imprimirFalla ? Promise.reject(new Error('no')) : Promise.resolve();
       },
     };
   }, { plataforma, imprimirFalla }];
