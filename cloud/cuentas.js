@@ -2,6 +2,8 @@
 // account calls over a client port. The port is handed in as a getter: the
 // cloud module owns it (cloud/nube.js), and each of its instances talks
 // through its own.
+import { NO_SE_HA_PODIDO } from '../rules/conexion.js';
+
 export const ERRORES = {
   'auth/invalid-credential': 'El correo o la contraseña no son correctos.',
   'auth/wrong-password': 'El correo o la contraseña no son correctos.',
@@ -13,7 +15,6 @@ export const ERRORES = {
   'auth/network-request-failed': 'No hay internet. Para entrar la primera vez hace falta conexión.',
   'auth/too-many-requests': 'Demasiados intentos. Espera unos minutos y vuelve a probar.',
 };
-export const NO_SE_HA_PODIDO = 'No se ha podido. Vuelve a intentarlo.';
 
 export function textoError(e) {
   const code = e?.code;

@@ -9,7 +9,8 @@ import {
   copiasDe, textoSiCambia, difiere, foto, mismaLista, aComparar,
 } from '../data/seguimiento.js';
 import { cambiosDe, sumaAlgo, CIERRE_UNICO } from '../rules/fusion.js';
-import { cuentasDe, NO_SE_HA_PODIDO } from './cuentas.js';
+import { cuentasDe } from './cuentas.js';
+import { SIN_CONEXION, NO_SE_HA_PODIDO } from '../rules/conexion.js';
 
 let cliente = null;
 // True when the page talks to a backend on this machine's loopback.
@@ -459,7 +460,6 @@ export const ERRORES_SERVIDOR = {
   mensaje: 'Cuéntanos un poco más (al menos unas palabras).',
   demasiados: 'Has enviado varias consultas seguidas. Espera un minuto y vuelve a probar.',
 };
-export const SIN_CONEXION = 'No se ha podido conectar con el servidor. Mira la conexión y vuelve a probar.';
 export const LLAMAR_MS = 30_000;
 export const REPORTAR_MS = 8_000;
 

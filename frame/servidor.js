@@ -4,7 +4,7 @@
 // staff needs: a refusal in demo mode before anything is sent, the answer's
 // text as a toast, and a report of connection failures.
 import { modo } from '../data/estado.js';
-import { SIN_CONEXION } from '../cloud/nube.js';
+import { SIN_CONEXION, NO_SE_HA_PODIDO } from '../rules/conexion.js';
 import { avisar } from './util.js';
 import { errores, gancho } from './registro.js';
 
@@ -25,7 +25,7 @@ export async function servidor(nombre, datos, hecho, mensaje) {
   try {
     r = await llamar(nombre, datos ?? {});
   } catch (err) {
-    const texto = String(err?.message ?? err ?? '') || 'No se ha podido. Vuelve a intentarlo.';
+    const texto = String(err?.message ?? err ?? '') || NO_SE_HA_PODIDO;
     avisar(texto);
     if (texto.startsWith('No se ha podido')) {
       try { errores.informar?.(new Error(texto), 'servidor ' + nombre); } catch { /* the report must not fail */ }
