@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
 import { HOSTIL } from '../rules/fixtura.test-helper.js';
 import { leerCopia, cambiarCopia } from '../data/copia.test-helper.js';
+import { calmarse, contarEscrituras } from '../data/caja.test-helper.js';
 
 let n;
 before(async () => { n = await abrirNavegador(); });
@@ -60,22 +61,6 @@ test('a bar sale paid by card records the sale, moves stock and empties the tick
   assert.deepEqual(page.errores, []);
 });
 
-// Counts the page's writes to its store: each save is one read-write
-// transaction of IndexedDB, whatever it holds.
-const contarEscrituras = (page) => page.addInitScript(() => {
-  window.escrituras = 0;
-  const transaccion = IDBDatabase.prototype.transaction;
-  IDBDatabase.prototype.transaction = function (almacenes, modo, ...resto) {
-    if (modo === 'readwrite') window.escrituras += 1;
-    return transaccion.call(this, almacenes, modo, ...resto);
-  };
-});
-// Until the page has drawn twice and its idle saves have run: a save asked
-// after an action waits for the drawing, and a second one would be seen.
-const calmarse = (page) => page.evaluate(() => new Promise((ok) => {
-  const cuadro = (f) => requestAnimationFrame(() => setTimeout(f, 0));
-  cuadro(() => cuadro(() => setTimeout(ok, 400)));
-}));
 
 test('one bar sale is one write of the store, made before «Cobrado» shows; a reload finds the sale, the stock and the till', async () => {
   const page = await n.pagina();

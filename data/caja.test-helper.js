@@ -40,6 +40,24 @@ export async function cobrado(page) {
 
 export const ventasCafe = async (page) => ((await leerCopia(page))?.ventas ?? []).filter((v) => v.modulo === 'Cafetería');
 
+// Counts the page's writes to its store: each save is one read-write
+// transaction of IndexedDB, whatever it holds.
+export const contarEscrituras = (page) => page.addInitScript(() => {
+  window.escrituras = 0;
+  const transaccion = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (almacenes, modo, ...resto) {
+    if (modo === 'readwrite') window.escrituras += 1;
+    return transaccion.call(this, almacenes, modo, ...resto);
+  };
+});
+
+// Until the page has drawn twice and its idle saves have run: a save asked
+// after an action waits for the drawing, and a second one would be seen.
+export const calmarse = (page) => page.evaluate(() => new Promise((ok) => {
+  const cuadro = (f) => requestAnimationFrame(() => setTimeout(f, 0));
+  cuadro(() => cuadro(() => setTimeout(ok, 400)));
+}));
+
 // Chromium on a profile folder of its own, driven over its debugging port so
 // that the test can kill the real process.
 export async function lanzar(perfil) {

@@ -7,26 +7,12 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { abrirNavegador } from '../tools/navegador.mjs';
 import { leerCopia, cambiarCopia } from '../data/copia.test-helper.js';
+import { calmarse, contarEscrituras } from '../data/caja.test-helper.js';
 
 let n;
 before(async () => { n = await abrirNavegador(); });
 after(async () => { await n?.cerrar(); });
 
-// Each save is one read-write transaction of the page's IndexedDB.
-const contarEscrituras = (page) => page.addInitScript(() => {
-  window.escrituras = 0;
-  const transaccion = IDBDatabase.prototype.transaction;
-  IDBDatabase.prototype.transaction = function (almacenes, modo, ...resto) {
-    if (modo === 'readwrite') window.escrituras += 1;
-    return transaccion.call(this, almacenes, modo, ...resto);
-  };
-});
-
-// Until the page has drawn twice and its idle saves have run.
-const calmarse = (page) => page.evaluate(() => new Promise((ok) => {
-  const cuadro = (f) => requestAnimationFrame(() => setTimeout(f, 0));
-  cuadro(() => cuadro(() => setTimeout(ok, 400)));
-}));
 
 async function abrir(page, ruta) {
   await page.goto(`${n.url}/index.html?captura#/${ruta}`);
