@@ -574,6 +574,9 @@ TEST(Memoria, ElProcesoWebSeBuscaEntreLosDescendientes) {
         std::ofstream(proc / std::to_string(p.pid) / "comm") << p.nombre << "\n";
     }
     fs::create_directories(proc / "self");
+    std::ofstream(proc / "13" / "smaps_rollup") << "Private_Clean: 1024 kB\nPrivate_Dirty: 2048 kB\n";
+    EXPECT_EQ(memoriaPropiaMb(proc.string(), 13), 3.0);
+    EXPECT_EQ(memoriaPropiaMb(proc.string(), 20), std::nullopt);
     EXPECT_EQ(procesoBajo(proc.string(), 10, "WebKitWebProces"), 13);
     EXPECT_EQ(procesoBajo(proc.string(), 11, "WebKitWebProces"), std::nullopt);
     EXPECT_EQ(procesoBajo((proc / "no-hay").string(), 10, "WebKitWebProces"), std::nullopt);

@@ -67,6 +67,10 @@ std::optional<double> memoriaPropiaMb(std::string_view texto) {
     return kb / 1024.0;
 }
 
+std::optional<double> memoriaPropiaMb(const std::string& proc, int pid) {
+    return memoriaPropiaMb(leer(std::filesystem::path(proc) / std::to_string(pid) / "smaps_rollup"));
+}
+
 std::optional<int> procesoBajo(const std::string& proc, int raiz, std::string_view nombre) {
     namespace fs = std::filesystem;
     std::multimap<int, int> hijos;

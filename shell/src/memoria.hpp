@@ -36,6 +36,9 @@ Renovar renovarSegun(double mb, const Umbrales& u);
 // /proc/<pid>/smaps_rollup; nothing when the text has neither figure.
 std::optional<double> memoriaPropiaMb(std::string_view smapsRollup);
 
+// The same for process `pid` of the proc tree at `proc`.
+std::optional<double> memoriaPropiaMb(const std::string& proc, int pid);
+
 // The first process under `raiz` (any depth) whose name starts with `nombre`,
 // read from the proc tree at `proc`.
 std::optional<int> procesoBajo(const std::string& proc, int raiz, std::string_view nombre);

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace ostrel {
@@ -39,17 +37,10 @@ struct Renovacion {
     std::string direccion;  // the page's last address
 } r;
 
-std::string leer(const std::string& ruta) {
-    std::ifstream f(ruta);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
-}
-
 std::optional<double> medir() {
     const auto pid = procesoBajo("/proc", static_cast<int>(getpid()), "WebKitWebProces");
     if (!pid) return std::nullopt;
-    return memoriaPropiaMb(leer("/proc/" + std::to_string(*pid) + "/smaps_rollup"));
+    return memoriaPropiaMb("/proc", *pid);
 }
 
 void descongelar(Escritorio& e) {
