@@ -28,7 +28,6 @@ constexpr unsigned REPOSO_FUERTE_MS = 3'000;
 struct Renovacion {
     Umbrales u;
     bool enCurso = false;  // from the first question to the new page drawn
-    bool propia = false;   // the next end of the web process is the shell's own
     GtkWidget* foto = nullptr;
     gint64 desde = 0;  // when the new page began loading
     double mb = 0;
@@ -115,7 +114,6 @@ void esperarPintada(Escritorio& e) {
 void renovar(Escritorio& e, bool, bool si) {
     if (!si || !e.vista) return descongelar(e);
     std::cerr << "ostrel-brin: se renueva el proceso de la página (" << static_cast<int>(r.mb) << " MB)\n";
-    r.propia = true;
     r.desde = g_get_monotonic_time();
     webkit_web_view_terminate_web_process(e.vista);
     cargarDeNuevo(e.vista);
@@ -207,10 +205,8 @@ gboolean alSondear(gpointer d) {
 // (1 s, 2 s, … 30 s at most).
 void alTerminar(WebKitWebView* vista, WebKitWebProcessTerminationReason motivo, gpointer d) {
     auto& e = *static_cast<Escritorio*>(d);
-    if (r.propia) {
-        r.propia = false;
-        return;
-    }
+    // The shell's own ending, in a renewal: the page is being loaded already.
+    if (motivo == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     const gint64 ahora = g_get_monotonic_time();
     r.caidas = ahora - r.ultimaCaida < 60 * G_USEC_PER_SEC ? r.caidas + 1 : 0;
     r.ultimaCaida = ahora;
